@@ -1,0 +1,8 @@
+#include "body.h"
+
+Body::Body(QWidget *parent) : QMainWindow(parent)
+{
+    setupUi(this);
+    // The fixed title, untranslated, so it reads the same in both languages.
+    setWindowTitle("korvane");
+}

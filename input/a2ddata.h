@@ -1,0 +1,38 @@
+#ifndef A2DDATA_H
+#define A2DDATA_H
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+#include "a2dpixel.h"
+
+// One two-dimensional absorption data set: its comment lines, its records and its
+// size. Pixel (ix, iy) is record iy * nx + ix: the data lines run through axis 0 fastest.
+class A2DData
+{
+public:
+    // Reads a two-dimensional data file. The data are cleared first, at every attempt,
+    // so a failed or cleared read never leaves old pixels behind. onEnergy receives the
+    // token of each "ENERGY" comment as the read reaches it. Returns false when the
+    // file cannot be opened.
+    bool readFile(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
+    void clear();
+
+    // True when both axis counts and at least one record were read.
+    bool hasImage() const { return nx > 0 && ny > 0 && !pixels.isEmpty(); }
+
+    // Absorbance of record k: -1 outside the records; i1 itself when i0 is 0; 1 when
+    // i1 is 0; otherwise ln(i0 / i1).
+    double absorbanceAt(qint64 k) const;
+    double absorbance(int ix, int iy) const { return absorbanceAt(qint64(iy) * nx + ix); }
+
+    QStringList comments;
+    QVector<A2DPixel> pixels;
+    int nx = 0;
+    int ny = 0;
+};
+
+#endif

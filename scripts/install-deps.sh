@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing zendrel need,
+# and only those that are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make                      # toolchain
+  qtbase5-dev qtbase5-dev-tools       # Qt 5 Core, Gui, Widgets, Test and their tools
+  qttools5-dev qttools5-dev-tools     # Linguist tools: lrelease, lupdate, Qt5LinguistTools for CMake
+  fonts-ipaexfont-gothic              # a Japanese font, so the Japanese interface shows characters
+  xvfb xauth xdotool x11-utils        # a real X server for GUI checks
+  libbenchmark-dev                    # Google Benchmark for the benchmarks
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg -s "$p" >/dev/null 2>&1 || ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
