@@ -75,11 +75,16 @@ void Histgram::add(double value)
         maxCount = count;
 }
 
-bool Histgram::write(const QString &path, const QString &tag) const
+QString Histgram::fileName(const QString &path, const QString &tag)
 {
     const QFileInfo map(path);
-    const QString name = map.path() + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag
-                         + QLatin1Char('.') + map.suffix();
+    return map.path() + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag + QLatin1Char('.')
+           + map.suffix();
+}
+
+bool Histgram::write(const QString &path, const QString &tag) const
+{
+    const QString name = fileName(path, tag);
 
     QString text;
     for (int i = -1; i <= binCount; ++i) {

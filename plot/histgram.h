@@ -23,6 +23,8 @@ public:
     void add(double value);
     // Writes <base>_<tag>.<suffix> beside the map file path; false when it cannot be written.
     bool write(const QString &path, const QString &tag) const;
+    // The histogram file that belongs to a map file: <dir>/<base>_<tag>.<suffix>.
+    static QString fileName(const QString &path, const QString &tag);
 
     QLineEdit *fromEdit = nullptr;
     QLineEdit *toEdit = nullptr;
