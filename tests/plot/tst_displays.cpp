@@ -133,7 +133,7 @@ void TestDisplays::m2m3PanelIsUnplaced()
 void TestDisplays::dispABaseLookup()
 {
     Displays d;
-    QVERIFY(!d.dispABase(Displays::DispId(42)));
+    QVERIFY(!d.dispABase(Displays::DispId(9)));
     DispABase *second = new DispABase;
     d.addDisp(second, "again", Displays::DispMuts, -1, 0, 1, 1);
     QCOMPARE(d.dispABase(Displays::DispMuts), d.panels.at(3));
