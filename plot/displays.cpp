@@ -1,0 +1,85 @@
+#include "displays.h"
+
+#include "dispabase.h"
+
+Displays::Displays(QWidget *parent) : QFrame(parent)
+{
+    qRegisterMetaType<Displays::DispId>("Displays::DispId");
+    setupUi(this);
+    addDisp(new DispABase, tr("Ref1"), DispRef1, 0, 0, 1, 1);
+    addDisp(new DispABase, tr("Ref2"), DispRef2, 1, 0, 1, 1);
+    addDisp(new DispABase, tr("Target"), DispTarget, 2, 0, 1, 1);
+    addDisp(new DispABase, tr("Muts"), DispMuts, 0, 1, 2, 1);
+    addDisp(new DispABase, tr("LCF vs 4PS"), DispLCFvs4PS, 2, 1, 1, 1);
+    addDisp(new DispABase, tr("Histgram of a"), DispHistA, 0, 2, 1, 1);
+    addDisp(new DispABase, tr("Histgram of t"), DispHistT, 1, 2, 1, 1);
+    addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
+    addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
+}
+
+Displays::~Displays()
+{
+    for (DispABase *panel : qAsConst(panels)) {
+        if (!panel->parent())
+            delete panel;
+    }
+}
+
+void Displays::addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column,
+                       int row, int columnSpan, int rowSpan)
+{
+    panel->paintXTitle = true;
+    panel->paintYTitle = true;
+    panel->Title->setText(title);
+    if (column >= 0 && row >= 0)
+        DispL->addWidget(panel, row, column, rowSpan, columnSpan);
+    panels.append(panel);
+    ids.append(id);
+    connect(panel, &DispABase::draw, this, &Displays::receiveDraw);
+    connect(panel, &DispABase::mPressed, this, &Displays::receiveMPressed);
+    connect(panel, &DispABase::mDragging, this, &Displays::receiveMDragging);
+    connect(panel, &DispABase::mReleased, this, &Displays::receiveMReleased);
+}
+
+DispABase *Displays::dispABase(Displays::DispId id) const
+{
+    const int i = ids.indexOf(id);
+    return i < 0 ? nullptr : panels.at(i);
+}
+
+void Displays::updateAll()
+{
+    // The areas before the window: an area marked after its window's full update would be
+    // painted twice.
+    for (DispABase *panel : qAsConst(panels))
+        panel->DispA->update();
+    QFrame::update();
+}
+
+void Displays::update()
+{
+    updateAll();
+}
+
+void Displays::receiveDraw(QStylePainter *p)
+{
+    for (int i = 0; i < panels.size(); ++i) {
+        if (panels.at(i) == sender())
+            emit draw(ids.at(i), panels.at(i), p);
+    }
+}
+
+void Displays::receiveMPressed(MouseC *m)
+{
+    emit mPressed(qobject_cast<DispABase *>(sender()), m);
+}
+
+void Displays::receiveMDragging(MouseC *m)
+{
+    emit mDragging(qobject_cast<DispABase *>(sender()), m);
+}
+
+void Displays::receiveMReleased(MouseC *m)
+{
+    emit mReleased(qobject_cast<DispABase *>(sender()), m);
+}

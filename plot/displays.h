@@ -1,0 +1,70 @@
+#ifndef DISPLAYS_H
+#define DISPLAYS_H
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QStylePainter>
+
+#include "dispabase.h"
+#include "mousec.h"
+#include "ui_displays.h"
+
+// The window with all plot panels in one grid. It knows each panel's identity and turns the
+// panels' anonymous repaint requests into draw(id, panel, painter).
+//
+// Repaints: call update() (or updateAll()) on a Displays pointer. Both repaint every panel,
+// docked or popped out into its own window; QWidget::update() called through a QWidget pointer
+// reaches only the panels docked in this window.
+class Displays : public QFrame, public Ui::Displays
+{
+    Q_OBJECT
+
+public:
+    enum DispId {
+        DispRef1,
+        DispRef2,
+        DispTarget,
+        DispMuts,
+        DispLCFvs4PS,
+        DispHistA,
+        DispHistT,
+        DispTA,
+        DispM2M3,
+    };
+    Q_ENUM(DispId)
+
+    explicit Displays(QWidget *parent = nullptr);
+    // Frees the panels that never got a place in the window (they have no parent).
+    ~Displays() override;
+
+    // Registers a panel under id; a column or row below 0 leaves it out of the window.
+    void addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column, int row,
+                 int columnSpan, int rowSpan);
+    // The first panel registered with id, or null.
+    DispABase *dispABase(Displays::DispId id) const;
+
+    QList<DispABase *> panels;
+    QList<Displays::DispId> ids;
+
+public slots:
+    // Repaints this window and the drawing area of every registered panel, docked or not.
+    void updateAll();
+    // The same as updateAll(); hides QWidget::update() so that calls and connections made on a
+    // Displays reach popped-out panels too.
+    void update();
+
+signals:
+    void draw(Displays::DispId id, DispABase *dab, QStylePainter *p);
+    void mPressed(DispABase *dab, MouseC *m);
+    void mDragging(DispABase *dab, MouseC *m);
+    void mReleased(DispABase *dab, MouseC *m);
+
+private slots:
+    void receiveDraw(QStylePainter *p);
+    void receiveMPressed(MouseC *m);
+    void receiveMDragging(MouseC *m);
+    void receiveMReleased(MouseC *m);
+};
+
+#endif
