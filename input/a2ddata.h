@@ -17,7 +17,7 @@ public:
     // Reads a two-dimensional data file. The data are cleared first, at every attempt,
     // so a failed or cleared read never leaves old pixels behind. onEnergy receives the
     // token of each "ENERGY" comment as the read reaches it. Returns false when the
-    // file cannot be opened.
+    // file cannot be opened, or when its records do not fit in memory (nothing is kept then).
     bool readFile(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
     void clear();
 
