@@ -19,6 +19,13 @@ AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
     connect(VPointCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
 }
 
+AEPoint::~AEPoint()
+{
+    // A focused Energy field finishes its editing when Qt deletes the row's children,
+    // after this row is gone: it must not reach inNewEnergy then.
+    disconnect(Energy, nullptr, this, nullptr);
+}
+
 void AEPoint::loadData(const QString &path)
 {
     loaded = false;

@@ -18,6 +18,7 @@ class AEPoint : public QFrame, public A2DData, public Ui::AEPoint
 
 public:
     explicit AEPoint(QWidget *parent = nullptr);
+    ~AEPoint() override;
 
     bool loaded = false;          // the last loadData gave both axis counts and records
     bool useVic = false;          // mirrors of the panel's Victoreen check boxes

@@ -36,6 +36,8 @@ AFileSelect::AFileSelect(QWidget *parent, int mode) : QFrame(parent)
 
 AFileSelect::~AFileSelect()
 {
+    // Nothing the dialog says while it goes may reach a selector that is half gone.
+    dialog->disconnect(this);
     delete dialog;
 }
 

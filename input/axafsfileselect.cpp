@@ -18,6 +18,7 @@ AXafsFileSelect::AXafsFileSelect(QWidget *parent) : AFileSelect(parent, 0), xafs
 
 AXafsFileSelect::~AXafsFileSelect()
 {
+    disconnect(this, &AFileSelect::newFilePath, this, &AXafsFileSelect::newFile);
     delete xafs;
 }
 

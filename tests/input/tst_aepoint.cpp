@@ -27,6 +27,7 @@ private slots:
     void checkBoxClicksAndDirectoryAreRelayed();
     void energyEdit_data();
     void energyEdit();
+    void closingWhileEditingEnergySaysNothing();
     void loadingAFile();
     void axisCommentOfSevenTokensIsIgnored();
     void failedOrClearedLoadLeavesNoData();
@@ -116,6 +117,20 @@ void TestAEPoint::energyEdit()
     QTest::keyClick(row.Energy, Qt::Key_Return);
     QCOMPARE(energies.count(), 1);
     QCOMPARE(energies.at(0).at(0).toDouble(), energy);
+}
+
+void TestAEPoint::closingWhileEditingEnergySaysNothing()
+{
+    auto *row = new AEPoint;
+    row->show();
+    QVERIFY(QTest::qWaitForWindowExposed(row));
+    row->Energy->setFocus();
+    QTest::keyClicks(row->Energy, "8390");
+    QObject listener;
+    int heard = 0;
+    connect(row, &AEPoint::newEnergy, &listener, [&heard] { ++heard; });
+    delete row;
+    QCOMPARE(heard, 0);
 }
 
 void TestAEPoint::loadingAFile()
