@@ -1,0 +1,45 @@
+#include "aepoint.h"
+
+#include "textline.h"
+
+AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
+{
+    A2DData::clear();
+    setupUi(this);
+    loaded = false;
+    VPointCB->setChecked(false);
+    useVic = false;
+    useVicForTarget = false;
+
+    connect(FileSelect, &AFileSelect::newDir, this, &AEPoint::newDir);
+    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    connect(Energy, &QLineEdit::editingFinished, this, &AEPoint::inNewEnergy);
+    connect(UseCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
+    connect(TRatCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
+    connect(VPointCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
+}
+
+AEPoint::~AEPoint()
+{
+    // A focused Energy field finishes its editing when Qt deletes the row's children,
+    // after this row is gone: it must not reach inNewEnergy then.
+    disconnect(Energy, nullptr, this, nullptr);
+}
+
+void AEPoint::loadData(const QString &path)
+{
+    loaded = false;
+    // The reader empties the data at every attempt, so a cleared selector or a file that
+    // cannot be opened never leaves old pixels for the map. An "ENERGY" comment moves the
+    // row to its energy at once, while the rest of the file is still being read.
+    readFile(path, [this](const QString &energy) {
+        Energy->setText(energy);
+        inNewEnergy();
+    });
+    loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+}
+
+void AEPoint::inNewEnergy()
+{
+    emit newEnergy(TextLine::number(Energy->text()));
+}

@@ -1,0 +1,37 @@
+#ifndef AEPOINT_H
+#define AEPOINT_H
+
+#include <QFrame>
+#include <QString>
+
+#include "a2ddata.h"
+#include "afileselect.h"
+#include "ui_aepoint.h"
+
+// One energy point row: the energy at which the four spectra are sampled, how the row
+// takes part in the calculations, the four absorbances there, and the two-dimensional
+// data measured at that energy. The form's widgets are public: the analysis panel moves
+// the check boxes, the line edits and FileSelect into its point table and reads them.
+class AEPoint : public QFrame, public A2DData, public Ui::AEPoint
+{
+    Q_OBJECT
+
+public:
+    explicit AEPoint(QWidget *parent = nullptr);
+    ~AEPoint() override;
+
+    bool loaded = false;          // the last loadData gave both axis counts and records
+    bool useVic = false;          // mirrors of the panel's Victoreen check boxes
+    bool useVicForTarget = false;
+
+public slots:
+    void loadData(const QString &path);
+    void inNewEnergy();
+
+signals:
+    void newDir(const QString &dir);
+    void newEnergy(double e);
+    void changedCB();
+};
+
+#endif
