@@ -1,5 +1,7 @@
 #include "fourpointmodel.h"
 
+#include <algorithm>
+
 #include "lukernels.h"
 
 namespace {
@@ -46,8 +48,10 @@ double solveLS4ps(double tv, double r1v, double r2v, double ev,
 {
     // The summed references are the fitted quantity: S = c0 + c1 * E + c2 * T, which is
     // the background equation solved for S, with c2 = 1/tau.
-    const int count = t.size();
-    Q_ASSERT(r1.size() >= count && r2.size() >= count && e.size() >= count);
+    // One entry per background point in every list; a shorter list never makes the
+    // sums read past its end.
+    Q_ASSERT(r1.size() == t.size() && r2.size() == t.size() && e.size() == t.size());
+    const int count = std::min({t.size(), r1.size(), r2.size(), e.size()});
 
     double n = 0, sumE = 0, sumT = 0, sumEE = 0, sumET = 0, sumTT = 0, sumS = 0, sumES = 0, sumTS = 0;
     for (int j = 0; j < count; ++j) {

@@ -23,6 +23,10 @@ public:
     double vic2(double e) const;
     double edgeJump1() const;
     double edgeJump2() const;
+    // The point's mut on the scale 0 at the pre-edge line, 1 at the post-edge line.
+    double normalizedMut(const XafsPoint &p) const;
+    // Normalized mut interpolated at e; 0 outside the data and on fewer than two points.
+    // Downward scans give what the same scan written upward gives.
     double normalizedAt(double e) const;
     void normalizedRange(double eFrom, double eTo, double &min, double &max) const;
 
@@ -39,6 +43,9 @@ public:
     double post2C3 = 0, post2C4 = 0;
     double vic1C0 = 0, vic1C3 = 0, vic1C4 = 0;
     double vic2C0 = 0, vic2C3 = 0, vic2C4 = 0;
+
+private:
+    double interpolateNormalized(const XafsPoint &lo, const XafsPoint &hi, double e) const;
 };
 
 #endif

@@ -1,0 +1,285 @@
+#include "axafsdata.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "lukernels.h"
+#include "textline.h"
+
+namespace {
+
+// Lattice spacing of the monochromator crystal in Å when the file gives none.
+constexpr double kDefaultLatticeSpacing = 3.1355316;
+// hc in keV·Å, and π to the ten decimals the angle conversion has always used: energies
+// must come out to the last digit as they always have, so neither is the exact value.
+constexpr double kHcKevAngstrom = 12.398424360387684;
+constexpr double kPiTenDecimals = 3.1415926535;
+
+// Initial value of the range fields while a file is read: any point replaces it.
+constexpr double kRangeSeed = 1e300;
+
+// Bragg's law, E = hc / (2 d sin θ), in the order of operations the energies are known by.
+double braggEnergy(double angleDegrees, double d)
+{
+    return kHcKevAngstrom / (std::sin(angleDegrees / 180 * kPiTenDecimals) * (d + d)) * 1000;
+}
+
+// μt = ln(I0 / I); 0 where the ratio has no logarithm (I zero, ratio zero, negative or
+// not a number).
+double absorbance(double i0, double i)
+{
+    if (i != 0) {
+        const double ratio = i0 / i;
+        if (ratio > 0)
+            return std::log(ratio);
+    }
+    return 0;
+}
+
+// λ³ and λ⁴ of the wavelength belonging to an energy: the Victoreen terms.
+struct VictoreenTerms
+{
+    explicit VictoreenTerms(double energy)
+    {
+        const double lambda = kHcEvAngstrom / energy;
+        l3 = lambda * lambda * lambda;
+        l4 = l3 * lambda;
+    }
+    double l3;
+    double l4;
+};
+
+// The sums of the normal equations of one fit region.
+struct VictoreenSums
+{
+    void add(const XafsPoint &p)
+    {
+        const VictoreenTerms t(p.energy);
+        n += 1;
+        s3 += t.l3;
+        s4 += t.l4;
+        s6 += t.l3 * t.l3;
+        s7 += t.l3 * t.l4;
+        s8 += t.l4 * t.l4;
+        m0 += p.mut;
+        m3 += p.mut * t.l3;
+        m4 += p.mut * t.l4;
+    }
+
+    // Least squares of μ ≈ c3·λ³ + c4·λ⁴, without constant.
+    void fitTwoTerm(double &c3, double &c4) const
+    {
+        c3 = (s8 * m3 - s7 * m4) / (s8 * s6 - s7 * s7);
+        c4 = m3 / s7 - c3 * (s6 / s7);
+    }
+
+    // Least squares of μ ≈ c0 + c3·λ³ + c4·λ⁴. The coefficients are read through perm,
+    // where the back substitution leaves them.
+    void fitThreeTerm(double &c0, double &c3, double &c4) const
+    {
+        double **a = allocMatrix(3);
+        double **l = allocMatrix(3);
+        double **u = allocMatrix(3);
+        double *b = new double[3];
+        double *y = new double[3];
+        double *x = new double[3];
+        int *perm = new int[3];
+
+        a[0][0] = n;  a[0][1] = s3; a[0][2] = s4;
+        a[1][0] = s3; a[1][1] = s6; a[1][2] = s7;
+        a[2][0] = s4; a[2][1] = s7; a[2][2] = s8;
+        b[0] = m0;
+        b[1] = m3;
+        b[2] = m4;
+        luDecomp(3, a, l, u, perm);
+        luForward(3, l, b, y, perm);
+        luBackward(3, u, y, x, perm);
+        c0 = x[perm[0]];
+        c3 = x[perm[1]];
+        c4 = x[perm[2]];
+
+        delete[] perm;
+        delete[] x;
+        delete[] y;
+        delete[] b;
+        freeMatrix(3, u);
+        freeMatrix(3, l);
+        freeMatrix(3, a);
+    }
+
+    double n = 0;
+    double s3 = 0, s4 = 0;
+    double s6 = 0, s7 = 0, s8 = 0;
+    double m0 = 0, m3 = 0, m4 = 0;
+};
+
+} // namespace
+
+AXafsData::AXafsData() = default;
+
+bool AXafsData::readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Can't open a XAFS file" << fileName;
+        return false;
+    }
+
+    path = fileName;
+    minAngle = minE = minMut = kRangeSeed;
+    maxAngle = maxE = maxMut = -kRangeSeed;
+    points.clear();
+    valid = false;
+
+    double d = kDefaultLatticeSpacing;
+    bool dataStarted = false;
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QStringList tokens = TextLine::tokens(line);
+
+        // A "D=" or "Offset" on a data line acts only after the line has been taken as data.
+        if (dataStarted && tokens.size() > 4) {
+            XafsPoint p;
+            p.angle = TextLine::number(tokens.at(1));
+            p.energy = braggEnergy(p.angle, d);
+            p.mut = absorbance(TextLine::number(tokens.at(3)), TextLine::number(tokens.at(4)));
+            points.append(p);
+
+            if (p.angle < minAngle)
+                minAngle = p.angle;
+            if (p.angle > maxAngle)
+                maxAngle = p.angle;
+            if (p.energy < minE)
+                minE = p.energy;
+            if (p.energy > maxE)
+                maxE = p.energy;
+            if (p.mut < minMut)
+                minMut = p.mut;
+            if (p.mut > maxMut)
+                maxMut = p.mut;
+        }
+        // The "Offset" line ends the header; its own numbers are not data.
+        if (tokens.contains(QStringLiteral("Offset")))
+            dataStarted = true;
+        const int h = tokens.indexOf(QStringLiteral("D="));
+        if (h >= 0 && h + 1 < tokens.size())
+            d = TextLine::number(tokens.at(h + 1));
+    }
+    file.close();
+
+    if (dataStarted && !points.isEmpty()) {
+        valid = true;
+        fitVictoreens();
+        return true;
+    }
+    return false;
+}
+
+void AXafsData::fitVictoreens()
+{
+    if (points.isEmpty())
+        return;
+
+    // Points exactly at a limit belong to neither region.
+    VictoreenSums pre;
+    for (const XafsPoint &p : qAsConst(points))
+        if (p.energy < preEEnd)
+            pre.add(p);
+    pre.fitTwoTerm(pre2C3, pre2C4);
+    pre.fitThreeTerm(vic1C0, vic1C3, vic1C4);
+
+    VictoreenSums post;
+    for (const XafsPoint &p : qAsConst(points))
+        if (p.energy > postEStart)
+            post.add(p);
+    post.fitTwoTerm(post2C3, post2C4);
+    post.fitThreeTerm(vic2C0, vic2C3, vic2C4);
+}
+
+double AXafsData::vic1(double e) const
+{
+    const VictoreenTerms t(e);
+    return vic1C0 + vic1C3 * t.l3 + vic1C4 * t.l4;
+}
+
+double AXafsData::vic2(double e) const
+{
+    const VictoreenTerms t(e);
+    return vic2C0 + vic2C3 * t.l3 + vic2C4 * t.l4;
+}
+
+double AXafsData::edgeJump1() const
+{
+    const VictoreenTerms t(edgeE);
+    return (post2C3 * t.l3 + post2C4 * t.l4) - (pre2C3 * t.l3 + pre2C4 * t.l4);
+}
+
+double AXafsData::edgeJump2() const
+{
+    return vic2(edgeE) - vic1(edgeE);
+}
+
+double AXafsData::normalizedMut(const XafsPoint &p) const
+{
+    const double below = vic1(p.energy);
+    return (p.mut - below) / (vic2(p.energy) - below);
+}
+
+double AXafsData::interpolateNormalized(const XafsPoint &lo, const XafsPoint &hi, double e) const
+{
+    const double nLo = normalizedMut(lo);
+    return nLo + (normalizedMut(hi) - nLo) / (hi.energy - lo.energy) * (e - lo.energy);
+}
+
+double AXafsData::normalizedAt(double e) const
+{
+    const int n = points.size();
+    if (n < 2)
+        return 0;
+    const XafsPoint &first = points.first();
+    const XafsPoint &last = points.last();
+
+    if (first.energy > last.energy) {
+        // A downward scan: the points stay in file order (the plots join them as they were
+        // measured), and the look-up runs from the end of the file, so the result is the
+        // one of the same scan written upward.
+        if (e < last.energy || e > first.energy)
+            return 0;
+        for (int i = n - 1; i >= 1; --i) {
+            const XafsPoint &lo = points.at(i);
+            const XafsPoint &hi = points.at(i - 1);
+            if (lo.energy <= e && e <= hi.energy)
+                return interpolateNormalized(lo, hi, e);
+        }
+        return 0;
+    }
+
+    if (e < first.energy || e > last.energy)
+        return 0;
+    for (int i = 1; i < n; ++i) {
+        const XafsPoint &lo = points.at(i - 1);
+        const XafsPoint &hi = points.at(i);
+        if (lo.energy <= e && e <= hi.energy)
+            return interpolateNormalized(lo, hi, e);
+    }
+    return 0;
+}
+
+void AXafsData::normalizedRange(double eFrom, double eTo, double &min, double &max) const
+{
+    const double jump = edgeJump2();
+    for (const XafsPoint &p : qAsConst(points)) {
+        if (eFrom <= p.energy && p.energy <= eTo) {
+            const double v = (p.mut - vic1(p.energy)) / jump;
+            if (v < min)
+                min = v;
+            if (v > max)
+                max = v;
+        }
+    }
+}

@@ -1,0 +1,107 @@
+#include "histgram.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "textline.h"
+
+namespace {
+
+// The most bins a Boxes text can ask for. A million is far beyond anything a plot can
+// show or a map can fill, and keeps a slip such as "1e12" from taking all memory.
+constexpr int kMaxBins = 1000000;
+
+QString textOf(const QLineEdit *edit)
+{
+    return edit ? edit->text() : QString();
+}
+
+} // namespace
+
+Histgram::Histgram(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void Histgram::reset()
+{
+    layout(TextLine::number(textOf(fromEdit)), TextLine::number(textOf(toEdit)), textOf(binsEdit));
+}
+
+void Histgram::layout(double from, double to, const QString &binsText)
+{
+    const double boxes = TextLine::number(binsText);
+    if (boxes >= 2) {
+        // from and to are the centres of the first and last bins.
+        binCount = boxes > kMaxBins ? kMaxBins : int(boxes); // truncated toward zero
+        binWidth = (to - from) / (binCount - 1);
+        lowEdge = from - binWidth / 2;
+        highEdge = to + binWidth / 2;
+    } else {
+        // Fewer than two bins (or no number) has no bin width: lay out no bins at all, so
+        // every value counts below or above the typed range.
+        binCount = 0;
+        binWidth = 0;
+        lowEdge = from;
+        highEdge = to;
+    }
+    bins.fill(0, binCount);
+    maxCount = 0;
+    below = 0;
+    above = 0;
+}
+
+void Histgram::add(double value)
+{
+    // The bin is the quotient truncated toward zero, so a value less than one bin width
+    // below lowEdge still counts in the first bin: intended. The decision is taken in
+    // floating point, where a value that is not a number, an infinity or a quotient
+    // beyond any int is still just below or above.
+    const double q = std::trunc((value - lowEdge) / binWidth);
+    if (!(q >= 0)) {
+        ++below;
+        return;
+    }
+    if (q >= binCount) {
+        ++above;
+        return;
+    }
+    int &count = bins[int(q)];
+    ++count;
+    if (count > maxCount)
+        maxCount = count;
+}
+
+bool Histgram::write(const QString &path, const QString &tag) const
+{
+    const QFileInfo map(path);
+    const QString name = map.path() + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag
+                         + QLatin1Char('.') + map.suffix();
+
+    QString text;
+    for (int i = -1; i <= binCount; ++i) {
+        const int count = i < 0 ? below : (i < binCount ? bins.at(i) : above);
+        text += QStringLiteral("%1 %2 %3  %4\n")
+                    .arg(lowEdge + binWidth * i)
+                    .arg(lowEdge + binWidth * (i + 0.5))
+                    .arg(lowEdge + binWidth * (i + 1))
+                    .arg(count);
+    }
+
+    // Written aside and renamed over the old file only when complete: a full disk or a
+    // lost drive never leaves half a histogram in place of the previous one.
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    // The write is buffered, and commit() does not look at an error of its own final
+    // flush: flush here so that a full disk is seen before the rename.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
