@@ -3,6 +3,10 @@
 #include <QBuffer>
 #include <QSaveFile>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 // Pieces of this size go to the device at a time, so a large map is never held as text.
@@ -10,29 +14,88 @@ constexpr int kChunkBytes = 1 << 20;
 
 constexpr int kFieldWidth = 10;
 
-// The same characters as QString::arg(v, 10): six significant digits in the 'g' format,
-// blank-padded on the left to ten characters and never cut.
-void appendField(QByteArray &out, double v)
+// Whether the finite, non-zero v lies exactly halfway between two six-digit decimals,
+// that is v = N * 10^E with N a seven-digit number ending in 5. Writing v = odd * 2^e2
+// with odd an odd integer, the power of two fixes E = e2 (N is odd), so N is odd / 5^e2
+// when e2 >= 0 and odd * 5^-e2 otherwise; whole-number arithmetic settles it exactly.
+bool isSixDigitTie(double v)
 {
-    const QByteArray digits = QByteArray::number(v, 'g', 6);
-    if (digits.size() < kFieldWidth)
-        out.append(kFieldWidth - digits.size(), ' ');
-    out.append(digits);
+    constexpr quint64 kLow = 1000000;   // smallest seven-digit number
+    constexpr quint64 kHigh = 10000000; // smallest eight-digit number
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(v), &exponent);
+    auto odd = quint64(std::ldexp(fraction, 53)); // exact: at most 53 significant bits
+    int e2 = exponent - 53;
+    while ((odd & 1) == 0) {
+        odd >>= 1;
+        ++e2;
+    }
+    if (e2 >= 0) {
+        // N = odd / 5^e2 >= 10^6 needs 5^e2 < 2^53 / 10^6, so e2 <= 14.
+        if (odd < kLow || e2 > 14)
+            return false;
+        for (int i = 0; i < e2; ++i) {
+            if (odd % 5 != 0)
+                return false;
+            odd /= 5;
+        }
+        return odd >= kLow && odd < kHigh && odd % 5 == 0;
+    }
+    for (int i = 0; i < -e2; ++i) {
+        odd *= 5;
+        if (odd >= kHigh)
+            return false;
+    }
+    return odd >= kLow;
+}
+
+// Writes v as QString::number(v, 'g', 6) does and returns the length. Qt rounds a value
+// exactly halfway away from zero and writes every NaN as "nan" and -0 as "0", where the
+// C library's conversion would round halfway cases to even and keep the signs; those
+// cases are mended here, the rest is the same correctly rounded 'g' conversion.
+int formatG6(double v, char *out, char *end)
+{
+    if (std::isnan(v)) {
+        std::memcpy(out, "nan", 3);
+        return 3;
+    }
+    if (v == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    if (std::isfinite(v) && isSixDigitTie(v))
+        v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
+    return int(std::to_chars(out, end, v, std::chars_format::general, 6).ptr - out);
+}
+
+// The same characters as QString::arg(v, 10): six significant digits in the 'g' format,
+// blank-padded on the left to ten characters and never cut. Returns the end.
+char *putField(char *out, double v)
+{
+    char digits[40];
+    const int n = formatG6(v, digits, digits + sizeof digits);
+    for (int i = n; i < kFieldWidth; ++i)
+        *out++ = ' ';
+    std::memcpy(out, digits, size_t(n));
+    return out + n;
 }
 
 void appendLine(QByteArray &out, const MapPoint &p, double v1, double v2)
 {
-    out.append(' ');
-    appendField(out, p.x);
-    out.append(' ');
-    appendField(out, p.y);
-    out.append("    ");
-    appendField(out, p.a);
-    out.append(' ');
-    appendField(out, v1 * p.a + v2 * (1 - p.a));
-    out.append(' ');
-    appendField(out, p.t);
-    out.append('\n');
+    char line[5 * 40 + 16];
+    char *end = line;
+    *end++ = ' ';
+    end = putField(end, p.x);
+    *end++ = ' ';
+    end = putField(end, p.y);
+    std::memcpy(end, "    ", 4);
+    end = putField(end + 4, p.a);
+    *end++ = ' ';
+    end = putField(end, v1 * p.a + v2 * (1 - p.a));
+    *end++ = ' ';
+    end = putField(end, p.t);
+    *end++ = '\n';
+    out.append(line, int(end - line));
 }
 
 bool flush(QIODevice &device, QByteArray &buffer)

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #ifdef Q_OS_UNIX
@@ -67,6 +68,7 @@ private slots:
     void twoByTwo();
     void fieldsAsArgFormatsThem_data();
     void fieldsAsArgFormatsThem();
+    void fieldsMatchArgOnManyValues();
     void noMap();
     void largeMapIsStreamed();
     void writeReplacesWholeFile();
@@ -112,9 +114,12 @@ void TestMapFile::fieldsAsArgFormatsThem_data()
 {
     QTest::addColumn<double>("value");
     const double inf = std::numeric_limits<double>::infinity();
+    // Halfway cases (1234565, 100000.5, ...) round away from zero, as Qt rounds them.
     const QVector<double> values{0.0, -0.0, 0.25, -1.0, 1234567.0, 123456.0, 0.000123456789, 1e-5, 1e-300,
                                  -2.5e-310, 6.02214076e23, -0.1, 2.0 / 3.0, 99999.95, 999999.5, inf, -inf,
-                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::max()};
+                                 std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::max(), 1234565.0, -1234565.0, 100000.5, 12.34375,
+                                 9999995.0, 1234565e8, std::nextafter(1234565.0, 0.0)};
     for (int i = 0; i < values.size(); ++i)
         QTest::addRow("%d: %s", i, qPrintable(QString::number(values[i], 'g', 17))) << values[i];
 }
@@ -125,6 +130,33 @@ void TestMapFile::fieldsAsArgFormatsThem()
     const MapPoint p = point(value, -value, value, value * 3);
     QCOMPARE(MapFile::line(p, 2, 3), viaArg(p, 2, 3));
     QCOMPARE(MapFile::line(p, value, 1.5), viaArg(p, value, 1.5));
+}
+
+// Random bit patterns, and short decimals at many scales with their neighbours, which
+// hold many halfway cases.
+void TestMapFile::fieldsMatchArgOnManyValues()
+{
+    QRandomGenerator random(20240611);
+    int differences = 0;
+    const auto check = [&](double v) {
+        const MapPoint p = point(v, 0, 0, 0);
+        if (MapFile::line(p, 2, 3) != viaArg(p, 2, 3) && ++differences < 5)
+            qWarning() << QString::number(v, 'g', 17);
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const quint64 bits = random.generate64();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        check(v);
+    }
+    for (int i = 0; i < 30000; ++i) {
+        const double digits = double(random.bounded(10000000));
+        const double v = (random.bounded(2) ? -digits : digits) * std::pow(10.0, random.bounded(-12, 20));
+        check(v);
+        check(std::nextafter(v, 0.0));
+        check(std::nextafter(v, HUGE_VAL));
+    }
+    QCOMPARE(differences, 0);
 }
 
 void TestMapFile::noMap()
