@@ -101,7 +101,7 @@ void appendLine(QByteArray &out, const MapPoint &p, double v1, double v2)
 bool flush(QIODevice &device, QByteArray &buffer)
 {
     const bool ok = device.write(buffer) == buffer.size();
-    buffer.clear();
+    buffer.resize(0); // keeps the reserved room, unlike clear()
     return ok;
 }
 
