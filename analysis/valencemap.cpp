@@ -5,6 +5,8 @@
 #include "histgram.h"
 #include "threepoint.h"
 
+#include <new>
+
 namespace {
 
 // One row's image as the pixel loop reads it: its own width places its records.
@@ -92,10 +94,14 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
     if (!fits(nx, ny) || background.size() < backgroundNeeded(method))
         return false;
 
+    const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
+    try {
+        points.resize(int(pixelCount));
+    } catch (const std::bad_alloc &) {
+        return false; // the previous points are kept as they were
+    }
     resetHistogram(histA);
     resetHistogram(histT);
-    const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
-    points.resize(int(pixelCount));
     if (pixelCount == 0)
         return true;
 

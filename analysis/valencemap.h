@@ -54,8 +54,9 @@ public:
     // iy * nx + ix, or 0 and 0 beyond its records. Every pixel adds its valence
     // v1 * a + v2 * (1 - a) to histA and its t to histT (either may be null).
     //
-    // Returns false and changes nothing when the V row's image does not fit or the
-    // background has fewer rows than the method reads.
+    // Returns false and changes nothing when the V row's image does not fit, the
+    // background has fewer rows than the method reads, or the memory for the points
+    // cannot be had.
     static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
                     const ValenceMapRow &v, double m, double v1, double v2,
                     QVector<MapPoint> &points, Histgram *histA, Histgram *histT);
