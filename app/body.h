@@ -5,6 +5,8 @@
 
 #include "ui_body.h"
 
+class FourPs;
+
 // The main window: a plain frame around the analysis panel.
 class Body : public QMainWindow, private Ui::Body
 {
@@ -12,6 +14,8 @@ class Body : public QMainWindow, private Ui::Body
 
 public:
     explicit Body(QWidget *parent = nullptr);
+
+    FourPs *panel = nullptr;
 };
 
 #endif

@@ -1,0 +1,323 @@
+#include "fourps.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextCursor>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsdata.h"
+#include "axafsfileselect.h"
+#include "histgram.h"
+
+namespace {
+constexpr int kRowCount = 8;
+// The default energies of rows 1 to 6, eV: three below the edge, the V point and two above.
+constexpr double kDefaultEnergies[] = {8313, 8381, 8390, 8404.5, 8460, 8475};
+} // namespace
+
+FourPs::FourPs(QWidget *parent) : QFrame(parent)
+{
+    setupUi(this);
+
+    auto *trGroup = new QButtonGroup(this);
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(TRSbyS), static_cast<QAbstractButton *>(TRMean),
+                               static_cast<QAbstractButton *>(TRLSquare), static_cast<QAbstractButton *>(TRLSquareNB),
+                               static_cast<QAbstractButton *>(TRVic2)})
+        trGroup->addButton(b);
+    connect(trGroup, &QButtonGroup::idClicked, this, &FourPs::calcBoth);
+
+    xafsSelects = {RefFile1, RefFile2, TargetFile, BlankFile};
+
+    DispFSelect->multi = true;
+    DispFSelect->setMode(DispFSelect->mode);
+    multi2DSelect = new AFileSelect(nullptr, 0);
+    multi2DSelect->multi = true;
+    multi2DSelect->setMode(multi2DSelect->mode);
+
+    SaveFSelect->setMode(1);
+    connect(WriteB, &QPushButton::clicked, this, &FourPs::calcAndWrite);
+
+    for (int i = 1; i <= kRowCount; ++i) {
+        auto *row = new AEPoint(nullptr);
+        row->NumDisp->setText(QString("%1:  ").arg(i));
+        connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
+        connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
+        connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
+        if (i <= 4)
+            row->UseCB->setChecked(true);
+        ePoints.append(row);
+    }
+
+    buildPointTable();
+    setRowDefaults();
+    setEdge();
+
+    connect(PreEEndDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    connect(EdgeE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    connect(PostEStartDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    for (AXafsFileSelect *select : qAsConst(xafsSelects)) {
+        connect(select, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+        connect(select, &AFileSelect::newFilePath, this, &FourPs::receiveNewFile);
+    }
+    connect(DispFSelect, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+    connect(DispFSelect, &AFileSelect::newFilePaths, this, &FourPs::receiveNewDispFiles);
+    connect(multi2DSelect, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
+    connect(multi2DSelect, &AFileSelect::newFilePaths, this, &FourPs::receiveNewPaths);
+
+    changedUseVic(UseVicCB->isChecked());
+    changedUsingVicIs1(TheVicIs1->isChecked());
+    changedUseVicForTarget(UseVicForTargetCB->isChecked());
+
+    connect(CalcTargetB, &QPushButton::clicked, this, &FourPs::calcTarget);
+    connect(CalcMapB, &QPushButton::clicked, this, &FourPs::calcMap);
+    connect(UseVicCB, &QCheckBox::toggled, this, &FourPs::changedUseVic);
+    connect(UseVicForTargetCB, &QCheckBox::toggled, this, &FourPs::changedUseVicForTarget);
+    connect(TheVicIs1, &QRadioButton::toggled, this, &FourPs::changedUsingVicIs1);
+    connect(RemoveAFile, &QPushButton::clicked, this, &FourPs::removeAFile);
+    connect(LCFB, &QPushButton::clicked, this, &FourPs::lcf);
+
+    dispCalcConditions(DispCondsB->isChecked());
+    connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
+
+    receiveNewDir(QDir::currentPath());
+}
+
+FourPs::~FourPs()
+{
+    // The rows were created without a parent; their controls now belong to the point table.
+    qDeleteAll(ePoints);
+    qDeleteAll(dispXafs);
+    delete LCFCurve;
+}
+
+void FourPs::buildPointTable()
+{
+    const QStringList headers = {tr("No."), tr("Use"), tr("T.Ratio."), tr("V.Point"), tr("Energy[eV]"),
+                                 tr("mut(Ref.1)"), tr("mut(Ref.2)"), tr("mut(Target)"), tr("mut(Blank)"),
+                                 tr("2D Data")};
+    for (int c = 0; c < headers.size(); ++c)
+        CLayout->addWidget(new QLabel(headers[c], FourPsFiles), 0, c);
+    for (int i = 1; i <= ePoints.size(); ++i) {
+        AEPoint *row = ePoints[i - 1];
+        CLayout->addWidget(new QLabel(QString("%1").arg(i, 2), FourPsFiles), i, 0);
+        const QList<QWidget *> controls = {row->UseCB, row->TRatCB, row->VPointCB, row->Energy, row->Mut1,
+                                           row->Mut2, row->MutT, row->MutBlank, row->FileSelect};
+        for (int c = 0; c < controls.size(); ++c)
+            CLayout->addWidget(controls[c], i, c + 1);
+    }
+    CLayout->addWidget(multi2DSelect, ePoints.size() + 1, 9);
+
+    histA = new Histgram(this);
+    histA->fromEdit = HgAFrom;
+    histA->toEdit = HgATo;
+    histA->binsEdit = HgABoxes;
+    histA->autoBox = HgAAuto;
+    histT = new Histgram(this);
+    histT->fromEdit = HgTFrom;
+    histT->toEdit = HgTTo;
+    histT->binsEdit = HgTBoxes;
+    histT->autoBox = HgTAuto;
+}
+
+void FourPs::setRowDefaults()
+{
+    ePoints[2]->VPointCB->setChecked(true);
+    for (int i = 0; i < int(std::size(kDefaultEnergies)); ++i)
+        ePoints[i]->Energy->setText(QString::number(kDefaultEnergies[i], 'g', 6));
+}
+
+void FourPs::showMessage(const QString &text)
+{
+    // Always at the end of the document, whatever the user clicked or selected in the area.
+    QTextCursor end(Message->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text.simplified() + "\n");
+    Message->setTextCursor(end);
+    Message->ensureCursorVisible();
+}
+
+void FourPs::setEdge()
+{
+    const double e0 = EdgeE->text().toDouble();
+    const double pre = e0 + PreEEndDE->text().toDouble();
+    const double post = e0 + PostEStartDE->text().toDouble();
+    for (AXafsFileSelect *select : qAsConst(xafsSelects)) {
+        select->preEEnd = pre;
+        select->edgeE = e0;
+        select->postEStart = post;
+        select->xafs->preEEnd = pre;
+        select->xafs->edgeE = e0;
+        select->xafs->postEStart = post;
+        select->xafs->fitVictoreens();
+    }
+    for (AXafsData *xafs : qAsConst(dispXafs)) {
+        xafs->preEEnd = pre;
+        xafs->edgeE = e0;
+        xafs->postEStart = post;
+        xafs->fitVictoreens();
+    }
+}
+
+void FourPs::dispCalcConditions(bool f)
+{
+    CConds->setVisible(f);
+}
+
+void FourPs::changedUseVic(bool f)
+{
+    for (AEPoint *row : qAsConst(ePoints))
+        row->useVic = f;
+    RefFile1->useVic = f;
+    RefFile2->useVic = f;
+    receiveNewRef1(QString());
+    receiveNewRef2(QString());
+    calcBoth();
+}
+
+void FourPs::changedUseVicForTarget(bool f)
+{
+    for (AEPoint *row : qAsConst(ePoints))
+        row->useVicForTarget = f;
+    TargetFile->useVic = f;
+    receiveNewTarget(QString());
+    calcBoth();
+}
+
+void FourPs::changedUsingVicIs1(bool f)
+{
+    for (AXafsFileSelect *select : qAsConst(xafsSelects))
+        select->vicIs1 = f;
+    receiveNewRef1(QString());
+    receiveNewRef2(QString());
+    receiveNewTarget(QString());
+    receiveNewBlank(QString());
+    calcBoth();
+}
+
+void FourPs::removeAFile()
+{
+    const int k = SelectedFs->currentIndex();
+    if (dispXafs.isEmpty() || k < 0 || k >= dispXafs.size())
+        return;
+    SelectedFs->removeItem(k);
+    delete dispXafs.takeAt(k);
+}
+
+void FourPs::receiveNewDir(const QString &dir)
+{
+    for (AEPoint *row : qAsConst(ePoints))
+        row->FileSelect->setDir(dir);
+    for (AXafsFileSelect *select : qAsConst(xafsSelects))
+        select->setDir(dir);
+    DispFSelect->setDir(dir);
+    multi2DSelect->setDir(dir);
+}
+
+void FourPs::fillRow(AEPoint *row, double e)
+{
+    const QList<QPair<AXafsFileSelect *, QLineEdit *>> fields = {
+        {RefFile1, row->Mut1}, {RefFile2, row->Mut2}, {TargetFile, row->MutT}, {BlankFile, row->MutBlank}};
+    for (const auto &f : fields) {
+        double v = 0;
+        if (f.first->mutAt(e, v))
+            f.second->setText(QString::number(v, 'g', 6));
+        else
+            f.second->clear();
+    }
+}
+
+void FourPs::fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field)
+{
+    for (AEPoint *row : qAsConst(ePoints)) {
+        double v = 0;
+        if (select->mutAt(row->Energy->text().toDouble(), v))
+            (row->*field)->setText(QString::number(v, 'g', 6));
+        else
+            (row->*field)->clear();
+    }
+}
+
+void FourPs::receiveNewEnergy(double e)
+{
+    auto *row = qobject_cast<AEPoint *>(sender());
+    if (!row || !ePoints.contains(row))
+        return;
+    fillRow(row, e);
+}
+
+void FourPs::receiveNewFile(const QString &fname)
+{
+    const int index = xafsSelects.indexOf(static_cast<AXafsFileSelect *>(sender()));
+    // A chosen file that exists but cannot be opened leaves the old spectrum in place;
+    // say so, since the path field already shows the new name.
+    if (index >= 0 && QFileInfo(fname).isFile()) {
+        QFile file(fname);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            showMessage(tr("Can't open the file [%1]").arg(fname));
+    }
+    switch (index) {
+    case 0: receiveNewRef1(fname); break;
+    case 1: receiveNewRef2(fname); break;
+    case 2: receiveNewTarget(fname); break;
+    case 3: receiveNewBlank(fname); break;
+    default: break;
+    }
+    calcBoth();
+}
+
+void FourPs::receiveNewRef1(const QString &)
+{
+    fillColumn(RefFile1, &Ui_AEPoint::Mut1);
+}
+
+void FourPs::receiveNewRef2(const QString &)
+{
+    fillColumn(RefFile2, &Ui_AEPoint::Mut2);
+}
+
+void FourPs::receiveNewTarget(const QString &)
+{
+    fillColumn(TargetFile, &Ui_AEPoint::MutT);
+}
+
+void FourPs::receiveNewBlank(const QString &)
+{
+    fillColumn(BlankFile, &Ui_AEPoint::MutBlank);
+}
+
+void FourPs::receiveNewDispFiles(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        auto *xafs = new AXafsData;
+        if (xafs->readFile(path)) {
+            SelectedFs->addItem(path);
+            dispXafs.append(xafs);
+            setEdge();
+        } else {
+            delete xafs;
+        }
+    }
+}
+
+void FourPs::receiveNewPaths(const QStringList &paths)
+{
+    for (int i = 0; i < paths.size() && i < ePoints.size(); ++i)
+        ePoints[i]->FileSelect->newFile(paths[i]);
+}
+
+void FourPs::calcBoth()
+{
+    calcMap();
+    calcTarget();
+    lcf();
+}
+
+void FourPs::calcAndWrite()
+{
+    calcMap();
+    write();
+}

@@ -1,0 +1,114 @@
+#ifndef FOURPS_H
+#define FOURPS_H
+
+#include <QFrame>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+#include "lcfvs4pspoint.h"
+#include "mappoint.h"
+#include "ui_aepoint.h"
+#include "ui_fourps.h"
+
+class AEPoint;
+class AFileSelect;
+class AXafsData;
+class AXafsFileSelect;
+class Histgram;
+
+// The analysis panel: the four spectra, the eight energy point rows, the calculation
+// conditions, the point methods, the linear combination fit, the valence map with its
+// result files, and the message area. Working values live in the widgets: every number
+// is read from its field at the moment it is needed.
+class FourPs : public QFrame, public Ui::FourPs
+{
+    Q_OBJECT
+
+public:
+    explicit FourPs(QWidget *parent = nullptr);
+    ~FourPs() override;
+
+    // Appends one simplified line to the message area.
+    void showMessage(const QString &text);
+
+private slots:
+    void setEdge();
+    void dispCalcConditions(bool f);
+    void changedUseVic(bool f);
+    void changedUseVicForTarget(bool f);
+    void changedUsingVicIs1(bool f);
+    void removeAFile();
+    void receiveNewDir(const QString &dir);
+    void receiveNewEnergy(double e);
+    void receiveNewFile(const QString &fname);
+    void receiveNewRef1(const QString &fname);
+    void receiveNewRef2(const QString &fname);
+    void receiveNewTarget(const QString &fname);
+    void receiveNewBlank(const QString &fname);
+    void receiveNewDispFiles(const QStringList &paths);
+    void receiveNewPaths(const QStringList &paths);
+    void calcBoth();
+    void calcMap();
+    void calcTarget();
+    void calcAndWrite();
+    void write();
+    void lcf();
+
+public:
+    // The values one row contributes to the point methods.
+    struct RowValues
+    {
+        double e = 0, r1 = 0, r2 = 0, t = 0;
+    };
+
+    AFileSelect *multi2DSelect = nullptr;
+    QList<AXafsFileSelect *> xafsSelects;
+    QList<AEPoint *> ePoints;
+    QStringList mapHeader;
+    QVector<MapPoint> mapPoints;
+    int mapNx = 0;
+    int mapNy = 0;
+    QList<AXafsData *> dispXafs;
+    AXafsData *LCFCurve = nullptr;
+    double lastA = 0;
+    double lastValence = 0;
+    QVector<LCFvs4PSPoint> LCFvs4PS;
+    Histgram *histA = nullptr;
+    Histgram *histT = nullptr;
+    double tRatioSbyS = 0;
+    double tRatioMean = 0;
+    double tRatioLSA = 0;
+    double tRatioLSB = 0;
+    double tRatioLSANB = 0;
+    double tRatioLSBNB = 0;
+    double tRatioVic2 = 0;
+
+    // The point methods on the spectra.
+    void calc3ps();
+    void calcExact4ps();
+    void calcLS4ps();
+    bool isNoTRatSelected() const;
+    double calcTRatio();
+    void getExact4psData(double &e0, double &e1, double &e2, double &ev,
+                         double &r10, double &r11, double &r12, double &r1v,
+                         double &r20, double &r21, double &r22, double &r2v,
+                         double &m, QVector<int> &background, int &vRow);
+    void getLS4psData(double &r1v, double &r2v, double &ev,
+                      QVector<double> &r1, QVector<double> &r2, QVector<double> &e,
+                      double &m, QVector<int> &background, int &vRow);
+
+private:
+    void buildPointTable();
+    void setRowDefaults();
+    void fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field);
+    void fillRow(AEPoint *row, double e);
+    RowValues rowValues(int row) const;
+    void setResult(const QString &text, double a);
+    // The used rows: the V row is the last with V. Point checked, the others are the
+    // background rows in row order.
+    void pickRows(QVector<int> &background, int &vRow) const;
+    bool moreThanOneVPoint();
+};
+
+#endif
