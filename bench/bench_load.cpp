@@ -85,6 +85,6 @@ void BM_Load_AEPoint(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Load_ReadAndSplit)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load_A2DData)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Load_AEPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load_ReadAndSplit)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Load_A2DData)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Load_AEPoint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -63,4 +63,4 @@ BENCHMARK(BM_Map)
     ->Arg(int(ValenceMapMethod::ThreePoint))
     ->Arg(int(ValenceMapMethod::Exact))
     ->Arg(int(ValenceMapMethod::LeastSquares))
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

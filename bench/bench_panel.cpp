@@ -177,7 +177,7 @@ void BM_Panel_Large2048x8(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Panel_CalcBoth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Panel_CalcMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Panel_RepaintDisplays)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Panel_Large2048x8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Panel_CalcBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_CalcMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_RepaintDisplays)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_Large2048x8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);

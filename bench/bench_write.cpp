@@ -45,4 +45,4 @@ void BM_Write_Map(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Write_Map)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write_Map)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -22,6 +22,15 @@ std::string format(const char *pattern, double v)
     return text;
 }
 
+// Benchmarks timed by the wall clock carry "/real_time" in their names.
+std::string withoutSuffix(std::string name)
+{
+    const std::string suffix = "/real_time";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+    return name;
+}
+
 const char *verdict(bool met)
 {
     return met ? "met" : "MISSED";
@@ -38,7 +47,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run> &reports)
 {
     for (const Run &run : reports)
         if (run.run_type == Run::RT_Iteration)
-            runs[run.benchmark_name()] = run;
+            runs[withoutSuffix(run.benchmark_name())] = run;
     if (details) {
         ConsoleReporter::ReportRuns(reports);
         return;
