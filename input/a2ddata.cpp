@@ -484,15 +484,3 @@ bool A2DData::readByTextStream(const QString &path, const std::function<void(con
     }
     return true;
 }
-
-double A2DData::absorbanceAt(qint64 k) const
-{
-    if (k < 0 || k >= pixels.size())
-        return -1;
-    const A2DPixel &r = pixels.at(int(k));
-    if (r.i0 == 0)
-        return r.i1;
-    if (r.i1 == 0)
-        return 1;
-    return std::log(r.i0 / r.i1);
-}

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
 #include <functional>
 
 #include "a2dpixel.h"
@@ -35,7 +36,15 @@ public:
 
     // Absorbance of record k: -1 outside the records; i1 itself when i0 is 0; 1 when
     // i1 is 0; otherwise ln(i0 / i1).
-    double absorbanceAt(qint64 k) const;
+    double absorbanceAt(qint64 k) const { return k < 0 || k >= pixels.size() ? -1 : absorbanceOf(pixels.at(int(k))); }
+    static double absorbanceOf(const A2DPixel &r)
+    {
+        if (r.i0 == 0)
+            return r.i1;
+        if (r.i1 == 0)
+            return 1;
+        return std::log(r.i0 / r.i1);
+    }
     double absorbance(int ix, int iy) const { return absorbanceAt(qint64(iy) * nx + ix); }
 
     QStringList comments;
