@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "a2ddata.h"
+#include "memoryadvice.h"
 
 namespace {
 
@@ -224,6 +225,9 @@ void SampleData::fillImage(int row, A2DData &data) const
                                 QStringLiteral("# ENERGY = %1").arg(energies.at(row), 0, 'g', 10)};
     data.nx = nx;
     data.ny = ny;
+    // Held as the reader holds a large image: on huge pages where there are any.
+    data.pixels.reserve(nx * ny);
+    MemoryAdvice::preferHugePages(data.pixels.constData(), qint64(nx) * ny * qint64(sizeof(A2DPixel)));
     data.pixels.resize(nx * ny);
     A2DPixel *out = data.pixels.data();
     for (int iy = 0; iy < ny; ++iy) {

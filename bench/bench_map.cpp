@@ -16,9 +16,11 @@ ValenceMapRow rowOf(const BenchData &data, const QVector<A2DData> &images, int r
     return {e, SampleData::reference(1, e), SampleData::reference(2, e), &images.at(row)};
 }
 
-// args: the method and the number of participating rows (3, 4 or 6).
+// args: the method (the number of participating rows follows: 3, 4 or 6) and the most
+// threads (0: one per core).
 void BM_Map(benchmark::State &state)
 {
+    ValenceMap::threadLimit = int(state.range(1));
     BenchData &data = BenchData::instance();
     const QVector<A2DData> &images = data.images();
     const auto method = ValenceMapMethod(state.range(0));
@@ -52,6 +54,7 @@ void BM_Map(benchmark::State &state)
     const MapPoint &p = points.at(iy * s.nx + ix);
     if (std::fabs(p.a - s.fraction(ix, iy)) > 1e-6 || std::fabs(p.t - s.thickness(ix, iy)) > 1e-6)
         state.SkipWithError("the map does not give the known answer");
+    ValenceMap::threadLimit = 0;
     state.SetItemsProcessed(state.iterations() * qint64(s.nx) * s.ny);
     state.counters["peak_MB"] = peak.peakMB();
 }
@@ -59,8 +62,11 @@ void BM_Map(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Map)
-    ->ArgName("method")
-    ->Arg(int(ValenceMapMethod::ThreePoint))
-    ->Arg(int(ValenceMapMethod::Exact))
-    ->Arg(int(ValenceMapMethod::LeastSquares))
+    ->ArgNames({"method", "threads"})
+    ->Args({int(ValenceMapMethod::ThreePoint), 0})
+    ->Args({int(ValenceMapMethod::Exact), 0})
+    ->Args({int(ValenceMapMethod::LeastSquares), 0})
+    ->Args({int(ValenceMapMethod::ThreePoint), 1})
+    ->Args({int(ValenceMapMethod::Exact), 1})
+    ->Args({int(ValenceMapMethod::LeastSquares), 1})
     ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

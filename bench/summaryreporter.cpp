@@ -22,12 +22,12 @@ std::string format(const char *pattern, double v)
     return text;
 }
 
-// Benchmarks timed by the wall clock carry "/real_time" in their names.
+// Benchmarks timed by the wall clock carry "/process_time/real_time" in their names.
 std::string withoutSuffix(std::string name)
 {
-    const std::string suffix = "/real_time";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        name.resize(name.size() - suffix.size());
+    for (const std::string suffix : {"/real_time", "/process_time"})
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
     return name;
 }
 
@@ -110,9 +110,9 @@ void SummaryReporter::Finalize()
     {
         const char *name;
         const char *what;
-    } maps[] = {{"BM_Map/method:0", "map 1024x1024, 3 rows (three-point)"},
-                {"BM_Map/method:1", "map 1024x1024, 4 rows (exact)"},
-                {"BM_Map/method:2", "map 1024x1024, 6 rows (least squares)"},
+    } maps[] = {{"BM_Map/method:0/threads:0", "map 1024x1024, 3 rows (three-point)"},
+                {"BM_Map/method:1/threads:0", "map 1024x1024, 4 rows (exact)"},
+                {"BM_Map/method:2/threads:0", "map 1024x1024, 6 rows (least squares)"},
                 {"BM_Panel_CalcMap", "FourPs::calcMap, 6 loaded rows"}};
     for (const auto &m : maps) {
         const Run *run = find(m.name);
