@@ -271,16 +271,20 @@ void TestMapDiff::mapIsThePlainLoop_data()
 {
     QTest::addColumn<int>("method");
     QTest::addColumn<int>("rows");
-    QTest::newRow("three-point") << int(ValenceMapMethod::ThreePoint) << 3;
-    QTest::newRow("exact") << int(ValenceMapMethod::Exact) << 4;
-    QTest::newRow("least squares, 4 rows") << int(ValenceMapMethod::LeastSquares) << 4;
-    QTest::newRow("least squares, 8 rows") << int(ValenceMapMethod::LeastSquares) << 8;
+    QTest::addColumn<int>("threads"); // 0: one per core
+    QTest::newRow("three-point") << int(ValenceMapMethod::ThreePoint) << 3 << 0;
+    QTest::newRow("exact") << int(ValenceMapMethod::Exact) << 4 << 0;
+    QTest::newRow("least squares, 4 rows") << int(ValenceMapMethod::LeastSquares) << 4 << 0;
+    QTest::newRow("least squares, 8 rows") << int(ValenceMapMethod::LeastSquares) << 8 << 0;
+    QTest::newRow("exact, one thread") << int(ValenceMapMethod::Exact) << 4 << 1;
+    QTest::newRow("three-point, five threads") << int(ValenceMapMethod::ThreePoint) << 3 << 5;
 }
 
 void TestMapDiff::mapIsThePlainLoop()
 {
     QFETCH(int, method);
     QFETCH(int, rows);
+    QFETCH(int, threads);
     Maker make(quint32(100 + method * 10 + rows));
     // Enough pixels for the map to run on several threads; rows of other widths, and for
     // the larger maps one row without image.
@@ -304,7 +308,10 @@ void TestMapDiff::mapIsThePlainLoop()
     fastA.add(2.0); // counts from before are not carried over
     QVector<MapPoint> plain, fast(5);
     plainMap(ValenceMapMethod(method), bg, v, 1.1, 2, 3, plain, plainA, plainT);
-    QVERIFY(ValenceMap::run(ValenceMapMethod(method), bg, v, 1.1, 2, 3, fast, &fastA, &fastT));
+    ValenceMap::threadLimit = threads;
+    const bool ran = ValenceMap::run(ValenceMapMethod(method), bg, v, 1.1, 2, 3, fast, &fastA, &fastT);
+    ValenceMap::threadLimit = 0;
+    QVERIFY(ran);
 
     QCOMPARE(fast.size(), plain.size());
     for (int k = 0; k < plain.size(); ++k) {
