@@ -194,6 +194,7 @@ bool sizePoints(QVector<MapPoint> &points, qint64 count)
             QVector<MapPoint> fresh;
             fresh.reserve(int(count));
             MemoryAdvice::preferHugePages(fresh.constData(), count * qint64(sizeof(MapPoint)));
+            MemoryAdvice::populate(fresh.data(), count * qint64(sizeof(MapPoint)));
             fresh.resize(int(count));
             points.swap(fresh);
         } else {

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QMetaObject>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <type_traits>
 
@@ -49,6 +51,14 @@ void loadRows(FourPs &panel, const QStringList &files)
 bool invoke(QObject *object, const char *slot)
 {
     return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
+}
+
+// CPU time of the whole process, all threads, in seconds.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 qint64 mapPixels(const FourPs &panel)
@@ -144,12 +154,13 @@ void BM_Panel_Large2048x8(benchmark::State &state)
     const QStringList files = data.largeImageFiles();
     const SampleData large = BenchData::largeSample();
     const double recordMB = double(large.nx) * large.ny * large.energies.size() * sizeof(A2DPixel) / (1 << 20);
-    double loadSeconds = 0, mapSeconds = 0, riseMB = 0, peakMB = 0;
+    double loadSeconds = 0, mapSeconds = 0, riseMB = 0, peakMB = 0, loadCpu = 0, mapCpu = 0;
     for (auto _ : state) {
         auto panel = makePanel(8);
         PeakMemory peak;
         QElapsedTimer timer;
         timer.start();
+        double cpu = processSeconds();
         // As if the eight files were chosen at once in the multiple 2-D selector.
         if (!QMetaObject::invokeMethod(panel->multi2DSelect, "newFiles", Qt::DirectConnection,
                                        Q_ARG(QStringList, files))) {
@@ -157,9 +168,12 @@ void BM_Panel_Large2048x8(benchmark::State &state)
             return;
         }
         loadSeconds = timer.nsecsElapsed() / 1e9;
+        loadCpu = processSeconds() - cpu;
         timer.restart();
+        cpu = processSeconds();
         invoke(panel.get(), "calcMap");
         mapSeconds = timer.nsecsElapsed() / 1e9;
+        mapCpu = processSeconds() - cpu;
         if (mapPixels(*panel) != qint64(large.nx) * large.ny) {
             state.SkipWithError("the map did not run");
             return;
@@ -169,7 +183,13 @@ void BM_Panel_Large2048x8(benchmark::State &state)
     }
     state.counters["load_s"] = loadSeconds;
     state.counters["map_s"] = mapSeconds;
+    state.counters["load_cpu_s"] = loadCpu;
+    state.counters["map_cpu_s"] = mapCpu;
     state.counters["records_MB"] = recordMB;
+    double textMB = 0;
+    for (const QString &file : files)
+        textMB += QFileInfo(file).size() / 1e6;
+    state.counters["text_MB"] = textMB;
     state.counters["rise_MB"] = riseMB;
     state.counters["peak_MB"] = peakMB;
     state.counters["rise_per_record"] = riseMB / recordMB;

@@ -136,12 +136,15 @@ void SummaryReporter::Finalize()
         const double load = counter(*large, "load_s");
         const double ratio = counter(*large, "rise_per_record");
         std::printf("%-3s %-46s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
-                    format("%.2f s", load).c_str(), "-", counter(*large, "peak_MB"),
-                    (std::string("goal < 5 s: ") + verdict(load < 5)).c_str());
+                    format("%.2f s", load).c_str(), format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(),
+                    counter(*large, "peak_MB"),
+                    (std::string("goal < 5 s: ") + verdict(load < 5) + format(" (CPU %.2f s)", counter(*large, "load_cpu_s")))
+                        .c_str());
         std::printf("%-3s %-46s %11s %13s %8s  %s\n", "5", "2048x2048x8: then calcMap",
                     format("%.2f s", counter(*large, "map_s")).c_str(),
                     format("%.1f Mpx/s", 2048.0 * 2048 / counter(*large, "map_s") / 1e6).c_str(), "",
-                    (format("memory rise %.0f MB = ", counter(*large, "rise_MB"))
+                    (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s"))
+                     + format("%.0f MB = ", counter(*large, "rise_MB"))
                      + format("%.2fx the records (goal < 1.3x): ", ratio) + verdict(ratio < 1.3))
                         .c_str());
     } else {

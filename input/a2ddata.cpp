@@ -117,6 +117,7 @@ private:
         if (data.nx > 0 && data.ny > 0 && expected <= possible && expected <= kMaxReserve) {
             data.pixels.reserve(int(expected));
             MemoryAdvice::preferHugePages(data.pixels.constData(), expected * qint64(sizeof(A2DPixel)));
+            MemoryAdvice::populate(data.pixels.data(), expected * qint64(sizeof(A2DPixel)));
         }
     }
 
@@ -441,8 +442,13 @@ bool A2DData::readFile(const QString &path, const std::function<void(const QStri
     QStringList reported;
     try {
         LineTaker taker(*this, onEnergy, file.size());
-        if (ByteReader(file, taker).read())
+        if (ByteReader(file, taker).read()) {
+            // The room taken for the records the axis comments announced is already
+            // memory in use: give back what a file with fewer records left over.
+            if (pixels.size() < pixels.capacity() / 4 * 3)
+                pixels.squeeze();
             return true;
+        }
         reported = taker.met;
     } catch (const std::bad_alloc &) {
         // More records than memory (or a QVector) can hold: keep nothing half read.

@@ -264,6 +264,7 @@ private slots:
     void awkwardFilesReadAsQtReadsThem();
     void otherLocaleCodecs_data();
     void otherLocaleCodecs();
+    void roomForMissingRecordsIsGivenBack();
 
 private:
     QString write(const QByteArray &content);
@@ -419,6 +420,17 @@ void TestTextLineDiff::otherLocaleCodecs()
     QTextCodec::setCodecForLocale(c);
     Maker make(4);
     compare(make.file(3000) + "# \xb5m \xe9t\xe9 \x82\xa0\n1\xa0" "2 3\n");
+}
+
+void TestTextLineDiff::roomForMissingRecordsIsGivenBack()
+{
+    // A file long enough to hold the 10000 records its axis comments announce, holding 3.
+    const QByteArray text = "# AXIS 0 x mm 0 1 100\n# AXIS 1 y mm 0 1 100\n# " + QByteArray(70000, 'n')
+                            + "\n1 2 3\n4 5 6\n7 8 9\n";
+    A2DData data;
+    QVERIFY(data.readFile(write(text)));
+    QCOMPARE(data.pixels.size(), 3);
+    QVERIFY(data.pixels.capacity() < 100);
 }
 
 QTEST_GUILESS_MAIN(TestTextLineDiff)
