@@ -8,6 +8,7 @@
 
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
+#include "valencemap.h"
 #include "ui_aepoint.h"
 #include "ui_fourps.h"
 
@@ -104,11 +105,20 @@ private:
     void fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field);
     void fillRow(AEPoint *row, double e);
     RowValues rowValues(int row) const;
+    // The valence shown in the result texts: V2 (1 - a) + V1 a.
+    double resultValence(double a) const;
+    // Shows the result text and keeps a and V1 a + V2 (1 - a) for the fit's comparison.
     void setResult(const QString &text, double a);
     // The used rows: the V row is the last with V. Point checked, the others are the
     // background rows in row order.
     void pickRows(QVector<int> &background, int &vRow) const;
     bool moreThanOneVPoint();
+    // The rows in use (with an image too, for the map): their number and the last V row.
+    void census(bool withImage, int &n, int &vRow) const;
+    // The checks and the choice of method that the point method and the map share; each
+    // posts its message and returns false when the calculation cannot run.
+    bool referencesValid();
+    bool chooseMethod(int n, ValenceMapMethod &method);
 };
 
 #endif
