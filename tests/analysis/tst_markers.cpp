@@ -265,7 +265,7 @@ void TestMarkers::repaintsReachPoppedOutPanels()
             [&mutsDraws](Displays::DispId id) { mutsDraws += id == Displays::DispMuts; });
     QTest::qWait(50);
 
-    // A change of normalisation, a typed edge and a new display-only spectrum all repaint it.
+    // A change of normalisation, a typed edge and new display-only spectra all repaint it.
     mutsDraws = 0;
     panel->NByEJ->setChecked(true);
     QTRY_VERIFY(mutsDraws > 0);
@@ -273,7 +273,12 @@ void TestMarkers::repaintsReachPoppedOutPanels()
     emit panel->EdgeE->editingFinished();
     QTRY_VERIFY(mutsDraws > 0);
     mutsDraws = 0;
-    emit panel->DispFSelect->newFilePaths({ref1});
+    emit panel->DispFSelect->newFilePaths({ref1, ref2});
+    QTRY_VERIFY(mutsDraws > 0);
+    // Removing the shown display-only spectrum changes the current item, which repaints.
+    mutsDraws = 0;
+    QTest::mouseClick(panel->RemoveAFile, Qt::LeftButton);
+    QCOMPARE(panel->dispXafs.size(), 1);
     QTRY_VERIFY(mutsDraws > 0);
 }
 
