@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "ccolors.h"
+#include "displays.h"
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
 #include "valencemap.h"
@@ -17,6 +19,8 @@ class AFileSelect;
 class AXafsData;
 class AXafsFileSelect;
 class Histgram;
+class MouseC;
+class QStylePainter;
 
 // The analysis panel: the four spectra, the eight energy point rows, the calculation
 // conditions, the point methods, the linear combination fit, the valence map with its
@@ -54,7 +58,12 @@ private slots:
     void calcTarget();
     void calcAndWrite();
     void write();
+    void clearLCFvs4PS(MouseC *m);
+    void draw(Displays::DispId id, DispABase *dab, QStylePainter *p);
     void lcf();
+    // At the end of a marker drag: the rows' absorbances of the new positions, before the
+    // calculation that follows the drag reads them.
+    void refillAfterMarkerDrag();
 
 public:
     // The values one row contributes to the point methods.
@@ -75,6 +84,8 @@ public:
     double lastA = 0;
     double lastValence = 0;
     QVector<LCFvs4PSPoint> LCFvs4PS;
+    CColors plotColors;
+    Displays *displays = nullptr; // the plot window, owned
     Histgram *histA = nullptr;
     Histgram *histT = nullptr;
     double tRatioSbyS = 0;
@@ -101,6 +112,15 @@ public:
 
 private:
     void buildPointTable();
+    void buildMarkers();
+    // Repaints every plot panel of the display set, popped-out ones included.
+    void repaintPlots();
+    // The result plots, one per display id.
+    void drawMuts(DispABase *dab, QStylePainter *p);
+    void drawLCFvs4PS(DispABase *dab, QStylePainter *p);
+    void drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *hist, bool valence);
+    void drawTA(DispABase *dab, QStylePainter *p);
+    void drawM2M3(DispABase *dab, QStylePainter *p);
     void setRowDefaults();
     void fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field);
     void fillRow(AEPoint *row, double e);

@@ -59,4 +59,5 @@ void FourPs::calcMap()
     mapHeader = v->comments;
     mapNx = v->nx;
     mapNy = v->ny;
+    repaintPlots();
 }
