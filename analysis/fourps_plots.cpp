@@ -4,6 +4,7 @@
 #include "fourps.h"
 
 #include <QPen>
+#include <QSet>
 #include <QStylePainter>
 
 #include <cmath>
@@ -275,8 +276,16 @@ void FourPs::drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *his
                                            : thicknessGuides();
     for (double v : guides)
         verticalLine(p, c, v, h);
-    for (int count = 0; count <= hist->maxCount; count += kCountStep)
-        horizontalLine(p, c, count, w);
+    // A map of a million pixels in one bin asks for a hundred thousand lines: a line that
+    // falls on a pixel row already drawn would only paint the same pixels again.
+    QSet<int> rows;
+    for (int count = 0; count <= hist->maxCount; count += kCountStep) {
+        int row;
+        if (Pixel::toInt(c.yToPixel(count), row) && !rows.contains(row)) {
+            rows.insert(row);
+            horizontalLine(p, c, count, w);
+        }
+    }
 
     // Bar -1 holds the values below the first bin and bar binCount those above the last, each
     // one bin width outside. The bars rise from the zero line (negative pixel height).
@@ -310,11 +319,24 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
     for (double t : thicknessGuides())
         horizontalLine(p, c, t, w);
 
-    // One mark per pixel of the map, in map order.
+    // One mark per pixel of the map. All marks look alike, so a mark at a pixel already
+    // marked would paint the same pixels again, and one wholly outside the window paints none:
+    // each visible pixel position is drawn once, which leaves the picture as it would be.
     p->setPen(kBlack);
+    const int spanX = w + 4, spanY = h + 4;
+    QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
     for (const MapPoint &m : qAsConst(mapPoints)) {
         const double v = v1 * m.a + v2 * (1 - m.a);
-        drawMark(p, c.xToPixel(v), c.yToPixel(m.t), 2);
+        int x, y;
+        if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))
+            continue;
+        if (x < -2 || y < -2 || x >= spanX - 2 || y >= spanY - 2)
+            continue;
+        bool &done = marked[(y + 2) * spanX + (x + 2)];
+        if (done)
+            continue;
+        done = true;
+        drawMark(p, x, y, 2);
     }
 
     dab->DispA->drawFrame(p, true);

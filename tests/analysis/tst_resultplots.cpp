@@ -82,6 +82,7 @@ private slots:
     void valenceGuideLines_data();
     void valenceGuideLines();
     void tAMarks();
+    void tAMarksDrawnOncePerPixel();
     void m2m3();
 
 private:
@@ -398,6 +399,24 @@ void TestResultPlots::tAMarks()
         const QRect around(int(c.xToPixel(m.x())) - 2, int(c.yToPixel(m.y())) - 2, 4, 4);
         QVERIFY(countColour(img, around, kBlack) > 0);
     }
+}
+
+void TestResultPlots::tAMarksDrawnOncePerPixel()
+{
+    // Marks at a pixel already marked, and marks wholly outside the window, change nothing.
+    QRandomGenerator random(7);
+    QVector<MapPoint> points;
+    for (int i = 0; i < 3000; ++i)
+        points.append({0, 0, random.bounded(1.4) - 0.7, random.bounded(1.6) - 0.3});
+    panel->mapPoints = points;
+    const QImage once = render(Displays::DispTA);
+    QVector<MapPoint> repeated = points;
+    for (int i = points.size() - 1; i >= 0; --i)
+        repeated.append(points[i]);
+    repeated.append({0, 0, -1e6, 0.5});
+    repeated.append({0, 0, 0.5, 1e9});
+    panel->mapPoints = repeated;
+    QCOMPARE(render(Displays::DispTA), once);
 }
 
 void TestResultPlots::m2m3()
