@@ -153,15 +153,23 @@ bool BatchRun::fill(FourPs &panel)
     if (!job.displayOnly.isEmpty())
         emit panel.DispFSelect->dialog->filesSelected(job.displayOnly);
 
-    for (int i = 0; i < job.rows.size(); ++i) {
+    int images = 0;
+    for (const BatchJob::Row &row : job.rows)
+        images += row.image.isEmpty() ? 0 : 1;
+    for (int i = 0, image = 0; i < job.rows.size(); ++i) {
         const QString &path = job.rows[i].image;
         if (path.isEmpty())
             continue;
+        ++image;
         const bool large = QFileInfo(path).size() >= kLargeFileBytes;
         QElapsedTimer timer;
         timer.start();
         if (large)
-            progress(QString("reading %1 (%2 MB)").arg(path).arg(QFileInfo(path).size() / (1024 * 1024)));
+            progress(QString("reading 2-D file %1 of %2, %3 (%4 MB)")
+                         .arg(image)
+                         .arg(images)
+                         .arg(path)
+                         .arg(QFileInfo(path).size() / (1024 * 1024)));
         AEPoint *row = panel.ePoints[i];
         row->FileSelect->newFile(path);
         if (large)
