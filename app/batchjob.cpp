@@ -8,7 +8,6 @@
 #include <QJsonObject>
 
 #include <cmath>
-#include <functional>
 
 #include "axafsdata.h"
 #include "histgram.h"
@@ -287,9 +286,14 @@ bool spectrum(BatchJob::Failure &failure, const QString &where, const QString &p
 
 bool BatchJob::load(const QString &path, BatchJob &job, Failure &failure)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fileProblem(failure, QString(), "no such job file");
+    if (!info.isFile())
+        return fileProblem(failure, QString(), "the job is not a file");
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fileProblem(failure, QString(), QString("cannot read the job file %1").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return fileProblem(failure, QString(), "the job file cannot be read: " + file.errorString());
     const QByteArray text = file.readAll();
     if (!parse(text, QFileInfo(path).absolutePath(), job, failure))
         return false;

@@ -221,6 +221,7 @@ private slots:
     void badJobs_data();
     void badJobs();
     void overwriteOnlyWhenAsked();
+    void commandLine();
     void japanese();
 
 private:
@@ -453,6 +454,33 @@ void TestBatch::overwriteOnlyWhenAsked()
     QCOMPARE(batch.code, 0);
     QVERIFY(contents(out).startsWith("# zendrel sample data"));
     QVERIFY(QFile::exists(w.filePath("kept_HGAlpha.dat")));
+}
+
+void TestBatch::commandLine()
+{
+    Output o = runBatch({});
+    QCOMPARE(o.code, 1);
+    QVERIFY(o.err.contains("Usage: zendrel-batch"));
+    o = runBatch({"--frobnicate", "job.json"});
+    QCOMPARE(o.code, 1);
+    QVERIFY(o.err.contains("unexpected argument --frobnicate"));
+    o = runBatch({dir.filePath("no-such-job.json")});
+    QCOMPARE(o.code, 2);
+    QVERIFY(o.err.contains("no such job file"));
+
+    // --check reads the job and its files and runs nothing.
+    QTemporaryDir work;
+    Setup s;
+    s.rows = {"100", "100", "101"};
+    s.write = true;
+    QFile job(QDir(work.path()).filePath("job.json"));
+    QVERIFY(job.open(QIODevice::WriteOnly));
+    job.write(jobFor(s, data, QDir(work.path()).filePath("out.dat")));
+    job.close();
+    o = runBatch({"--check", job.fileName()});
+    QCOMPARE(o.code, 0);
+    QVERIFY(o.out.endsWith("the job is valid\n"));
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"job.json"});
 }
 
 void TestBatch::japanese()
