@@ -95,6 +95,9 @@ public:
     double tRatioLSANB = 0;
     double tRatioLSBNB = 0;
     double tRatioVic2 = 0;
+    // Write asks before it replaces an existing map file. A program that decides for
+    // itself (zendrel-batch) sets this false, and an existing file is then replaced.
+    bool askBeforeOverwrite = true;
 
     // The point methods on the spectra.
     void calc3ps();
