@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes docs/zendrel-window.png: the real program under Xvfb with the example loaded as
+# Takes docs/zendrel-window.png and docs/zendrel-plots.png: the real program under Xvfb with the example loaded as
 # the README's walkthrough does it (needs xvfb, xdotool and ImageMagick's import).
 # Run from the top folder after building: xvfb-run -a -s "-screen 0 1280x1024x24" scripts/screenshot-window.sh
 # The click positions belong to the window at its first size (869 pixels wide, English).
@@ -39,5 +39,10 @@ click 610 674; xdotool type --delay 20 example_map.dat
 click 811 674   # Write
 xdotool windowsize --sync "$WID" 1180 860; xdotool mousemove 1270 1010; sleep 1
 import -window "$WID" "$top/docs/zendrel-window.png"
+click 172 197   # Show Graphs
+sleep 1.5
+PW=$(xdotool search --onlyvisible --name "^Frame$" | head -1)
+xdotool windowmove "$PW" 0 0; sleep 1
+import -window "$PW" "$top/docs/zendrel-plots.png"
 kill "$APP"; wait "$APP" || true
 rm -rf "$work"
