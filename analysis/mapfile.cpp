@@ -157,7 +157,10 @@ bool MapFile::write(const QString &path, const QStringList &header, int nx, int 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    if (!writeTo(file, header, nx, ny, points, v1, v2)) {
+    // The last piece may still sit in the device's buffer, and commit() does not look at
+    // an error of its own final flush: flush here, so that a full disk is seen before the
+    // rename and the earlier file stays in place.
+    if (!writeTo(file, header, nx, ny, points, v1, v2) || !file.flush()) {
         file.cancelWriting();
         return false;
     }
