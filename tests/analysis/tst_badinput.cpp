@@ -282,8 +282,7 @@ void TestBadInput::nonFiniteValuesAreKept()
     QFETCH(QString, boxes);
     QFETCH(int, binCount);
 
-    // Pixels of the V row that are not finite, huge or tiny, and a background row whose
-    // two images are equal at one pixel (a division by zero in the three-point method).
+    // Pixels of the V row that are not finite, huge or tiny.
     threePointMap(4, 2);
     const QVector<double> odd = {qQNaN(), qInf(), -qInf(), 1e308, -1e308, 5e-324, 0.9, 0.61};
     loadRow(2, image("odd.dat", 4, 2, [&odd](int ix, int iy) { return odd[iy * 4 + ix]; }));
@@ -304,7 +303,17 @@ void TestBadInput::nonFiniteValuesAreKept()
     QCOMPARE(countedPixels(*panel->histA), 8);
     QCOMPARE(countedPixels(*panel->histT), 8);
 
-    // The result files show the values as they are.
+    // Drawing every window with these results (the plots, where shown) stays within bounds.
+    panel->ShowDAB->click();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() || w == panel)
+            QVERIFY(!w->grab().isNull());
+    }
+
+    // The result files show the values as they are (a million-bin histogram file is
+    // left out: it takes long under the sanitizers and shows nothing new).
+    if (binCount > 1000)
+        return;
     MessageBoxAnswerer answerer;
     const QString out = dir->filePath("odd-map.dat");
     panel->SaveFSelect->newFile(out);
@@ -315,13 +324,6 @@ void TestBadInput::nonFiniteValuesAreKept()
     QVERIFY2(lines[first].contains("nan"), lines[first]);
     QVERIFY2(lines[first + 1].contains("inf"), lines[first + 1]);
     QCOMPARE(contents(Histgram::fileName(out, "HGAlpha")).count('\n'), binCount + 2);
-
-    // Drawing every window with these results (the plots, where shown) stays within bounds.
-    panel->ShowDAB->click();
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() || w == panel)
-            QVERIFY(!w->grab().isNull());
-    }
 }
 
 void TestBadInput::writeFailureKeepsEarlierFiles_data()

@@ -598,7 +598,8 @@ void TestMonkey::monkeyLeavesProgramUsable()
 
 void TestMonkey::closingWithPoppedOutPanelsFreesEverything()
 {
-    // Run by itself, this also lets LeakSanitizer check everything but widgets at exit.
+    // Every window goes with the main window; in the sanitizer build LeakSanitizer checks
+    // every other object when the test program ends.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int before = QApplication::allWidgets().size();
     {
