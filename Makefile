@@ -16,7 +16,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initial
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build run test test-sanitize fuzz clean
+.PHONY: deps build run test test-sanitize fuzz bench clean
 
 deps:
 	./scripts/install-deps.sh
@@ -42,6 +42,12 @@ fuzz:
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZENDREL_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzzers
 	./fuzz/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+# The benchmarks on data generated into a temporary folder, then a short table of results
+# beside their goals. ZENDREL_BENCH_LARGE=1 adds the 2048 x 2048 x 8 set (about 1 GB on
+# disk); ZENDREL_BENCH_DETAILS=1 shows Google Benchmark's own table too.
+bench: build
+	QT_QPA_PLATFORM=offscreen ./$(BUILD_DIR)/bench/zendrel-bench
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

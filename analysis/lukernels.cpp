@@ -3,25 +3,17 @@
 #include <cmath>
 #include <utility>
 
-double **allocMatrix(int n)
-{
-    double **m = new double *[n];
-    for (int r = 0; r < n; ++r)
-        m[r] = new double[n]();
-    return m;
-}
+namespace {
 
-void freeMatrix(int n, double **m)
-{
-    for (int r = 0; r < n; ++r)
-        delete[] m[r];
-    delete[] m;
-}
+// The three steps, written once for any matrix type that reads as m[r][c]: the separately
+// allocated rows of allocMatrix and the fixed 3 x 3 arrays of luSolve3 run the very same
+// operations in the same order.
 
-void luDecomp(int n, double *const *a, double **l, double **u, int *perm)
+template <typename In, typename Out>
+void decompose(int n, const In &a, Out &l, Out &u, int *perm)
 {
     // Doolittle elimination on a copy in l, which serves as the work matrix w.
-    double **const w = l;
+    Out &w = l;
     for (int r = 0; r < n; ++r) {
         perm[r] = r;
         for (int c = 0; c < n; ++c)
@@ -69,7 +61,8 @@ void luDecomp(int n, double *const *a, double **l, double **u, int *perm)
     }
 }
 
-void luForward(int n, double *const *l, const double *b, double *y, const int *perm)
+template <typename Matrix>
+void forward(int n, const Matrix &l, const double *b, double *y, const int *perm)
 {
     for (int r = 0; r < n; ++r)
         y[r] = b[r];
@@ -81,7 +74,8 @@ void luForward(int n, double *const *l, const double *b, double *y, const int *p
     }
 }
 
-void luBackward(int n, double *const *u, const double *y, double *x, const int *perm)
+template <typename Matrix>
+void backward(int n, const Matrix &u, const double *y, double *x, const int *perm)
 {
     for (int r = 0; r < n; ++r)
         x[r] = y[r];
@@ -91,6 +85,38 @@ void luBackward(int n, double *const *u, const double *y, double *x, const int *
         for (int j = c - 1; j >= 0; --j)
             x[perm[j]] -= x[r] * u[perm[j]][c];
     }
+}
+
+} // namespace
+
+double **allocMatrix(int n)
+{
+    double **m = new double *[n];
+    for (int r = 0; r < n; ++r)
+        m[r] = new double[n]();
+    return m;
+}
+
+void freeMatrix(int n, double **m)
+{
+    for (int r = 0; r < n; ++r)
+        delete[] m[r];
+    delete[] m;
+}
+
+void luDecomp(int n, double *const *a, double **l, double **u, int *perm)
+{
+    decompose(n, a, l, u, perm);
+}
+
+void luForward(int n, double *const *l, const double *b, double *y, const int *perm)
+{
+    forward(n, l, b, y, perm);
+}
+
+void luBackward(int n, double *const *u, const double *y, double *x, const int *perm)
+{
+    backward(n, u, y, x, perm);
 }
 
 QVector<double> luSolve(int n, double *const *a, const double *b)

@@ -5,14 +5,22 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// Pieces of this size go to the device at a time, so a large map is never held as text.
-constexpr int kChunkBytes = 1 << 20;
+// The pixel lines are formatted and written this many at a time (about 1 MB of text), so
+// a large map is never held as text.
+constexpr qint64 kLinesPerPart = 16384;
+constexpr qint64 kLongestLine = 80; // " -1.23457e-308 ..." five times, with the separators
+constexpr unsigned kMostThreads = 4;
 
 constexpr int kFieldWidth = 10;
 
@@ -51,12 +59,161 @@ bool isSixDigitTie(double v)
     return odd >= kLow;
 }
 
+// Six significant digits of a positive normal v in whole-number arithmetic: the digits
+// n (100000 to 999999) and the decimal exponent x of the rounded value, so that v rounds
+// to n * 10^(x - 5), a value exactly halfway rounding up as Qt rounds it. v = m * 2^e2
+// exactly, and n is the quotient of m * 2^e2 * 10^(5 - x), taken with its remainder in
+// 128 bits. False outside the decades this covers (|x| > kFastDecades).
+constexpr int kFastDecades = 20;
+
+bool sixDigits(double v, quint32 &n, int &x)
+{
+    using Wide = unsigned __int128;
+    static constexpr quint64 kPowersOfFive[] = {1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull,
+                                                390625ull, 1953125ull, 9765625ull, 48828125ull, 244140625ull,
+                                                1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
+                                                762939453125ull, 3814697265625ull, 19073486328125ull,
+                                                95367431640625ull, 476837158203125ull, 2384185791015625ull,
+                                                11920928955078125ull, 59604644775390625ull, 298023223876953125ull,
+                                                1490116119384765625ull};
+    quint64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const int biased = int(bits >> 52) & 0x7ff;
+    if (biased == 0 || biased == 0x7ff)
+        return false; // subnormal, infinite or not a number
+    const quint64 m = (bits & ((quint64(1) << 52) - 1)) | (quint64(1) << 52);
+    const int e2 = biased - 1075;
+
+    // First guess of the decade: floor(log10(2^e)) = floor(e * 78913 / 2^18) for the
+    // exponents of normal doubles, one more when v reaches the next power of ten. The
+    // powers below 1 are not exact, so the guess may still be one off; the loop mends it.
+    static constexpr double kPowersOfTen[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                              1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,
+                                              1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,
+                                              1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,
+                                              1e19,  1e20,  1e21};
+    x = ((biased - 1023) * 78913) >> 18;
+    if (x >= -kFastDecades - 1 && x <= kFastDecades && v >= kPowersOfTen[x + 1 + kFastDecades + 1])
+        ++x;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (x < -kFastDecades || x > kFastDecades)
+            return false;
+        const int k = 5 - x; // the power of ten that brings v to six integer digits
+        Wide quotient = 0;
+        bool roundUp = false;
+        if (k >= 0) {
+            // m * 5^k * 2^(e2 + k)
+            const Wide p = Wide(m) * kPowersOfFive[k];
+            const int shift = e2 + k;
+            if (shift >= 0) {
+                if (shift > 40)
+                    return false;
+                quotient = p << shift;
+            } else {
+                const int right = -shift;
+                if (right >= 127)
+                    return false;
+                quotient = p >> right;
+                const Wide remainder = p - (quotient << right);
+                roundUp = remainder >= (Wide(1) << (right - 1));
+            }
+        } else {
+            // m * 2^e2 / (5^j * 2^j), j = -k
+            const int j = -k;
+            Wide numerator = m;
+            Wide denominator = kPowersOfFive[j];
+            const int shift = e2 - j;
+            if (shift >= 0) {
+                if (shift > 60)
+                    return false;
+                numerator <<= shift;
+            } else {
+                if (-shift > 60)
+                    return false;
+                denominator <<= -shift;
+            }
+            quotient = numerator / denominator;
+            const Wide remainder = numerator - quotient * denominator;
+            roundUp = remainder >= denominator - remainder; // at least half the divisor
+        }
+        if (quotient >= 1000000) {
+            ++x;
+            continue;
+        }
+        if (quotient < 100000) {
+            --x;
+            continue;
+        }
+        n = quint32(quotient) + (roundUp ? 1 : 0);
+        if (n == 1000000) { // 999999.5 and the like round up into the next decade
+            n = 100000;
+            ++x;
+        }
+        return true;
+    }
+    return false;
+}
+
+// The 'g' format of six significant digits from those digits: plain notation for decimal
+// exponents from -4 to 5, scientific otherwise, trailing zeros dropped, an exponent of at
+// least two digits. Returns the end.
+char *putSixDigits(char *out, bool negative, quint32 n, int x)
+{
+    char digits[6];
+    for (int i = 5; i >= 0; --i) {
+        digits[i] = char('0' + n % 10);
+        n /= 10;
+    }
+    int count = 6;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    if (negative)
+        *out++ = '-';
+    if (x < -4 || x >= 6) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            for (int i = 1; i < count; ++i)
+                *out++ = digits[i];
+        }
+        *out++ = 'e';
+        *out++ = x < 0 ? '-' : '+';
+        const int e = x < 0 ? -x : x;
+        if (e >= 100)
+            *out++ = char('0' + e / 100);
+        *out++ = char('0' + e / 10 % 10);
+        *out++ = char('0' + e % 10);
+        return out;
+    }
+    if (x >= 0) {
+        for (int i = 0; i <= x; ++i)
+            *out++ = digits[i];
+        if (count > x + 1) {
+            *out++ = '.';
+            for (int i = x + 1; i < count; ++i)
+                *out++ = digits[i];
+        }
+        return out;
+    }
+    *out++ = '0';
+    *out++ = '.';
+    for (int i = -1; i > x; --i)
+        *out++ = '0';
+    for (int i = 0; i < count; ++i)
+        *out++ = digits[i];
+    return out;
+}
+
 // Writes v as QString::number(v, 'g', 6) does and returns the length. Qt rounds a value
 // exactly halfway away from zero and writes every NaN as "nan" and -0 as "0", where the
 // C library's conversion would round halfway cases to even and keep the signs; those
 // cases are mended here, the rest is the same correctly rounded 'g' conversion.
 int formatG6(double v, char *out, char *end)
 {
+    quint32 n = 0;
+    int x = 0;
+    if (v != 0 && sixDigits(std::fabs(v), n, x))
+        return int(putSixDigits(out, v < 0, n, x) - out);
     if (std::isnan(v)) {
         std::memcpy(out, "nan", 3);
         return 3;
@@ -82,10 +239,9 @@ char *putField(char *out, double v)
     return out + n;
 }
 
-void appendLine(QByteArray &out, const MapPoint &p, double v1, double v2)
+// One pixel line " X Y    a valence t\n"; returns the end. At most kLongestLine bytes.
+char *putLine(char *end, const MapPoint &p, double v1, double v2)
 {
-    char line[5 * 40 + 16];
-    char *end = line;
     *end++ = ' ';
     end = putField(end, p.x);
     *end++ = ' ';
@@ -97,52 +253,96 @@ void appendLine(QByteArray &out, const MapPoint &p, double v1, double v2)
     *end++ = ' ';
     end = putField(end, p.t);
     *end++ = '\n';
-    out.append(line, int(end - line));
+    return end;
 }
 
-bool flush(QIODevice &device, QByteArray &buffer)
+// The lines of the pixels first to last - 1 in file order, with the empty line that ends
+// each image row; room for kLongestLine + 1 bytes a pixel. Returns the end.
+char *putLines(char *out, const MapPoint *data, qint64 count, qint64 nx, qint64 first, qint64 last, double v1,
+               double v2)
 {
-    const bool ok = device.write(buffer) == buffer.size();
-    buffer.resize(0); // keeps the reserved room, unlike clear()
-    return ok;
+    const MapPoint zero;
+    qint64 x = first % nx;
+    for (qint64 k = first; k < last; ++k) {
+        out = putLine(out, k < count ? data[k] : zero, v1, v2);
+        if (++x == nx) {
+            *out++ = '\n';
+            x = 0;
+        }
+    }
+    return out;
+}
+
+bool writeAll(QIODevice &device, const char *data, qint64 size)
+{
+    return device.write(data, size) == size;
 }
 
 } // namespace
 
 QByteArray MapFile::line(const MapPoint &p, double v1, double v2)
 {
-    QByteArray out;
-    appendLine(out, p, v1, v2);
-    return out;
+    char text[kLongestLine];
+    return QByteArray(text, int(putLine(text, p, v1, v2) - text));
 }
 
 bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int ny,
                       const QVector<MapPoint> &points, double v1, double v2)
 {
-    QByteArray buffer;
-    buffer.reserve(kChunkBytes + 4096);
+    QByteArray head;
     for (const QString &h : header) {
         // The header lines are the data file's own comments, read with the locale's codec.
-        buffer.append(h.toLocal8Bit());
-        buffer.append('\n');
+        head.append(h.toLocal8Bit());
+        head.append('\n');
     }
-    buffer.append('\n');
+    head.append('\n');
+    if (!writeAll(device, head.constData(), head.size()))
+        return false;
+    if (ny <= 0)
+        return true;
+    if (nx <= 0) // image rows without pixels: only their empty lines
+        return writeAll(device, QByteArray(ny, '\n').constData(), ny);
 
+    // The pixel lines are formatted in parts of kLinesPerPart, as many parts at a time as
+    // there are cores, and written in file order: every part is the text one loop over the
+    // pixels would write there.
+    const qint64 total = qint64(nx) * ny;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const int threads = int(std::min<qint64>(std::clamp<unsigned>(cores, 1, kMostThreads),
+                                             (total + kLinesPerPart - 1) / kLinesPerPart));
+    std::vector<std::unique_ptr<char[]>> room;
+    std::vector<char *> ends(size_t(threads), nullptr);
+    try {
+        for (int i = 0; i < threads; ++i)
+            room.emplace_back(new char[size_t(kLinesPerPart * (kLongestLine + 1))]);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
     const qint64 count = points.size();
     const MapPoint *data = points.constData();
-    const MapPoint zero;
-    for (qint64 y = 0; y < ny; ++y) {
-        for (qint64 x = 0; x < nx; ++x) {
-            const qint64 k = y * nx + x;
-            appendLine(buffer, k < count ? data[k] : zero, v1, v2);
-            if (buffer.size() >= kChunkBytes && !flush(device, buffer))
-                return false;
+    for (qint64 first = 0; first < total; first += kLinesPerPart * threads) {
+        auto part = [&](int i) {
+            const qint64 from = std::min(total, first + i * kLinesPerPart);
+            const qint64 to = std::min(total, from + kLinesPerPart);
+            ends[size_t(i)] = putLines(room[size_t(i)].get(), data, count, nx, from, to, v1, v2);
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(part, i);
+            } catch (...) {
+                part(i); // no thread to be had: this one formats the part itself
+            }
         }
-        buffer.append('\n');
+        part(0);
+        for (std::thread &helper : helpers)
+            helper.join();
+        for (int i = 0; i < threads; ++i)
+            if (!writeAll(device, room[size_t(i)].get(), ends[size_t(i)] - room[size_t(i)].get()))
+                return false;
     }
-    return flush(device, buffer);
+    return true;
 }
-
 QByteArray MapFile::format(const QStringList &header, int nx, int ny,
                            const QVector<MapPoint> &points, double v1, double v2)
 {

@@ -3,20 +3,37 @@
 #include "a2ddata.h"
 #include "fourpointmodel.h"
 #include "histgram.h"
+#include "memoryadvice.h"
 #include "threepoint.h"
 
+#include <algorithm>
 #include <new>
+#include <thread>
+#include <vector>
 
 namespace {
 
-// One row's image as the pixel loop reads it: its own width places its records.
+// Below this many pixels a map is not worth a second thread.
+constexpr qint64 kLeastPixelsToShare = 1 << 16;
+constexpr unsigned kMostThreads = 8;
+
+// One row's image as the pixel loop reads it: its records, placed by its own width.
 struct PixelSource
 {
-    const A2DData *data;
-    qint64 nx;
+    const A2DPixel *records = nullptr;
+    qint64 count = 0;
+    qint64 nx = 0;
 
-    explicit PixelSource(const A2DData *d) : data(d), nx(d ? d->nx : 0) {}
-    double at(qint64 ix, qint64 iy) const { return data ? data->absorbanceAt(iy * nx + ix) : -1.0; }
+    explicit PixelSource(const A2DData *d)
+        : records(d ? d->pixels.constData() : nullptr), count(d ? d->pixels.size() : 0), nx(d ? d->nx : 0)
+    {
+    }
+    // The absorbance of pixel (ix, iy): A2DData::absorbanceAt, -1 without records.
+    double at(qint64 ix, qint64 iy) const
+    {
+        const qint64 k = iy * nx + ix;
+        return k >= 0 && k < count ? A2DData::absorbanceOf(records[k]) : -1.0;
+    }
 };
 
 void resetHistogram(Histgram *h)
@@ -33,37 +50,165 @@ void resetHistogram(Histgram *h)
     h->above = 0;
 }
 
-// The pixel loop shared by the three methods; solve(ix, iy, t) returns a and sets t.
-template <typename Solve>
-void sweep(const A2DData &vData, qint64 nx, qint64 ny, double v1, double v2, MapPoint *out,
-           Histgram *histA, Histgram *histT, Solve solve)
+// The counts of one histogram that one thread takes for its part of the map, in the bins
+// Histgram::add() would choose: [0] below, [1 + k] bin k, [1 + binCount] above. Counting
+// apart and adding the counts up gives the very counts of adding pixel by pixel.
+struct Counts
 {
-    const A2DPixel *records = vData.pixels.constData();
-    const qint64 recordCount = vData.pixels.size();
-    for (qint64 iy = 0; iy < ny; ++iy) {
+    explicit Counts(const Histgram *h)
+        : lowEdge(h ? h->lowEdge : 0), binWidth(h ? h->binWidth : 0), binCount(h ? h->binCount : 0),
+          counts(h ? size_t(std::max(h->binCount, 0)) + 2 : 0, 0)
+    {
+    }
+    void add(double value) { ++counts[size_t(Histgram::binIndex(value, lowEdge, binWidth, binCount) + 1)]; }
+    bool active() const { return !counts.empty(); }
+
+    double lowEdge;
+    double binWidth;
+    int binCount;
+    std::vector<int> counts;
+};
+
+void addCounts(Histgram *h, const Counts &part)
+{
+    if (!h)
+        return;
+    h->below += part.counts.front();
+    h->above += part.counts.back();
+    for (int k = 0; k < part.binCount; ++k)
+        h->bins[k] += part.counts[size_t(k) + 1];
+    // Counts only grow between resets, so the largest count seen is the largest there is.
+    for (int k = 0; k < h->binCount; ++k)
+        h->maxCount = std::max(h->maxCount, h->bins.at(k));
+}
+
+// What every part of the map shares: the images it reads (the background rows, then the
+// V row), the V row's records, the map's extent and where the points go.
+struct Frame
+{
+    std::vector<PixelSource> sources;
+    const A2DPixel *vRecords;
+    qint64 vCount;
+    qint64 nx;
+    double v1;
+    double v2;
+    MapPoint *points;
+};
+
+// The work storage of one thread: its histogram counts and one image row's worth of
+// absorbances (pixel by pixel, the sources of a pixel side by side), fractions and
+// thickness ratios.
+struct Band
+{
+    Band(const Frame &f, const Histgram *histA, const Histgram *histT)
+        : countsA(histA), countsT(histT), values(f.sources.size() * size_t(f.nx)), as(size_t(f.nx)),
+          ts(size_t(f.nx))
+    {
+    }
+    Counts countsA;
+    Counts countsT;
+    std::vector<double> values;
+    std::vector<double> as;
+    std::vector<double> ts;
+};
+
+// The pixel loop for the image rows [iyBegin, iyEnd); solve(values, t) returns a and sets
+// t, values being the pixel's absorbances in the order of the frame's sources. Each image
+// row is taken in three sweeps (absorbances, solutions, points and counts), so that the
+// solutions of neighbouring pixels, long chains of divisions, follow one another closely
+// enough for the processor to work on several at once.
+template <typename Solve>
+void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve &solve)
+{
+    const qint64 nx = f.nx;
+    const size_t sources = f.sources.size();
+    const bool countA = band.countsA.active();
+    const bool countT = band.countsT.active();
+    double *const values = band.values.data();
+    double *const as = band.as.data();
+    double *const ts = band.ts.data();
+    for (qint64 iy = iyBegin; iy < iyEnd; ++iy) {
+        for (size_t r = 0; r < sources; ++r) {
+            const PixelSource &source = f.sources[r];
+            for (qint64 ix = 0; ix < nx; ++ix)
+                values[size_t(ix) * sources + r] = source.at(ix, iy);
+        }
+        for (qint64 ix = 0; ix < nx; ++ix)
+            as[ix] = solve(values + size_t(ix) * sources, ts[ix]);
+
+        MapPoint *out = f.points + iy * nx;
         for (qint64 ix = 0; ix < nx; ++ix) {
-            double t = 0;
-            const double a = solve(ix, iy, t);
+            const double a = as[ix];
+            const double t = ts[ix];
             const qint64 k = iy * nx + ix;
             MapPoint &p = *out++;
-            if (k < recordCount) {
-                p.x = records[k].x;
-                p.y = records[k].y;
+            if (k < f.vCount) {
+                p.x = f.vRecords[k].x;
+                p.y = f.vRecords[k].y;
             } else {
                 p.x = 0;
                 p.y = 0;
             }
             p.a = a;
             p.t = t;
-            if (histA)
-                histA->add(v1 * a + v2 * (1 - a));
-            if (histT)
-                histT->add(t);
+            if (countA)
+                band.countsA.add(f.v1 * a + f.v2 * (1 - a));
+            if (countT)
+                band.countsT.add(t);
         }
     }
 }
 
+// Runs the pixel loop over all image rows, cut into one band of rows per thread. Each
+// pixel's numbers depend on that pixel alone, so the bands give the very results of one
+// loop over the whole map. bands holds the threads' work storage, made beforehand.
+template <typename Solve>
+void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *histA, Histgram *histT,
+              const Solve &solve)
+{
+    const qint64 count = qint64(bands.size());
+    auto run = [&](qint64 i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); };
+    std::vector<std::thread> helpers;
+    for (qint64 i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(run, i);
+        } catch (...) {
+            run(i); // no thread to be had: this one does the band itself
+        }
+    }
+    run(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    for (const Band &band : bands) {
+        addCounts(histA, band.countsA);
+        addCounts(histT, band.countsT);
+    }
+}
+
+// Makes points hold count points, keeping them as they are when the memory cannot be had.
+bool sizePoints(QVector<MapPoint> &points, qint64 count)
+{
+    try {
+        if (points.capacity() < count || !points.isDetached()) {
+            QVector<MapPoint> fresh;
+            fresh.reserve(int(count));
+            MemoryAdvice::preferHugePages(fresh.constData(), count * qint64(sizeof(MapPoint)));
+            MemoryAdvice::populate(fresh.data(), count * qint64(sizeof(MapPoint)));
+            fresh.resize(int(count));
+            points.swap(fresh);
+        } else {
+            points.resize(int(count));
+        }
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+int ValenceMap::threadLimit = 0;
 
 bool ValenceMap::fits(qint64 nx, qint64 ny)
 {
@@ -95,33 +240,48 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
         return false;
 
     const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
-    try {
-        points.resize(int(pixelCount));
-    } catch (const std::bad_alloc &) {
+    if (!sizePoints(points, pixelCount))
         return false; // the previous points are kept as they were
-    }
     resetHistogram(histA);
     resetHistogram(histT);
     if (pixelCount == 0)
         return true;
 
-    MapPoint *out = points.data();
-    const PixelSource sv(v.data);
+    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), nx, v1, v2, points.data()};
+    for (const ValenceMapRow &row : background.mid(0, method == ValenceMapMethod::LeastSquares
+                                                            ? background.size()
+                                                            : backgroundNeeded(method)))
+        frame.sources.emplace_back(row.data);
+    frame.sources.emplace_back(v.data);
+
+    // The threads' work storage, before any of them starts: a band of image rows for each
+    // core, or, when even that cannot be had, one band for a single thread.
+    const qint64 cores = threadLimit > 0 ? threadLimit : qint64(std::thread::hardware_concurrency());
+    qint64 bandCount = pixelCount < kLeastPixelsToShare ? 1 : std::clamp<qint64>(cores, 1, kMostThreads);
+    bandCount = std::min(bandCount, ny);
+    std::vector<Band> bands;
+    try {
+        for (qint64 i = 0; i < bandCount; ++i)
+            bands.emplace_back(frame, histA, histT);
+    } catch (const std::bad_alloc &) {
+        if (bands.empty())
+            return false;
+        bands.erase(bands.begin() + 1, bands.end());
+    }
 
     switch (method) {
     case ValenceMapMethod::ThreePoint: {
         const ValenceMapRow &l0 = background.at(0);
         const ValenceMapRow &l1 = background.at(1);
-        const PixelSource s0(l0.data), s1(l1.data);
         // The references do not change from pixel to pixel: their normalised V values and
         // mean step are the same numbers at every pixel, so they are computed once.
         const double q1 = ThreePoint::step(v.r1, l0.r1, l1.r1);
         const double q2 = ThreePoint::step(v.r2, l0.r2, l1.r2);
         const double meanStep = ThreePoint::meanReferenceStep(l0.r1, l1.r1, l0.r2, l1.r2);
-        sweep(*v.data, nx, ny, v1, v2, out, histA, histT, [&](qint64 ix, qint64 iy, double &t) {
-            const double t0 = s0.at(ix, iy);
-            const double t1 = s1.at(ix, iy);
-            const double tv = sv.at(ix, iy);
+        sweepAll(frame, ny, bands, histA, histT, [&](const double *tt, double &t) {
+            const double t0 = tt[0];
+            const double t1 = tt[1];
+            const double tv = tt[2];
             t = ThreePoint::t(t0, t1, meanStep);
             return ThreePoint::a(q1, q2, ThreePoint::step(tv, t0, t1));
         });
@@ -131,36 +291,22 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
         const ValenceMapRow &l0 = background.at(0);
         const ValenceMapRow &l1 = background.at(1);
         const ValenceMapRow &l2 = background.at(2);
-        const PixelSource s0(l0.data), s1(l1.data), s2(l2.data);
-        sweep(*v.data, nx, ny, v1, v2, out, histA, histT, [&](qint64 ix, qint64 iy, double &t) {
-            return solveExact4ps(s0.at(ix, iy), s1.at(ix, iy), s2.at(ix, iy), sv.at(ix, iy),
-                                 l0.r1, l1.r1, l2.r1, v.r1,
-                                 l0.r2, l1.r2, l2.r2, v.r2,
-                                 l0.e, l1.e, l2.e, v.e, m, t);
-        });
+        const Exact4ps exact(l0.r1, l1.r1, l2.r1, v.r1, l0.r2, l1.r2, l2.r2, v.r2, l0.e, l1.e, l2.e, v.e, m);
+        sweepAll(frame, ny, bands, histA, histT,
+                 [&](const double *tt, double &t) { return exact.solve(tt[0], tt[1], tt[2], tt[3], t); });
         break;
     }
     case ValenceMapMethod::LeastSquares: {
         const int n = background.size();
-        QVector<PixelSource> sources;
-        QVector<double> r1s(n), r2s(n), es(n);
-        sources.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const ValenceMapRow &row = background.at(i);
-            sources.append(PixelSource(row.data));
-            r1s[i] = row.r1;
-            r2s[i] = row.r2;
-            es[i] = row.e;
+        std::vector<double> r1s, r2s, es;
+        for (const ValenceMapRow &row : background) {
+            r1s.push_back(row.r1);
+            r2s.push_back(row.r2);
+            es.push_back(row.e);
         }
-        // One T list for the whole map, refilled in place at every pixel.
-        QVector<double> ts(n);
-        double *tData = ts.data();
-        const PixelSource *src = sources.constData();
-        sweep(*v.data, nx, ny, v1, v2, out, histA, histT, [&](qint64 ix, qint64 iy, double &t) {
-            for (int i = 0; i < n; ++i)
-                tData[i] = src[i].at(ix, iy);
-            return solveLS4ps(sv.at(ix, iy), v.r1, v.r2, v.e, ts, r1s, r2s, es, m, t);
-        });
+        const LS4ps ls(v.r1, v.r2, v.e, r1s.data(), r2s.data(), es.data(), n, m);
+        // The pixel's absorbances of the background rows are its T list, in row order.
+        sweepAll(frame, ny, bands, histA, histT, [&](const double *tt, double &t) { return ls.solve(tt[n], tt, t); });
         break;
     }
     }

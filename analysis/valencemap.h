@@ -42,6 +42,10 @@ public:
     // L2 for the exact one (further rows are ignored); the least-squares method takes all.
     static int backgroundNeeded(ValenceMapMethod method);
 
+    // The most threads run() uses; 0 (the default) means one per core. For tests and
+    // measurements.
+    static int threadLimit;
+
     // Maps the V row's image. background: L0, L1, ... in row order; m: the T ratio (only
     // the four-point methods use it and the energies); v1, v2: the valences of reference
     // 1 and 2.
@@ -57,6 +61,9 @@ public:
     // Returns false and changes nothing when the V row's image does not fit, the
     // background has fewer rows than the method reads, or the memory for the points
     // cannot be had.
+    //
+    // The pixels are shared among the processor's cores, each taking a band of image rows
+    // and counting its histogram entries apart; every number comes out as from one loop.
     static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
                     const ValenceMapRow &v, double m, double v1, double v2,
                     QVector<MapPoint> &points, Histgram *histA, Histgram *histT);

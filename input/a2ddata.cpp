@@ -2,12 +2,19 @@
 
 #include <QFile>
 #include <QStringRef>
+#include <QTextCodec>
 #include <QTextStream>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
+#include <vector>
 
+#include "memoryadvice.h"
 #include "textline.h"
 
 namespace {
@@ -18,6 +25,13 @@ constexpr qint64 kShortestRecordLine = 6;
 
 // The largest number of records a QVector<A2DPixel> can be asked to reserve.
 constexpr qint64 kMaxReserve = (std::numeric_limits<int>::max() - 64) / qint64(sizeof(A2DPixel));
+
+// The byte reader takes the file in blocks of this size (grown for a longer line).
+constexpr qint64 kBlockBytes = qint64(4) << 20;
+constexpr qint64 kBlockAlignment = qint64(2) << 20;
+
+constexpr int kMibUtf8 = 106;
+constexpr int kMibLatin1 = 4;
 
 // An axis count, a base-10 integer. A count beyond int, which a corrupt header may claim
 // (2^31 and up, twenty digits), is kept as the largest int instead of reading as 0: the
@@ -47,6 +61,384 @@ bool isKeyword(const QStringRef &token, const char *upperKeyword)
     return token.toString().toUpper() == QLatin1String(upperKeyword);
 }
 
+// Takes the lines of one file into a data set, by the file format's rules. Both readers
+// below hand it their lines, so a line means the same whichever reader met it.
+class LineTaker
+{
+public:
+    LineTaker(A2DData &data, const std::function<void(const QString &)> &onEnergy, qint64 fileSize)
+        : data(data), onEnergy(onEnergy), fileSize(fileSize)
+    {
+    }
+
+    // One line as QTextStream::readLineInto gives it.
+    void takeText(const QString &line)
+    {
+        TextLine::tokenRefs(line, tokens);
+        const int count = tokens.size();
+
+        if (tokens.first().startsWith(QLatin1Char('#'))) {
+            data.comments.append(line);
+            if (count > 7 && isKeyword(tokens.at(1), "AXIS")) {
+                const int n = axisCount(tokens.at(7));
+                const int axis = tokens.at(2).toInt();
+                if (axis == 0)
+                    data.nx = n;
+                else if (axis == 1)
+                    data.ny = n;
+            } else if (count > 3 && isKeyword(tokens.at(1), "ENERGY")) {
+                reportEnergy(tokens.at(3).toString());
+            }
+            return;
+        }
+        if (count < 3)
+            return;
+        const A2DPixel record{TextLine::number(tokens.at(0)), TextLine::number(tokens.at(1)),
+                              TextLine::number(tokens.at(2)), count > 3 ? TextLine::number(tokens.at(3)) : 1.0};
+        takeRecords(&record, 1);
+    }
+
+    void takeRecords(const A2DPixel *records, qint64 count)
+    {
+        if (count <= 0)
+            return;
+        if (!reserved)
+            reserve();
+        const qint64 old = data.pixels.size();
+        if (old + count > kMaxReserve)
+            throw std::bad_alloc();
+        data.pixels.resize(int(old + count));
+        std::memcpy(static_cast<void *>(data.pixels.data() + old), records, size_t(count) * sizeof(A2DPixel));
+    }
+
+    // Energies reported by a reader of the same file that gave up, in order: this reader
+    // meets the same comments first and does not report them twice.
+    QStringList alreadyReported;
+    // Every energy this reader met, in order.
+    QStringList met;
+
+private:
+    void reportEnergy(const QString &energy)
+    {
+        met.append(energy);
+        if (!partedWays && met.size() <= alreadyReported.size() && alreadyReported.at(met.size() - 1) == energy)
+            return;
+        partedWays = true;
+        if (onEnergy)
+            onEnergy(energy);
+    }
+
+    void reserve()
+    {
+        // Million-pixel images: take the room for all records at once instead of growing
+        // step by step, but never more than the file can hold, whatever its axis comments
+        // claim.
+        reserved = true;
+        const qint64 expected = qint64(data.nx) * qint64(data.ny);
+        const qint64 possible = fileSize / kShortestRecordLine + 1;
+        if (data.nx > 0 && data.ny > 0 && expected <= possible && expected <= kMaxReserve) {
+            data.pixels.reserve(int(expected));
+            MemoryAdvice::preferHugePages(data.pixels.constData(), expected * qint64(sizeof(A2DPixel)));
+            MemoryAdvice::populate(data.pixels.data(), expected * qint64(sizeof(A2DPixel)));
+        }
+    }
+
+    A2DData &data;
+    const std::function<void(const QString &)> &onEnergy;
+    const qint64 fileSize;
+    bool reserved = false;
+    bool partedWays = false;
+    QVector<QStringRef> tokens;
+};
+
+// Byte classes of a plain data line: number characters, blanks between them, the line end.
+enum ByteClass : unsigned char { kOther, kNumber, kBlank, kNewline };
+
+struct ByteClasses
+{
+    ByteClass of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (char c : {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '.', '+', '-', 'e', 'E'})
+            of[static_cast<unsigned char>(c)] = kNumber;
+        of[static_cast<unsigned char>(' ')] = kBlank;
+        of[static_cast<unsigned char>('\t')] = kBlank;
+        of[static_cast<unsigned char>('\n')] = kNewline;
+    }
+};
+constexpr ByteClasses kClasses;
+
+inline ByteClass classOf(const char *p)
+{
+    return kClasses.of[static_cast<unsigned char>(*p)];
+}
+
+// Memory for the byte reader, on huge pages where there are any.
+struct Block
+{
+    explicit Block(qint64 bytes)
+        : size(bytes), data(static_cast<char *>(std::aligned_alloc(size_t(kBlockAlignment), size_t(bytes))))
+    {
+        if (!data)
+            throw std::bad_alloc();
+        MemoryAdvice::preferHugePages(data.get(), bytes);
+    }
+    struct Free
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    qint64 size;
+    std::unique_ptr<char, Free> data;
+};
+
+// What one thread found in its part of a block, in order: the records of the plain lines,
+// and where the other lines lie among them. The other lines are decoded and taken later,
+// in file order, on the reading thread.
+struct Piece
+{
+    struct OtherLine
+    {
+        qint64 recordsBefore;
+        const char *begin;
+        const char *end;
+    };
+
+    // Room for the records of a part of up to bytes bytes: a record line takes at least
+    // kShortestRecordLine of them ("0 0 0\n"), the last one one less.
+    void makeRoom(qint64 bytes)
+    {
+        const qint64 needed = bytes / kShortestRecordLine + 1;
+        if (room && capacity >= needed)
+            return;
+        room = std::make_unique<Block>(needed * qint64(sizeof(A2DPixel)));
+        capacity = needed;
+    }
+    A2DPixel *records() const { return reinterpret_cast<A2DPixel *>(room->data.get()); }
+
+    // Splits and converts the lines in [p, end); end is just past a line end, or the end
+    // of the file. A line of nothing but number characters, blanks and tabs splits at
+    // runs of blanks and tabs, exactly as TextLine::tokens() splits it, and converts with
+    // TextLine::number(); splitting and converting go in one pass over the bytes, and the
+    // numbers go straight into the next record.
+    void scan(const char *p, const char *const end)
+    {
+        count = 0;
+        others.clear();
+        failed = false;
+        A2DPixel *next = records();
+        try {
+            while (p < end) {
+                double *const field = &next->x; // x, y, i1, i0 in this order
+                field[3] = 1.0;
+                int tokens = 0;
+                const char *q = p;
+                bool plain = true;
+                for (;;) {
+                    while (q < end && classOf(q) == kBlank)
+                        ++q;
+                    if (q == end || classOf(q) == kNewline)
+                        break;
+                    if (classOf(q) != kNumber) {
+                        plain = false;
+                        break;
+                    }
+                    const char *const start = q;
+                    double v = 0;
+                    const char *stop = q;
+                    if (TextLine::quickPrefix(q, end, v, stop) && (stop == end || classOf(stop) != kNumber)) {
+                        q = stop;
+                    } else {
+                        while (q < end && classOf(q) == kNumber)
+                            ++q;
+                        // Tokens after the fourth are not read.
+                        if (tokens < 4)
+                            v = TextLine::number(start, q);
+                    }
+                    if (tokens < 4)
+                        field[tokens] = v;
+                    ++tokens;
+                }
+                if (plain) {
+                    if (tokens >= 3) {
+                        ++next;
+                        ++count;
+                    }
+                    p = q == end ? end : q + 1;
+                    continue;
+                }
+                const auto *newline = static_cast<const char *>(std::memchr(q, '\n', size_t(end - q)));
+                const char *const lineEnd = newline ? newline : end;
+                others.push_back(OtherLine{count, p, lineEnd});
+                p = newline ? newline + 1 : end;
+            }
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+    }
+
+    std::unique_ptr<Block> room;
+    qint64 capacity = 0;
+    qint64 count = 0;
+    std::vector<OtherLine> others;
+    bool failed = false; // out of memory
+};
+
+// Reads a file the way QFile in text mode and QTextStream::readLineInto present it to the
+// line rules, but from large blocks of bytes, split among the processor's cores:
+// - the text mode drops every carriage return, wherever it is; so does this reader;
+// - QTextStream decodes with the locale's codec; a line of ASCII bytes decodes to the
+//   same characters in UTF-8 and Latin-1 alike, and a line of valid UTF-8 decodes the same
+//   whether the stream meets it whole or in pieces;
+// - a line of nothing but digits, signs, points, exponent letters, blanks and tabs is
+//   split and converted straight from its bytes, by the same rules.
+// Where the stream's result would depend on how it buffers the file (a byte-order mark,
+// bytes that are not valid UTF-8) or on a codec other than UTF-8 or Latin-1, the reader
+// gives up and returns false; the file is then read again through QTextStream.
+class ByteReader
+{
+public:
+    ByteReader(QFile &file, LineTaker &taker) : file(file), taker(taker) {}
+
+    bool read()
+    {
+        const int mib = QTextCodec::codecForLocale()->mibEnum();
+        if (mib != kMibUtf8 && mib != kMibLatin1)
+            return false;
+        utf8 = mib == kMibUtf8;
+
+        const unsigned cores = std::thread::hardware_concurrency();
+        pieces.resize(cores < 2 ? 1 : (cores > kMostThreads ? kMostThreads : cores));
+
+        Block block(kBlockBytes);
+        qint64 kept = 0; // an unfinished line carried over from the previous block
+        bool first = true;
+        for (;;) {
+            const qint64 got = file.read(block.data.get() + kept, block.size - kept);
+            if (got < 0)
+                return false;
+            const qint64 size = kept + dropCarriageReturns(block.data.get() + kept, got);
+            const char *const begin = block.data.get();
+            const char *const end = begin + size;
+            if (first && startsWithByteOrderMark(begin, size))
+                return false;
+            first = false;
+            if (got == 0) // the end of the file: the last line may lack its line end
+                return takeLines(begin, end);
+
+            const auto *lastNewline = static_cast<const char *>(memrchr(begin, '\n', size_t(size)));
+            if (!lastNewline) {
+                // One line longer than the block: a larger block, the line so far kept.
+                Block larger(block.size * 2);
+                std::memcpy(larger.data.get(), begin, size_t(size));
+                block = std::move(larger);
+                kept = size;
+                continue;
+            }
+            const char *const stop = lastNewline + 1;
+            if (!takeLines(begin, stop))
+                return false;
+            kept = end - stop;
+            std::memmove(block.data.get(), stop, size_t(kept));
+        }
+    }
+
+private:
+    static constexpr unsigned kMostThreads = 4;
+    // Below this, a block is not worth another thread.
+    static constexpr qint64 kLeastBytesToShare = qint64(256) << 10;
+
+    static qint64 dropCarriageReturns(char *begin, qint64 size)
+    {
+        char *out = static_cast<char *>(std::memchr(begin, '\r', size_t(size)));
+        if (!out)
+            return size;
+        const char *const end = begin + size;
+        for (const char *in = out; in != end; ++in)
+            if (*in != '\r')
+                *out++ = *in;
+        return out - begin;
+    }
+
+    // The marks QTextStream looks for at the start of a stream to choose its codec.
+    static bool startsWithByteOrderMark(const char *p, qint64 size)
+    {
+        const auto *u = reinterpret_cast<const unsigned char *>(p);
+        return (size >= 2 && ((u[0] == 0xfe && u[1] == 0xff) || (u[0] == 0xff && u[1] == 0xfe)))
+               || (size >= 3 && u[0] == 0xef && u[1] == 0xbb && u[2] == 0xbf)
+               || (size >= 4 && u[0] == 0 && u[1] == 0 && u[2] == 0xfe && u[3] == 0xff);
+    }
+
+    // Takes the lines in [begin, end): the block is cut at line ends into one part per
+    // thread, the parts are scanned at the same time, and their results are taken in
+    // file order.
+    bool takeLines(const char *const begin, const char *const end)
+    {
+        const qint64 size = end - begin;
+        const int parts = size < kLeastBytesToShare ? 1 : int(pieces.size());
+        std::vector<const char *> cuts{begin};
+        for (int i = 1; i < parts; ++i) {
+            const char *at = begin + size * i / parts;
+            if (at < cuts.back())
+                at = cuts.back();
+            const auto *newline = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+            cuts.push_back(newline ? newline + 1 : end);
+        }
+        cuts.push_back(end);
+        for (int i = 0; i < parts; ++i)
+            pieces[size_t(i)].makeRoom(cuts[size_t(i) + 1] - cuts[size_t(i)]);
+
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < parts; ++i)
+            helpers.emplace_back([this, i, &cuts] { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1]); });
+        pieces[0].scan(cuts[0], cuts[1]);
+        for (std::thread &helper : helpers)
+            helper.join();
+
+        for (int i = 0; i < parts; ++i) {
+            const Piece &piece = pieces[size_t(i)];
+            if (piece.failed)
+                throw std::bad_alloc();
+            qint64 taken = 0;
+            for (const Piece::OtherLine &other : piece.others) {
+                taker.takeRecords(piece.records() + taken, other.recordsBefore - taken);
+                taken = other.recordsBefore;
+                QString line;
+                if (!decode(other.begin, other.end, line))
+                    return false;
+                taker.takeText(line);
+            }
+            taker.takeRecords(piece.records() + taken, piece.count - taken);
+        }
+        return true;
+    }
+
+    // The line as the stream's codec decodes it; false where that depends on the stream.
+    bool decode(const char *begin, const char *end, QString &line) const
+    {
+        const int size = int(end - begin);
+        bool ascii = true;
+        for (const char *p = begin; p != end && ascii; ++p)
+            ascii = static_cast<unsigned char>(*p) < 0x80;
+        if (ascii || !utf8) {
+            line = QString::fromLatin1(begin, size);
+            return true;
+        }
+        // A byte-order mark inside the text is kept or dropped depending on where the
+        // stream's buffer happens to begin, and so is the number of replacement characters
+        // for a broken sequence: neither can be vouched for line by line.
+        static const char kMark[] = "\xef\xbb\xbf";
+        if (memmem(begin, size_t(size), kMark, 3))
+            return false;
+        line = QString::fromUtf8(begin, size);
+        return !line.contains(QChar::ReplacementCharacter);
+    }
+
+    QFile &file;
+    LineTaker &taker;
+    std::vector<Piece> pieces;
+    bool utf8 = true;
+};
+
 } // namespace
 
 void A2DData::clear()
@@ -66,70 +458,57 @@ bool A2DData::readFile(const QString &path, const std::function<void(const QStri
     if (path.isEmpty())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
 
-    QTextStream in(&file);
-    QString line;
-    QVector<QStringRef> tokens;
-    bool reserved = false;
+    QStringList reported;
     try {
-        while (in.readLineInto(&line)) {
-            TextLine::tokenRefs(line, tokens);
-            const int count = tokens.size();
-
-            if (tokens.first().startsWith(QLatin1Char('#'))) {
-                comments.append(line);
-                if (count > 7 && isKeyword(tokens.at(1), "AXIS")) {
-                    const int n = axisCount(tokens.at(7));
-                    const int axis = tokens.at(2).toInt();
-                    if (axis == 0)
-                        nx = n;
-                    else if (axis == 1)
-                        ny = n;
-                } else if (count > 3 && isKeyword(tokens.at(1), "ENERGY")) {
-                    if (onEnergy)
-                        onEnergy(tokens.at(3).toString());
-                }
-                continue;
-            }
-            if (count < 3)
-                continue;
-
-            if (!reserved) {
-                // Million-pixel images: take the room for all records at once instead of
-                // growing step by step, but never more than the file can hold, whatever
-                // its axis comments claim.
-                reserved = true;
-                const qint64 expected = qint64(nx) * qint64(ny);
-                const qint64 possible = file.size() / kShortestRecordLine + 1;
-                if (nx > 0 && ny > 0 && expected <= possible && expected <= kMaxReserve)
-                    pixels.reserve(int(expected));
-            }
-
-            A2DPixel p;
-            p.x = TextLine::number(tokens.at(0));
-            p.y = TextLine::number(tokens.at(1));
-            p.i1 = TextLine::number(tokens.at(2));
-            p.i0 = count > 3 ? TextLine::number(tokens.at(3)) : 1.0;
-            pixels.append(p);
+        LineTaker taker(*this, onEnergy, file.size());
+        if (ByteReader(file, taker).read()) {
+            // The room taken for the records the axis comments announced is already
+            // memory in use: give back what a file with fewer records left over.
+            if (pixels.size() < pixels.capacity() / 4 * 3)
+                pixels.squeeze();
+            return true;
         }
+        reported = taker.met;
     } catch (const std::bad_alloc &) {
         // More records than memory (or a QVector) can hold: keep nothing half read.
         clear();
         return false;
     }
-    return true;
+
+    // The byte reader could not vouch for every line: the file is read again from the
+    // start, through QTextStream.
+    clear();
+    file.close();
+    return readByTextStream(path, onEnergy, reported);
 }
 
-double A2DData::absorbanceAt(qint64 k) const
+bool A2DData::readFileByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy)
 {
-    if (k < 0 || k >= pixels.size())
-        return -1;
-    const A2DPixel &r = pixels.at(int(k));
-    if (r.i0 == 0)
-        return r.i1;
-    if (r.i1 == 0)
-        return 1;
-    return std::log(r.i0 / r.i1);
+    clear();
+    if (path.isEmpty())
+        return false;
+    return readByTextStream(path, onEnergy, {});
+}
+
+bool A2DData::readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,
+                               const QStringList &reported)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    try {
+        LineTaker taker(*this, onEnergy, file.size());
+        taker.alreadyReported = reported;
+        QTextStream in(&file);
+        QString line;
+        while (in.readLineInto(&line))
+            taker.takeText(line);
+    } catch (const std::bad_alloc &) {
+        clear();
+        return false;
+    }
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cmath>
 #include <functional>
 
 #include "a2dpixel.h"
@@ -18,7 +19,16 @@ public:
     // so a failed or cleared read never leaves old pixels behind. onEnergy receives the
     // token of each "ENERGY" comment as the read reaches it. Returns false when the
     // file cannot be opened, or when its records do not fit in memory (nothing is kept then).
+    //
+    // The file is read as bytes in large blocks, with exactly the outcome of reading it
+    // line by line through QTextStream in text mode (see readFileByTextStream); where that
+    // outcome cannot be vouched for from the bytes alone (a byte-order mark, bytes that
+    // are not valid UTF-8, a locale codec other than UTF-8 or Latin-1), the file is read
+    // again through QTextStream, energies already reported not being reported again.
     bool readFile(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
+    // The same read, line by line through QTextStream: the straightforward reader, several
+    // times slower; the reference the fast one is checked and measured against.
+    bool readFileByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
     void clear();
 
     // True when both axis counts and at least one record were read.
@@ -26,13 +36,25 @@ public:
 
     // Absorbance of record k: -1 outside the records; i1 itself when i0 is 0; 1 when
     // i1 is 0; otherwise ln(i0 / i1).
-    double absorbanceAt(qint64 k) const;
+    double absorbanceAt(qint64 k) const { return k < 0 || k >= pixels.size() ? -1 : absorbanceOf(pixels.at(int(k))); }
+    static double absorbanceOf(const A2DPixel &r)
+    {
+        if (r.i0 == 0)
+            return r.i1;
+        if (r.i1 == 0)
+            return 1;
+        return std::log(r.i0 / r.i1);
+    }
     double absorbance(int ix, int iy) const { return absorbanceAt(qint64(iy) * nx + ix); }
 
     QStringList comments;
     QVector<A2DPixel> pixels;
     int nx = 0;
     int ny = 0;
+
+private:
+    bool readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,
+                          const QStringList &alreadyReported);
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "aepoint.h"
 
+#include "busycursor.h"
 #include "textline.h"
 
 AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
@@ -28,6 +29,7 @@ AEPoint::~AEPoint()
 
 void AEPoint::loadData(const QString &path)
 {
+    const BusyCursor busy; // a full-field image is tens of MB of text
     loaded = false;
     // The reader empties the data at every attempt, so a cleared selector or a file that
     // cannot be opened never leaves old pixels for the map. An "ENERGY" comment moves the

@@ -1,5 +1,9 @@
 #include "textline.h"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 QStringList TextLine::tokens(const QString &line)
 {
     // After simplified() the only white space left is single blanks between tokens, so
@@ -37,4 +41,27 @@ void TextLine::tokenRefs(const QString &line, QVector<QStringRef> &refs)
 double TextLine::number(const QStringRef &token)
 {
     return token.toDouble();
+}
+
+double TextLine::slowNumber(const char *begin, const char *end)
+{
+    // Decimals beyond the exact case (17 significant digits, large exponents) are common
+    // enough to deserve std::from_chars, which is correctly rounded as Qt's conversion
+    // is. It is trusted only with a token of the strict decimal form it read to the end,
+    // and a finite non-zero result: signs, overflow to infinity, underflow to zero and
+    // everything else are Qt's own business.
+    constexpr std::ptrdiff_t kLongest = 64;
+    const char *p = begin;
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (end - p <= kLongest && p != end && (unsigned(*p - '0') < 10 || *p == '.')) {
+        double v = 0;
+        const std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
+        if (r.ec == std::errc() && r.ptr == end && std::isfinite(v) && v != 0)
+            return negative ? -v : v;
+    }
+    return QString::fromLatin1(begin, int(end - begin)).toDouble();
 }

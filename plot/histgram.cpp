@@ -57,20 +57,16 @@ void Histgram::layout(double from, double to, const QString &binsText)
 
 void Histgram::add(double value)
 {
-    // The bin is the quotient truncated toward zero, so a value less than one bin width
-    // below lowEdge still counts in the first bin: intended. The decision is taken in
-    // floating point, where a value that is not a number, an infinity or a quotient
-    // beyond any int is still just below or above.
-    const double q = std::trunc((value - lowEdge) / binWidth);
-    if (!(q >= 0)) {
+    const int k = binIndex(value, lowEdge, binWidth, binCount);
+    if (k < 0) {
         ++below;
         return;
     }
-    if (q >= binCount) {
+    if (k >= binCount) {
         ++above;
         return;
     }
-    int &count = bins[int(q)];
+    int &count = bins[k];
     ++count;
     if (count > maxCount)
         maxCount = count;

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QVector>
 
+#include <cmath>
+
 class QAbstractButton;
 class QLineEdit;
 
@@ -21,6 +23,9 @@ public:
     // The same from plain numbers: from and to are bin centres, binsText the Boxes text.
     void layout(double from, double to, const QString &binsText);
     void add(double value);
+    // The bin add() counts value in: -1 below the first bin, binCount above the last. For
+    // those who count many values apart and add the counts up, as the valence map does.
+    static int binIndex(double value, double lowEdge, double binWidth, int binCount);
     // Writes <base>_<tag>.<suffix> beside the map file path; false when it cannot be written.
     bool write(const QString &path, const QString &tag) const;
     // The histogram file that belongs to a map file: <dir>/<base>_<tag>.<suffix>.
@@ -39,5 +44,19 @@ public:
     int below = 0;
     int above = 0;
 };
+
+inline int Histgram::binIndex(double value, double lowEdge, double binWidth, int binCount)
+{
+    // The bin is the quotient truncated toward zero, so a value less than one bin width
+    // below lowEdge still counts in the first bin: intended. The decision is taken in
+    // floating point, where a value that is not a number, an infinity or a quotient
+    // beyond any int is still just below or above.
+    const double q = std::trunc((value - lowEdge) / binWidth);
+    if (!(q >= 0))
+        return -1;
+    if (q >= binCount)
+        return binCount;
+    return int(q);
+}
 
 #endif

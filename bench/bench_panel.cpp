@@ -1,0 +1,203 @@
+// Items 3 to 5: what a click costs in the analysis panel (calcBoth with six loaded rows and
+// loaded spectra), one repaint of the display set after it, and the 2048 x 2048 x 8 set
+// loaded through the multiple 2-D selector and mapped.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QMetaObject>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <type_traits>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsfileselect.h"
+#include "benchdata.h"
+#include "fourps.h"
+#include "peakmemory.h"
+
+namespace {
+
+// The panel with the sample spectra chosen in its selectors and the first rows used: the
+// V point on row 3 (the default), the other used rows as the thickness-ratio rows, where
+// the two references are equal, so the ratio is 1 and the known answer holds.
+std::unique_ptr<FourPs> makePanel(int usedRows)
+{
+    auto panel = std::make_unique<FourPs>();
+    BenchData &data = BenchData::instance();
+    data.imageFiles(); // the spectra are written with the images
+    static_cast<AFileSelect *>(panel->RefFile1)->newFile(data.spectrum("ref1.dat"));
+    static_cast<AFileSelect *>(panel->RefFile2)->newFile(data.spectrum("ref2.dat"));
+    static_cast<AFileSelect *>(panel->TargetFile)->newFile(data.spectrum("target.dat"));
+    for (int i = 0; i < panel->ePoints.size(); ++i) {
+        AEPoint *row = panel->ePoints[i];
+        row->UseCB->setChecked(i < usedRows);
+        row->TRatCB->setChecked(i < usedRows && i != data.sample().vRow);
+    }
+    return panel;
+}
+
+void loadRows(FourPs &panel, const QStringList &files)
+{
+    for (int i = 0; i < files.size() && i < panel.ePoints.size(); ++i)
+        panel.ePoints[i]->FileSelect->newFile(files[i]);
+}
+
+bool invoke(QObject *object, const char *slot)
+{
+    return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
+}
+
+// CPU time of the whole process, all threads, in seconds.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+qint64 mapPixels(const FourPs &panel)
+{
+    return qint64(panel.mapNx) * panel.mapNy;
+}
+
+void BM_Panel_CalcBoth(benchmark::State &state)
+{
+    auto panel = makePanel(6);
+    loadRows(*panel, BenchData::instance().imageFiles());
+    PeakMemory peak;
+    for (auto _ : state) {
+        if (!invoke(panel.get(), "calcBoth")) {
+            state.SkipWithError("no calcBoth slot");
+            return;
+        }
+    }
+    if (mapPixels(*panel) != 1024 * 1024)
+        state.SkipWithError("the map did not run");
+    state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
+    state.counters["peak_MB"] = peak.peakMB();
+}
+
+void BM_Panel_CalcMap(benchmark::State &state)
+{
+    auto panel = makePanel(6);
+    loadRows(*panel, BenchData::instance().imageFiles());
+    PeakMemory peak;
+    for (auto _ : state)
+        invoke(panel.get(), "calcMap");
+    if (mapPixels(*panel) != 1024 * 1024)
+        state.SkipWithError("the map did not run");
+    state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
+    state.counters["peak_MB"] = peak.peakMB();
+}
+
+// The display set is reached through the panel's member `displays` (a pointer or an
+// object); panels built before the plots were wired have none, and the repaint is skipped.
+template <typename Panel, typename = void>
+struct HasDisplays : std::false_type
+{
+};
+template <typename Panel>
+struct HasDisplays<Panel, std::void_t<decltype(std::declval<Panel &>().displays)>> : std::true_type
+{
+};
+
+template <typename Panel>
+QWidget *displaySetOf(Panel &panel)
+{
+    if constexpr (HasDisplays<Panel>::value) {
+        auto &member = panel.displays;
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(member)>>)
+            return member;
+        else
+            return &member;
+    } else {
+        (void)panel;
+        return nullptr;
+    }
+}
+
+void BM_Panel_RepaintDisplays(benchmark::State &state)
+{
+    auto panel = makePanel(6);
+    QWidget *displays = displaySetOf(*panel);
+    if (!displays) {
+        state.SkipWithError("not available: the panel has no display set yet");
+        return;
+    }
+    loadRows(*panel, BenchData::instance().imageFiles());
+    invoke(panel.get(), "calcBoth");
+    displays->show();
+    QApplication::processEvents();
+    QImage image(displays->size(), QImage::Format_ARGB32_Premultiplied);
+    PeakMemory peak;
+    for (auto _ : state) {
+        // Every panel of the window paints itself into the image, as a repaint of the window does.
+        displays->render(&image);
+    }
+    state.counters["peak_MB"] = peak.peakMB();
+}
+
+// Opt-in (ZENDREL_BENCH_LARGE=1): about 1 GB of text on disk and as many seconds.
+void BM_Panel_Large2048x8(benchmark::State &state)
+{
+    if (qEnvironmentVariableIntValue("ZENDREL_BENCH_LARGE") == 0) {
+        state.SkipWithError("not run: set ZENDREL_BENCH_LARGE=1 (writes about 1 GB into the temporary folder)");
+        return;
+    }
+    BenchData &data = BenchData::instance();
+    const QStringList files = data.largeImageFiles();
+    const SyntheticData large = BenchData::largeSample();
+    const double recordMB = double(large.nx) * large.ny * large.energies.size() * sizeof(A2DPixel) / (1 << 20);
+    double loadSeconds = 0, mapSeconds = 0, riseMB = 0, peakMB = 0, loadCpu = 0, mapCpu = 0;
+    for (auto _ : state) {
+        auto panel = makePanel(8);
+        PeakMemory peak;
+        QElapsedTimer timer;
+        timer.start();
+        double cpu = processSeconds();
+        // As if the eight files were chosen at once in the multiple 2-D selector.
+        if (!QMetaObject::invokeMethod(panel->multi2DSelect, "newFiles", Qt::DirectConnection,
+                                       Q_ARG(QStringList, files))) {
+            state.SkipWithError("no newFiles slot in the multiple 2-D selector");
+            return;
+        }
+        loadSeconds = timer.nsecsElapsed() / 1e9;
+        loadCpu = processSeconds() - cpu;
+        timer.restart();
+        cpu = processSeconds();
+        invoke(panel.get(), "calcMap");
+        mapSeconds = timer.nsecsElapsed() / 1e9;
+        mapCpu = processSeconds() - cpu;
+        if (mapPixels(*panel) != qint64(large.nx) * large.ny) {
+            state.SkipWithError("the map did not run");
+            return;
+        }
+        riseMB = peak.riseMB();
+        peakMB = peak.peakMB();
+    }
+    state.counters["load_s"] = loadSeconds;
+    state.counters["map_s"] = mapSeconds;
+    state.counters["load_cpu_s"] = loadCpu;
+    state.counters["map_cpu_s"] = mapCpu;
+    state.counters["records_MB"] = recordMB;
+    double textMB = 0;
+    for (const QString &file : files)
+        textMB += QFileInfo(file).size() / 1e6;
+    state.counters["text_MB"] = textMB;
+    state.counters["rise_MB"] = riseMB;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["rise_per_record"] = riseMB / recordMB;
+}
+
+} // namespace
+
+BENCHMARK(BM_Panel_CalcBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_CalcMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_RepaintDisplays)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_Large2048x8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);

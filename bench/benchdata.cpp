@@ -1,0 +1,69 @@
+#include "benchdata.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+BenchData &BenchData::instance()
+{
+    static BenchData data;
+    return data;
+}
+
+BenchData::BenchData()
+{
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "zendrel-bench: cannot create a temporary folder\n");
+        std::exit(1);
+    }
+    standard.nx = 1024;
+    standard.ny = 1024;
+}
+
+const QStringList &BenchData::imageFiles()
+{
+    if (standardFiles.isEmpty()) {
+        std::fprintf(stderr, "zendrel-bench: writing the 1024 x 1024 x 6 data set into %s\n",
+                     qPrintable(dir.path()));
+        standardFiles = standard.writeAll(dir.path(), QStringLiteral("image1024"));
+        if (standardFiles.isEmpty()) {
+            std::fprintf(stderr, "zendrel-bench: cannot write the data set\n");
+            std::exit(1);
+        }
+    }
+    return standardFiles;
+}
+
+const QVector<A2DData> &BenchData::images()
+{
+    if (standardImages.isEmpty()) {
+        standardImages.resize(standard.energies.size());
+        for (int row = 0; row < standardImages.size(); ++row)
+            standard.fillImage(row, standardImages[row]);
+    }
+    return standardImages;
+}
+
+SyntheticData BenchData::largeSample()
+{
+    SyntheticData large;
+    large.nx = 2048;
+    large.ny = 2048;
+    large.energies = {8313, 8381, 8390, 8404.5, 8460, 8475, 8300, 8490};
+    return large;
+}
+
+const QStringList &BenchData::largeImageFiles()
+{
+    if (largeFiles.isEmpty()) {
+        std::fprintf(stderr, "zendrel-bench: writing the 2048 x 2048 x 8 data set (about 1 GB) into %s\n",
+                     qPrintable(dir.path()));
+        largeFiles = largeSample().writeAll(dir.path(), QStringLiteral("image2048"));
+        if (largeFiles.isEmpty()) {
+            std::fprintf(stderr, "zendrel-bench: cannot write the large data set\n");
+            std::exit(1);
+        }
+    }
+    return largeFiles;
+}

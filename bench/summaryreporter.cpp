@@ -1,0 +1,161 @@
+#include "summaryreporter.h"
+
+#include <cstdio>
+
+namespace {
+
+double seconds(const benchmark::BenchmarkReporter::Run &run)
+{
+    return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+double counter(const benchmark::BenchmarkReporter::Run &run, const char *name)
+{
+    const auto it = run.counters.find(name);
+    return it == run.counters.end() ? 0 : it->second.value;
+}
+
+std::string format(const char *pattern, double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, v);
+    return text;
+}
+
+// Benchmarks timed by the wall clock carry "/process_time/real_time" in their names.
+std::string withoutSuffix(std::string name)
+{
+    for (const std::string suffix : {"/real_time", "/process_time"})
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
+    return name;
+}
+
+const char *verdict(bool met)
+{
+    return met ? "met" : "MISSED";
+}
+
+} // namespace
+
+SummaryReporter::SummaryReporter(bool details)
+    : benchmark::ConsoleReporter(details ? OO_Defaults : OO_None), details(details)
+{
+}
+
+void SummaryReporter::ReportRuns(const std::vector<Run> &reports)
+{
+    for (const Run &run : reports)
+        if (run.run_type == Run::RT_Iteration)
+            runs[withoutSuffix(run.benchmark_name())] = run;
+    if (details) {
+        ConsoleReporter::ReportRuns(reports);
+        return;
+    }
+    for (const Run &run : reports)
+        std::fprintf(stderr, "  done: %s\n", run.benchmark_name().c_str());
+}
+
+const benchmark::BenchmarkReporter::Run *SummaryReporter::find(const std::string &name) const
+{
+    const auto it = runs.find(name);
+    return it == runs.end() ? nullptr : &it->second;
+}
+
+void SummaryReporter::line(const char *item, const char *what, const std::string &name, const char *rateKind,
+                           const std::string &goal)
+{
+    const Run *run = find(name);
+    std::string time = "-", rate = "-", peak = "-", result = goal;
+    if (!run) {
+        result = "not run";
+    } else if (run->error_occurred) {
+        result = run->error_message;
+    } else {
+        time = format("%.1f ms", seconds(*run) * 1e3);
+        if (std::string(rateKind) == "MB/s")
+            rate = format("%.0f MB/s", counter(*run, "bytes_per_second") / 1e6);
+        else if (std::string(rateKind) == "Mpx/s")
+            rate = format("%.1f Mpx/s", counter(*run, "items_per_second") / 1e6);
+        peak = format("%.0f", counter(*run, "peak_MB"));
+    }
+    std::printf("%-3s %-46s %11s %13s %8s  %s\n", item, what, time.c_str(), rate.c_str(), peak.c_str(),
+                result.c_str());
+}
+
+void SummaryReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    std::printf("\nzendrel benchmarks: summary (peak = resident memory of the process, MB)\n");
+    std::printf("%-3s %-46s %11s %13s %8s  %s\n", "#", "measure", "time", "rate", "peak", "goal: result");
+
+    // 1. Loading, against reading and splitting the same bytes.
+    line("1", "read + split lines of a 1024x1024 file", "BM_Load_ReadAndSplit", "MB/s", "floor of any reader");
+    const Run *split = find("BM_Load_ReadAndSplit");
+    for (const char *name : {"BM_Load_A2DData", "BM_Load_AEPoint"}) {
+        const Run *load = find(name);
+        std::string goal = "goal >= 400 MB/s, <= 5x read+split";
+        if (load && split && !load->error_occurred && !split->error_occurred) {
+            const double mbs = counter(*load, "bytes_per_second") / 1e6;
+            const double ratio = seconds(*load) / seconds(*split);
+            goal += format(": %.1fx read+split, ", ratio) + verdict(mbs >= 400 && ratio <= 5);
+        }
+        line("1", std::string(name) == "BM_Load_A2DData" ? "load 1024x1024 file (A2DData::readFile)"
+                                                           : "load 1024x1024 file (AEPoint::loadData)",
+             name, "MB/s", goal);
+    }
+
+    // 2. The map by each method.
+    const struct
+    {
+        const char *name;
+        const char *what;
+    } maps[] = {{"BM_Map/method:0/threads:0", "map 1024x1024, 3 rows (three-point)"},
+                {"BM_Map/method:1/threads:0", "map 1024x1024, 4 rows (exact)"},
+                {"BM_Map/method:2/threads:0", "map 1024x1024, 6 rows (least squares)"},
+                {"BM_Panel_CalcMap", "FourPs::calcMap, 6 loaded rows"}};
+    for (const auto &m : maps) {
+        const Run *run = find(m.name);
+        std::string goal = "goal >= 20 Mpx/s";
+        if (run && !run->error_occurred)
+            goal += std::string(": ") + verdict(counter(*run, "items_per_second") >= 20e6);
+        line("2", m.what, m.name, "Mpx/s", goal);
+    }
+
+    // 3. and 4. A click, and the repaint after it.
+    const Run *click = find("BM_Panel_CalcBoth");
+    line("3", "calcBoth (a click), 6 rows, spectra loaded", "BM_Panel_CalcBoth", "Mpx/s",
+         std::string("goal <= 100 ms") + (click && !click->error_occurred ? std::string(": ") + verdict(seconds(*click) <= 0.1) : ""));
+    const Run *paint = find("BM_Panel_RepaintDisplays");
+    line("4", "repaint of the display set after the map", "BM_Panel_RepaintDisplays", "",
+         std::string("goal <= 50 ms") + (paint && !paint->error_occurred ? std::string(": ") + verdict(seconds(*paint) <= 0.05) : ""));
+
+    // 5. The large set.
+    const Run *large = find("BM_Panel_Large2048x8/iterations:1");
+    if (large && !large->error_occurred) {
+        const double load = counter(*large, "load_s");
+        const double ratio = counter(*large, "rise_per_record");
+        std::printf("%-3s %-46s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
+                    format("%.2f s", load).c_str(), format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(),
+                    counter(*large, "peak_MB"),
+                    (std::string("goal < 5 s: ") + verdict(load < 5) + format(" (CPU %.2f s)", counter(*large, "load_cpu_s")))
+                        .c_str());
+        std::printf("%-3s %-46s %11s %13s %8s  %s\n", "5", "2048x2048x8: then calcMap",
+                    format("%.2f s", counter(*large, "map_s")).c_str(),
+                    format("%.1f Mpx/s", 2048.0 * 2048 / counter(*large, "map_s") / 1e6).c_str(), "",
+                    (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s"))
+                     + format("%.0f MB = ", counter(*large, "rise_MB"))
+                     + format("%.2fx the records (goal < 1.3x): ", ratio) + verdict(ratio < 1.3))
+                        .c_str());
+    } else {
+        line("5", "2048x2048x8: load and map", "BM_Panel_Large2048x8/iterations:1", "", "");
+    }
+
+    // 6. Writing.
+    const Run *write = find("BM_Write_Map");
+    line("6", "Write: 1024x1024 map file + histograms", "BM_Write_Map", "MB/s",
+         std::string("goal >= 200 MB/s") + (write && !write->error_occurred
+                                               ? std::string(": ") + verdict(counter(*write, "bytes_per_second") >= 200e6)
+                                               : ""));
+    std::fflush(stdout);
+}

@@ -1,0 +1,24 @@
+#ifndef MEMORYADVICE_H
+#define MEMORYADVICE_H
+
+#include <QtGlobal>
+
+// Advice to the system about large blocks of memory that are about to be filled.
+class MemoryAdvice
+{
+public:
+    // Asks for the block to be backed by huge pages where the system offers them (Linux
+    // transparent huge pages in "madvise" mode). Filling a fresh block of tens of MB page
+    // by page costs a fault per 4 KiB, which on some virtual machines is slower than
+    // parsing the data that fill it. Call it before the block is first written; blocks
+    // smaller than a huge page are left alone. Harmless anywhere else.
+    static void preferHugePages(const void *begin, qint64 bytes);
+
+    // Has the system provide the memory of a fresh block now, on all cores, rather than
+    // page by page as a single thread first writes it: the system clears every page it
+    // hands out, and on a virtual machine whose host hands out memory lazily that costs
+    // about as much as parsing the text that fills it. The contents do not change.
+    static void populate(void *begin, qint64 bytes);
+};
+
+#endif
