@@ -12,6 +12,8 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "histgram.h"
+#include "markline.h"
+#include "marklines.h"
 
 namespace {
 constexpr int kRowCount = 8;
@@ -37,6 +39,15 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     multi2DSelect = new AFileSelect(nullptr, 0);
     multi2DSelect->multi = true;
     multi2DSelect->setMode(multi2DSelect->mode);
+
+    // Hidden until "Show Graphs"; the blank has no plot of its own.
+    displays = new Displays;
+    connect(ShowDAB, &QPushButton::clicked, displays, &Displays::show);
+    connect(displays, &Displays::draw, this, &FourPs::draw);
+    connect(displays->dispABase(Displays::DispLCFvs4PS), &DispABase::mDClicked, this, &FourPs::clearLCFvs4PS);
+    RefFile1->setDisp(displays->dispABase(Displays::DispRef1));
+    RefFile2->setDisp(displays->dispABase(Displays::DispRef2));
+    TargetFile->setDisp(displays->dispABase(Displays::DispTarget));
 
     SaveFSelect->setMode(1);
     connect(WriteB, &QPushButton::clicked, this, &FourPs::calcAndWrite);
@@ -77,21 +88,107 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     connect(UseVicCB, &QCheckBox::toggled, this, &FourPs::changedUseVic);
     connect(UseVicForTargetCB, &QCheckBox::toggled, this, &FourPs::changedUseVicForTarget);
     connect(TheVicIs1, &QRadioButton::toggled, this, &FourPs::changedUsingVicIs1);
+    // Only "Normalized by 2 Vics" changes a plot, but every choice repaints.
+    connect(NNone, &QRadioButton::toggled, displays, &Displays::update);
+    connect(NBySubPre, &QRadioButton::toggled, displays, &Displays::update);
+    connect(NByEJ, &QRadioButton::toggled, displays, &Displays::update);
+    connect(NBy2Vics, &QRadioButton::toggled, displays, &Displays::update);
+    connect(SelectedFs, QOverload<int>::of(&QComboBox::currentIndexChanged), displays, &Displays::update);
     connect(RemoveAFile, &QPushButton::clicked, this, &FourPs::removeAFile);
     connect(LCFB, &QPushButton::clicked, this, &FourPs::lcf);
 
     dispCalcConditions(DispCondsB->isChecked());
     connect(DispCondsB, &QCheckBox::toggled, this, &FourPs::dispCalcConditions);
 
+    buildMarkers();
+
     receiveNewDir(QDir::currentPath());
 }
 
 FourPs::~FourPs()
 {
+    // A focused edge field finishes its editing when Qt deletes the form, after this panel is
+    // gone: it must not reach setEdge then.
+    for (QLineEdit *edit : {EdgeE, PreEEndDE, PostEStartDE})
+        disconnect(edit, nullptr, this, nullptr);
+    // The marker sets are reached through the areas that show them; the areas do not own them.
+    MarkLines *pointMarkers = displays->dispABase(Displays::DispMuts)->DispA->markers;
+    MarkLines *edgeMarkers = displays->dispABase(Displays::DispRef1)->DispA->markers;
+    for (AXafsFileSelect *select : qAsConst(xafsSelects))
+        select->setDisp(nullptr);
+    delete displays;
+    displays = nullptr;
+    delete pointMarkers;
+    delete edgeMarkers;
     // The rows were created without a parent; their controls now belong to the point table.
     qDeleteAll(ePoints);
     qDeleteAll(dispXafs);
     delete LCFCurve;
+}
+
+void FourPs::buildMarkers()
+{
+    // The pre-edge end and post-edge start are typed as offsets from the edge, so their lines
+    // are relative to the edge line and move with it.
+    auto addEdgeLines = [this](MarkLines *set) {
+        set->lines.append(new MarkLine(EdgeE, false, set));
+        for (QLineEdit *offset : {PreEEndDE, PostEStartDE}) {
+            auto *line = new MarkLine(offset, false, set);
+            line->relative = true;
+            line->base = 0;
+            set->lines.append(line);
+        }
+    };
+
+    auto *pointMarkers = new MarkLines;
+    addEdgeLines(pointMarkers);
+    for (AEPoint *row : qAsConst(ePoints))
+        pointMarkers->lines.append(new MarkLine(row->Energy, false, pointMarkers));
+    connect(pointMarkers, &MarkLines::moving, this, &FourPs::setEdge);
+    connect(pointMarkers, &MarkLines::newPos, this, &FourPs::setEdge);
+    connect(pointMarkers, &MarkLines::newPos, this, &FourPs::refillAfterMarkerDrag);
+    connect(pointMarkers, &MarkLines::newPos, this, &FourPs::calcBoth);
+    displays->dispABase(Displays::DispMuts)->DispA->markers = pointMarkers;
+
+    auto *edgeMarkers = new MarkLines;
+    addEdgeLines(edgeMarkers);
+    connect(edgeMarkers, &MarkLines::moving, displays, &Displays::update);
+    connect(edgeMarkers, &MarkLines::moving, this, &FourPs::setEdge);
+    connect(edgeMarkers, &MarkLines::newPos, this, &FourPs::setEdge);
+    connect(edgeMarkers, &MarkLines::newPos, this, &FourPs::refillAfterMarkerDrag);
+    connect(edgeMarkers, &MarkLines::newPos, this, &FourPs::calcBoth);
+    for (Displays::DispId id : {Displays::DispRef1, Displays::DispRef2, Displays::DispTarget})
+        displays->dispABase(id)->DispA->markers = edgeMarkers;
+}
+
+void FourPs::refillAfterMarkerDrag()
+{
+    // The set has not yet let go of the line whose drag just ended.
+    auto *set = qobject_cast<MarkLines *>(sender());
+    if (!set || set->selected < 0 || set->selected >= set->lines.size())
+        return;
+    const QLineEdit *edit = set->lines.at(set->selected)->edit;
+    // With "Use Vic" the fields hold mut less a Victoreen line, which the refit has just moved.
+    if (edit == EdgeE || edit == PreEEndDE || edit == PostEStartDE) {
+        receiveNewRef1(QString());
+        receiveNewRef2(QString());
+        receiveNewTarget(QString());
+        receiveNewBlank(QString());
+        return;
+    }
+    for (AEPoint *row : qAsConst(ePoints)) {
+        if (row->Energy == edit) {
+            fillRow(row, row->Energy->text().toDouble());
+            repaintPlots();
+            return;
+        }
+    }
+}
+
+void FourPs::repaintPlots()
+{
+    if (displays)
+        displays->update();
 }
 
 void FourPs::buildPointTable()
@@ -160,6 +257,7 @@ void FourPs::setEdge()
         xafs->postEStart = post;
         xafs->fitVictoreens();
     }
+    repaintPlots();
 }
 
 void FourPs::dispCalcConditions(bool f)
@@ -239,6 +337,7 @@ void FourPs::fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field)
         else
             (row->*field)->clear();
     }
+    repaintPlots();
 }
 
 void FourPs::receiveNewEnergy(double e)
@@ -247,6 +346,7 @@ void FourPs::receiveNewEnergy(double e)
     if (!row || !ePoints.contains(row))
         return;
     fillRow(row, e);
+    repaintPlots();
 }
 
 void FourPs::receiveNewFile(const QString &fname)
@@ -297,6 +397,7 @@ void FourPs::receiveNewDispFiles(const QStringList &paths)
             SelectedFs->addItem(path);
             dispXafs.append(xafs);
             setEdge();
+            repaintPlots();
         } else {
             delete xafs;
         }

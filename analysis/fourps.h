@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include "ccolors.h"
+#include "displays.h"
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
+#include "valencemap.h"
 #include "ui_aepoint.h"
 #include "ui_fourps.h"
 
@@ -16,6 +19,8 @@ class AFileSelect;
 class AXafsData;
 class AXafsFileSelect;
 class Histgram;
+class MouseC;
+class QStylePainter;
 
 // The analysis panel: the four spectra, the eight energy point rows, the calculation
 // conditions, the point methods, the linear combination fit, the valence map with its
@@ -53,7 +58,12 @@ private slots:
     void calcTarget();
     void calcAndWrite();
     void write();
+    void clearLCFvs4PS(MouseC *m);
+    void draw(Displays::DispId id, DispABase *dab, QStylePainter *p);
     void lcf();
+    // At the end of a marker drag: the rows' absorbances of the new positions, before the
+    // calculation that follows the drag reads them.
+    void refillAfterMarkerDrag();
 
 public:
     // The values one row contributes to the point methods.
@@ -74,6 +84,8 @@ public:
     double lastA = 0;
     double lastValence = 0;
     QVector<LCFvs4PSPoint> LCFvs4PS;
+    CColors plotColors;
+    Displays *displays = nullptr; // the plot window, owned
     Histgram *histA = nullptr;
     Histgram *histT = nullptr;
     double tRatioSbyS = 0;
@@ -83,6 +95,9 @@ public:
     double tRatioLSANB = 0;
     double tRatioLSBNB = 0;
     double tRatioVic2 = 0;
+    // Write asks before it replaces an existing map file. A program that decides for
+    // itself (zendrel-batch) sets this false, and an existing file is then replaced.
+    bool askBeforeOverwrite = true;
 
     // The point methods on the spectra.
     void calc3ps();
@@ -100,15 +115,33 @@ public:
 
 private:
     void buildPointTable();
+    void buildMarkers();
+    // Repaints every plot panel of the display set, popped-out ones included.
+    void repaintPlots();
+    // The result plots, one per display id.
+    void drawMuts(DispABase *dab, QStylePainter *p);
+    void drawLCFvs4PS(DispABase *dab, QStylePainter *p);
+    void drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *hist, bool valence);
+    void drawTA(DispABase *dab, QStylePainter *p);
+    void drawM2M3(DispABase *dab, QStylePainter *p);
     void setRowDefaults();
     void fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field);
     void fillRow(AEPoint *row, double e);
     RowValues rowValues(int row) const;
+    // The valence shown in the result texts: V2 (1 - a) + V1 a.
+    double resultValence(double a) const;
+    // Shows the result text and keeps a and V1 a + V2 (1 - a) for the fit's comparison.
     void setResult(const QString &text, double a);
     // The used rows: the V row is the last with V. Point checked, the others are the
     // background rows in row order.
     void pickRows(QVector<int> &background, int &vRow) const;
     bool moreThanOneVPoint();
+    // The rows in use (with an image too, for the map): their number and the last V row.
+    void census(bool withImage, int &n, int &vRow) const;
+    // The checks and the choice of method that the point method and the map share; each
+    // posts its message and returns false when the calculation cannot run.
+    bool referencesValid();
+    bool chooseMethod(int n, ValenceMapMethod &method);
 };
 
 #endif

@@ -18,7 +18,7 @@ void FourPs::write()
         return;
     }
     const QFileInfo info(path);
-    if (info.exists()) {
+    if (info.exists() && askBeforeOverwrite) {
         const auto answer = QMessageBox::warning(this, tr("Over Write"),
                                                  tr("The file %1 is already there.").arg(info.fileName()),
                                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);

@@ -28,4 +28,5 @@ void FourPs::lcf()
     delete LCFCurve;
     LCFCurve = new AXafsData;
     LCFCurve->points = fit.curve;
+    repaintPlots();
 }

@@ -14,38 +14,14 @@ void FourPs::calcMap()
     // rows by Use alone, so a used row without an image takes part with absorbance -1.
     int n = 0;
     int censusV = -1;
-    for (int i = 0; i < ePoints.size(); ++i) {
-        if (!ePoints[i]->loaded || !ePoints[i]->UseCB->isChecked())
-            continue;
-        ++n;
-        if (ePoints[i]->VPointCB->isChecked())
-            censusV = i;
-    }
+    census(true, n, censusV);
     if (censusV < 0) {
         showMessage(tr("V Point is not selected"));
         return;
     }
-    if (moreThanOneVPoint())
-        return;
-    if (!RefFile1->xafs->valid) {
-        showMessage(tr("Ref File1 is not valid."));
-        return;
-    }
-    if (!RefFile2->xafs->valid) {
-        showMessage(tr("Ref File2 is not valid."));
-        return;
-    }
     ValenceMapMethod method;
-    if (n == 3)
-        method = ValenceMapMethod::ThreePoint;
-    else if (n == 4)
-        method = TypeTMKisExact->isChecked() ? ValenceMapMethod::Exact : ValenceMapMethod::LeastSquares;
-    else if (n > 4 && TypeTMKisLS->isChecked())
-        method = ValenceMapMethod::LeastSquares;
-    else {
-        showMessage(tr("Number of selected data sets %1 is not %2.").arg(n).arg(4));
+    if (moreThanOneVPoint() || !referencesValid() || !chooseMethod(n, method))
         return;
-    }
 
     QVector<int> background;
     int vRow = -1;
@@ -85,4 +61,5 @@ void FourPs::calcMap()
     mapHeader = v->comments;
     mapNx = v->nx;
     mapNy = v->ny;
+    repaintPlots();
 }

@@ -52,43 +52,77 @@ bool FourPs::moreThanOneVPoint()
     return false;
 }
 
-void FourPs::calcTarget()
+void FourPs::census(bool withImage, int &n, int &vRow) const
 {
-    int n = 0;
-    int vRow = -1;
+    n = 0;
+    vRow = -1;
     for (int i = 0; i < ePoints.size(); ++i) {
-        if (!ePoints[i]->UseCB->isChecked())
+        if (!ePoints[i]->UseCB->isChecked() || (withImage && !ePoints[i]->loaded))
             continue;
         ++n;
         if (ePoints[i]->VPointCB->isChecked())
             vRow = i;
     }
+}
+
+bool FourPs::referencesValid()
+{
+    if (!RefFile1->xafs->valid) {
+        showMessage(tr("Ref File1 is not valid."));
+        return false;
+    }
+    if (!RefFile2->xafs->valid) {
+        showMessage(tr("Ref File2 is not valid."));
+        return false;
+    }
+    return true;
+}
+
+bool FourPs::chooseMethod(int n, ValenceMapMethod &method)
+{
+    if (n == 3)
+        method = ValenceMapMethod::ThreePoint;
+    else if (n == 4)
+        method = TypeTMKisExact->isChecked() ? ValenceMapMethod::Exact : ValenceMapMethod::LeastSquares;
+    else if (n > 4 && TypeTMKisLS->isChecked())
+        method = ValenceMapMethod::LeastSquares;
+    else {
+        showMessage(tr("Number of selected data sets %1 is not %2.").arg(n).arg(4));
+        return false;
+    }
+    return true;
+}
+
+void FourPs::calcTarget()
+{
+    int n = 0;
+    int vRow = -1;
+    census(false, n, vRow);
     if (vRow < 0) {
         showMessage(tr("V Point is not selected."));
         return;
     }
-    if (moreThanOneVPoint())
+    if (moreThanOneVPoint() || !referencesValid())
         return;
-    if (!RefFile1->xafs->valid) {
-        showMessage(tr("Ref File1 is not valid."));
-        return;
-    }
-    if (!RefFile2->xafs->valid) {
-        showMessage(tr("Ref File2 is not valid."));
-        return;
-    }
     if (!TargetFile->xafs->valid) {
         showMessage(tr("Target File1 is not valid."));
         return;
     }
-    if (n == 3)
-        calc3ps();
-    else if (n == 4 && TypeTMKisExact->isChecked())
-        calcExact4ps();
-    else if (n == 4 || (n > 4 && TypeTMKisLS->isChecked()))
-        calcLS4ps();
-    else
-        showMessage(tr("Number of selected data sets %1 is not %2.").arg(n).arg(4));
+    ValenceMapMethod method;
+    if (!chooseMethod(n, method))
+        return;
+    switch (method) {
+    case ValenceMapMethod::ThreePoint: calc3ps(); break;
+    case ValenceMapMethod::Exact: calcExact4ps(); break;
+    case ValenceMapMethod::LeastSquares: calcLS4ps(); break;
+    }
+}
+
+double FourPs::resultValence(double a) const
+{
+    const double v1 = Valence1->text().toDouble();
+    const double v2 = Valence2->text().toDouble();
+    return v2 * (1 - a) + v1 * a;
 }
 
 void FourPs::setResult(const QString &text, double a)
@@ -112,9 +146,7 @@ void FourPs::calc3ps()
     const double q1 = ThreePoint::step(v.r1, l0.r1, l1.r1);
     const double qT = ThreePoint::step(v.t, l0.t, l1.t);
     const double a = ThreePoint::a(q1, q2, qT);
-    const double v1 = Valence1->text().toDouble();
-    const double v2 = Valence2->text().toDouble();
-    const double valence = v2 * (1 - a) + v1 * a;
+    const double valence = resultValence(a);
     const QString text = tr("3ps: a = %1, Valence = %2").arg(a).arg(valence);
     setResult(text, a);
     showMessage(text);
@@ -188,9 +220,7 @@ void FourPs::calcExact4ps()
     const double a = solveExact4ps(rowValues(background[0]).t, rowValues(background[1]).t,
                                    rowValues(background[2]).t, rowValues(vRow).t,
                                    r10, r11, r12, r1v, r20, r21, r22, r2v, e0, e1, e2, ev, m, tts);
-    const double v1 = Valence1->text().toDouble();
-    const double v2 = Valence2->text().toDouble();
-    const double valence = v2 * (1 - a) + v1 * a;
+    const double valence = resultValence(a);
     setResult(tr("a = %1, Valence = %2, t/ts = %3").arg(a).arg(valence).arg(tts), a);
 }
 
@@ -234,9 +264,7 @@ void FourPs::calcLS4ps()
         t.append(rowValues(i).t);
     double tts = 0;
     const double a = solveLS4ps(rowValues(vRow).t, r1v, r2v, ev, t, r1, r2, e, m, tts);
-    const double v1 = Valence1->text().toDouble();
-    const double v2 = Valence2->text().toDouble();
-    const double valence = v2 * (1 - a) + v1 * a;
+    const double valence = resultValence(a);
     const QString text = tr("4ps2: a = %1, Valence = %2, t/ts = %3").arg(a).arg(valence).arg(tts);
     setResult(text, a);
     showMessage(text);

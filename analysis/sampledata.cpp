@@ -1,255 +1,200 @@
 #include "sampledata.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
+#include <QTextStream>
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
 
-#include "a2ddata.h"
-#include "memoryadvice.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-// The spectrum files: lattice spacing in Å, the angle conversion's constants (hc in keV·Å
-// and the ten-decimal π of the reader), the scan and its incident intensity.
+// The lattice spacing the files name (Å) and the constants the reader converts angles
+// with, so that the energies read back are the ones written.
 constexpr double kLatticeSpacing = 3.1355316;
 constexpr double kHcKevAngstrom = 12.398424360387684;
 constexpr double kPiTenDecimals = 3.1415926535;
-constexpr double kScanFrom = 8100; // eV
-constexpr double kScanTo = 8700;   // eV
-constexpr double kScanStep = 0.5;  // eV
-constexpr double kScanI0 = 1000000;
-// Incident intensity of the images: about 1e5 counts, varying from pixel to pixel.
-constexpr double kImageI0 = 100000;
 
-constexpr int kBlockBytes = 1 << 20;
+// The scan: 8200 to 8600 eV in 2 eV steps, every default row energy but 8313, 8381 and
+// 8404.5 on a point. The default pre-edge end is 8300 eV and the post-edge start 8450 eV.
+constexpr double kScanFrom = 8200;
+constexpr double kScanTo = 8600;
+constexpr double kScanStep = 2;
+// Counts of the incident beam, for spectra and images alike.
+constexpr double kIncident = 100000;
 
-// 0 below -w, 1 above w, a smooth cubic between: an edge whose tails are exactly flat.
-double step(double u, double w)
+// The edge energy that scales the Victoreen terms, eV.
+constexpr double kEdge = 8350;
+constexpr double kPreEdge = 0.15; // absorbance per unit thickness below the edge, at kEdge
+constexpr double kEdgeJump = 1.0; // the jump per unit thickness, at kEdge
+
+// (lambda / lambda_edge)^3: the Victoreen term, exact in both fit regions.
+double victoreen3(double e)
 {
-    if (u <= -w)
-        return 0;
-    if (u >= w)
-        return 1;
-    const double x = (u + w) / (2 * w);
-    return x * x * (3 - 2 * x);
+    const double r = kEdge / e;
+    return r * r * r;
 }
 
+// 0 below from, 1 above to, a smooth cubic between.
+double smoothStep(double e, double from, double to)
+{
+    if (e <= from)
+        return 0;
+    if (e >= to)
+        return 1;
+    const double u = (e - from) / (to - from);
+    return u * u * (3 - 2 * u);
+}
+
+// A raised cosine of height h around c, exactly 0 from w away on.
+double bump(double e, double c, double w, double h)
+{
+    const double d = e - c;
+    if (std::abs(d) >= w)
+        return 0;
+    return h * 0.5 * (1 + std::cos(M_PI * d / w));
+}
+
+// Both states: the absorption below the edge, and the edge step of the valence-2 state
+// (8332 to 8360 eV) or of the valence-3 state, 6 eV higher. Every step ends before 8380 eV.
+double sigma(double e, double stepFrom)
+{
+    return (kPreEdge + kEdgeJump * smoothStep(e, stepFrom, stepFrom + 28)) * victoreen3(e);
+}
+
+// The monochromator angle, degrees, at which the reader finds energy e.
 double angleFor(double e)
 {
     return std::asin(kHcKevAngstrom / (e / 1000 * (kLatticeSpacing + kLatticeSpacing))) * 180 / kPiTenDecimals;
 }
 
-char *put(char *out, double v)
+double targetMut(double e)
 {
-    return std::to_chars(out, out + 32, v).ptr;
+    return SampleData::kTargetThickness
+               * (SampleData::kTargetA * SampleData::sigma1(e) + (1 - SampleData::kTargetA) * SampleData::sigma2(e))
+           + SampleData::kBackground0 + SampleData::kBackgroundSlope * (e - kEdge) + SampleData::blank(e);
 }
 
-char *put(char *out, double v, int precision)
+QString number(double v, int digits)
 {
-    return std::to_chars(out, out + 32, v, std::chars_format::general, precision).ptr;
+    return QString::number(v, 'g', digits);
 }
 
 } // namespace
 
-double SampleData::reference(int which, double e)
+double SampleData::sigma1(double e)
 {
-    // A Victoreen-like pre-edge (c0 + c3 * lambda^3) shared by both references.
-    const double lambda = 12398.424360387684 / e;
-    const double background = 0.3 + 0.02 * lambda * lambda * lambda;
-    const double edge = which == 1 ? kEdge1 : kEdge2;
-    return background + step(e - edge, kEdgeHalfWidth);
+    // The valence-2 white line lies below 8380 eV, away from every row energy.
+    return sigma(e, 8332) + bump(e, 8372, 8, 0.35);
 }
 
-double SampleData::blank(double)
+double SampleData::sigma2(double e)
 {
-    // Constant, so that taking it off both references keeps the model exact.
-    return 0.05;
+    // The valence-3 white line is centred on the V point, 8390 eV, and gone by 8397 eV.
+    return sigma(e, 8338) + bump(e, 8390, 7, 0.6);
 }
 
-double SampleData::fraction(int ix, int iy) const
+double SampleData::blank(double e)
 {
-    return 0.5 + 0.4 * std::sin(kTwoPi * (ix + 0.5) / nx) * std::cos(kTwoPi * (iy + 0.5) / ny);
+    return 0.08 + 0.02 * victoreen3(e);
 }
 
-double SampleData::thickness(int ix, int iy) const
+double SampleData::pixelA(int ix, int iy, int, int)
 {
-    return 0.4 + 0.6 * (ix + iy) / double(nx + ny);
+    const double dx = ix - kDiscX;
+    const double dy = iy - kDiscY;
+    return dx * dx + dy * dy <= kDiscRadius * kDiscRadius ? kDiscA : kOutsideA;
 }
 
-double SampleData::absorbance(int row, int ix, int iy) const
+double SampleData::pixelThicknessRatio(int, int iy, int, int ny)
 {
-    const double e = energies.at(row);
-    const double a = fraction(ix, iy);
-    const double tau = thickness(ix, iy) / 2;
-    return tau * (2 * a * reference(1, e) + 2 * (1 - a) * reference(2, e)) + mu0 + slope * e;
+    return ny > 1 ? 0.5 + 0.5 * iy / (ny - 1) : 0.5;
 }
 
-double SampleData::target(double e) const
+QList<double> SampleData::imageEnergies()
 {
-    const double tau = targetT / 2;
-    return tau * (2 * targetA * reference(1, e) + 2 * (1 - targetA) * reference(2, e)) + mu0 + slope * e;
+    return {8313, 8381, 8390, 8404.5, 8460, 8475};
 }
 
-bool SampleData::writeSpectrum(const QString &path, int which) const
+QStringList SampleData::fileNames()
 {
-    static const char *const kNames[] = {"", "reference 1", "reference 2", "target", "blank"};
-    if (which < 1 || which > 4)
+    QStringList names = {"ref_v2.dat", "ref_v3.dat", "target.dat", "blank.dat"};
+    const QList<double> energies = imageEnergies();
+    for (int i = 0; i < energies.size(); ++i)
+        names.append(QString("row%1_%2eV.dat").arg(i + 1).arg(energies[i]));
+    return names;
+}
+
+bool SampleData::write(const QString &dir, int nx, int ny, QString *error)
+{
+    const QDir d(dir);
+    const QStringList names = fileNames();
+    const QList<double> energies = imageEnergies();
+    auto fail = [&](const QString &name) {
+        if (error)
+            *error = d.filePath(name);
         return false;
+    };
+    if (!writeSpectrum(d.filePath(names[0]), "reference of valence 2, thickness 1",
+                       [](double e) { return kThickness1 * sigma1(e) + blank(e); }))
+        return fail(names[0]);
+    if (!writeSpectrum(d.filePath(names[1]), "reference of valence 3, thickness 0.8",
+                       [](double e) { return kThickness2 * sigma2(e) + blank(e); }))
+        return fail(names[1]);
+    if (!writeSpectrum(d.filePath(names[2]), "target: valence 2.6 (a = 0.4), t/ts = 0.8", targetMut))
+        return fail(names[2]);
+    if (!writeSpectrum(d.filePath(names[3]), "blank: sample holder and air", blank))
+        return fail(names[3]);
+    for (int i = 0; i < energies.size(); ++i)
+        if (!writeImage(d.filePath(names[4 + i]), energies[i], nx, ny))
+            return fail(names[4 + i]);
+    return true;
+}
+
+bool SampleData::writeSpectrum(const QString &path, const QString &title, double (*mut)(double))
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    QByteArray text;
-    text += QByteArray("  zendrel sample data: ") + kNames[which] + "\n";
-    text += "  D= " + QByteArray::number(kLatticeSpacing, 'g', 10) + " A\n";
-    text += "  Block  Angle(deg)  Time  I0  I\n";
-    text += "  Offset 0 0 0 0 0\n";
+    QTextStream out(&file);
+    out << "  zendrel sample data: " << title << '\n'
+        << "  D= " << number(kLatticeSpacing, 8) << " A\n"
+        << "  Block  Angle  Time  I0  I\n"
+        << "  Offset 0 0 0 0 0\n";
     const int count = int(std::lround((kScanTo - kScanFrom) / kScanStep));
     for (int i = 0; i <= count; ++i) {
         const double e = kScanFrom + i * kScanStep;
-        double mut = 0;
-        switch (which) {
-        case 1:
-        case 2: mut = reference(which, e); break;
-        case 3: mut = target(e); break;
-        default: mut = blank(e); break;
-        }
-        char line[160];
-        char *p = line;
-        p = std::to_chars(p, p + 16, i).ptr;
-        *p++ = ' ';
-        p = put(p, angleFor(e), 17);
-        std::memcpy(p, " 1 ", 3);
-        p = put(p + 3, kScanI0, 17);
-        *p++ = ' ';
-        p = put(p, kScanI0 * std::exp(-mut), 17);
-        *p++ = '\n';
-        text.append(line, int(p - line));
+        out << i << ' ' << number(angleFor(e), 12) << " 1 " << number(kIncident, 12) << ' '
+            << number(kIncident * std::exp(-mut(e)), 12) << '\n';
     }
-    return file.write(text) == text.size() && file.commit();
+    out.flush();
+    return out.status() == QTextStream::Ok && file.commit();
 }
 
-bool SampleData::writeImage(const QString &path, int row) const
+bool SampleData::writeImage(const QString &path, double energy, int nx, int ny)
 {
-    if (row < 0 || row >= energies.size() || nx <= 0 || ny <= 0)
-        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-
-    QByteArray block;
-    block.reserve(kBlockBytes + 256);
-    block += "# zendrel sample image, row " + QByteArray::number(row + 1) + "\n";
-    block += "# AXIS 0 X um 0 " + QByteArray::number(pixelStep) + " " + QByteArray::number(nx) + "\n";
-    block += "# AXIS 1 Y um 0 " + QByteArray::number(pixelStep) + " " + QByteArray::number(ny) + "\n";
-    block += "# ENERGY = " + QByteArray::number(energies.at(row), 'g', 10) + "\n";
-
-    // The pattern is separable: the sines of one row and the cosine of one column serve
-    // all its pixels. The expressions are those of absorbance(), to the last bit.
-    const double e = energies.at(row);
-    const double r1 = reference(1, e);
-    const double r2 = reference(2, e);
-    QVector<double> sx(nx);
-    for (int ix = 0; ix < nx; ++ix)
-        sx[ix] = std::sin(kTwoPi * (ix + 0.5) / nx);
-    for (int iy = 0; iy < ny; ++iy) {
-        const double cy = std::cos(kTwoPi * (iy + 0.5) / ny);
-        char yText[32];
-        const int yLength = int(put(yText, iy * pixelStep) - yText);
-        for (int ix = 0; ix < nx; ++ix) {
-            const double a = 0.5 + 0.4 * sx[ix] * cy;
-            const double tau = (0.4 + 0.6 * (ix + iy) / double(nx + ny)) / 2;
-            const double t = tau * (2 * a * r1 + 2 * (1 - a) * r2) + mu0 + slope * e;
-            char line[160];
-            char *p = put(line, ix * pixelStep);
-            *p++ = ' ';
-            std::memcpy(p, yText, size_t(yLength));
-            p += yLength;
-            *p++ = ' ';
-            switch (columns) {
-            case Columns::Intensities: {
-                const double i0 = kImageI0 + (ix * 7 + iy * 13) % 1000;
-                p = put(p, i0 * std::exp(-t), 10);
-                *p++ = ' ';
-                p = put(p, i0);
-                break;
-            }
-            case Columns::Absorbance:
-                p = put(p, t);
-                std::memcpy(p, " 0", 2);
-                p += 2;
-                break;
-            case Columns::Transmittance:
-                p = put(p, std::exp(-t));
-                break;
-            }
-            *p++ = '\n';
-            block.append(line, int(p - line));
-            if (block.size() >= kBlockBytes) {
-                if (file.write(block) != block.size())
-                    return false;
-                block.resize(0);
-            }
-        }
-    }
-    return file.write(block) == block.size() && file.commit();
-}
-
-QStringList SampleData::writeAll(const QString &dir, const QString &stem) const
-{
-    const QDir d(dir);
-    static const char *const kSpectra[] = {"ref1.dat", "ref2.dat", "target.dat", "blank.dat"};
-    for (int which = 1; which <= 4; ++which)
-        if (!writeSpectrum(d.filePath(kSpectra[which - 1]), which))
-            return {};
-    QStringList images;
-    for (int row = 0; row < energies.size(); ++row) {
-        const QString path = d.filePath(QStringLiteral("%1_%2.dat").arg(stem).arg(row + 1));
-        if (!writeImage(path, row))
-            return {};
-        images.append(path);
-    }
-    return images;
-}
-
-void SampleData::fillImage(int row, A2DData &data) const
-{
-    data.clear();
-    data.comments = QStringList{QStringLiteral("# zendrel sample image, row %1").arg(row + 1),
-                                QStringLiteral("# AXIS 0 X um 0 %1 %2").arg(pixelStep).arg(nx),
-                                QStringLiteral("# AXIS 1 Y um 0 %1 %2").arg(pixelStep).arg(ny),
-                                QStringLiteral("# ENERGY = %1").arg(energies.at(row), 0, 'g', 10)};
-    data.nx = nx;
-    data.ny = ny;
-    // Held as the reader holds a large image: on huge pages where there are any.
-    data.pixels.reserve(nx * ny);
-    MemoryAdvice::preferHugePages(data.pixels.constData(), qint64(nx) * ny * qint64(sizeof(A2DPixel)));
-    data.pixels.resize(nx * ny);
-    A2DPixel *out = data.pixels.data();
+    QTextStream out(&file);
+    // Blank-free absorbance of the sample alone: the map subtracts no blank.
+    const double s1 = sigma1(energy);
+    const double s2 = sigma2(energy);
+    const double background = kBackground0 + kBackgroundSlope * (energy - kEdge);
+    const double ts = (kThickness1 + kThickness2) / 2;
+    out << "# zendrel sample data: valence map, disc of valence 2.25 in valence 2.75\n"
+        << "# AXIS 0 : X [mm] n= " << nx << '\n'
+        << "# AXIS 1 : Y [mm] n= " << ny << '\n'
+        << "# ENERGY = " << number(energy, 10) << '\n';
     for (int iy = 0; iy < ny; ++iy) {
         for (int ix = 0; ix < nx; ++ix) {
-            A2DPixel &p = *out++;
-            p.x = ix * pixelStep;
-            p.y = iy * pixelStep;
-            const double t = absorbance(row, ix, iy);
-            switch (columns) {
-            case Columns::Intensities:
-                p.i0 = kImageI0 + (ix * 7 + iy * 13) % 1000;
-                p.i1 = p.i0 * std::exp(-t);
-                break;
-            case Columns::Absorbance:
-                p.i1 = t;
-                p.i0 = 0;
-                break;
-            case Columns::Transmittance:
-                p.i1 = std::exp(-t);
-                p.i0 = 1;
-                break;
-            }
+            const double a = pixelA(ix, iy, nx, ny);
+            const double t = pixelThicknessRatio(ix, iy, nx, ny) * ts;
+            const double mu = t * (a * s1 + (1 - a) * s2) + background;
+            out << number(ix * kPixelPitch, 6) << ' ' << number(iy * kPixelPitch, 6) << ' '
+                << number(kIncident * std::exp(-mu), 10) << ' ' << number(kIncident, 10) << '\n';
         }
     }
+    out.flush();
+    return out.status() == QTextStream::Ok && file.commit();
 }

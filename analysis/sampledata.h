@@ -3,72 +3,66 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
-class A2DData;
-
-// A synthetic measurement with a known answer, written in the program's own file formats:
-// two reference spectra, a target spectrum, a blank, and one two-dimensional image per
-// energy row, of any size. For benchmarks, tests and demonstrations.
+// A small synthetic data set with a known answer, in the program's own file formats: two
+// references (valence 2 and 3), a target that mixes them with a known fraction, a blank,
+// and 2-D images of a sample with a known valence pattern at the panel's default row
+// energies. Used for the examples that a newcomer opens and for tests.
 //
-// The model. Both references share one pre-edge background and one edge jump of 1; their
-// edges, of finite width, sit on either side of the valence-sensitive energy, so away from
-// [kEdge1 - kEdgeHalfWidth, kEdge2 + kEdgeHalfWidth] the two are the very same numbers and
-// their thickness ratio is 1. Every pixel (and the target spectrum) follows the four-point
-// model with M = 1:
-//   T(E) = tau * (2a * R1(E) + 2(1 - a) * R2(E)) + mu0 + k * E,   t/ts = 2 * tau,
-// with a = fraction(ix, iy) and t/ts = thickness(ix, iy). So every map method recovers a
-// and t/ts at every pixel up to rounding, given background energies outside the edge
-// window, the references sampled at the row energies, M = 1 and, for the three-point
-// method, k = 0.
+// The model behind it is the four-point model itself: per unit thickness both valence
+// states absorb alike, sigma0(E), except in a window around the edge, where the edge
+// position and the white line differ. The background rows' energies (8313, 8381, 8404.5,
+// 8460, 8475 eV) lie outside that window and the V point (8390 eV) inside it. A spectrum
+// of thickness t holds t * sigma(E) plus the blank's absorbance; the target adds a
+// background mu0 + k (E - 8350). Below the pre-edge end and above the post-edge start of
+// the default edge parameters everything but the target's background follows the
+// Victoreen form c0 + c3 lambda^3 + c4 lambda^4, so the fitted lines are exact there.
 class SampleData
 {
 public:
-    // How an image stores a pixel: intensities "x y i1 i0" (i1 = i0 * exp(-T)), the
-    // absorbance itself "x y T 0", or the transmittance in three columns "x y exp(-T)".
-    enum class Columns { Intensities, Absorbance, Transmittance };
+    // Thicknesses of reference 1 and 2 and of the target, in the same unit.
+    static constexpr double kThickness1 = 1.0;
+    static constexpr double kThickness2 = 0.8;
+    static constexpr double kTargetThickness = 0.72; // t/ts = 0.72 / 0.9 = 0.8
+    // Fraction of the valence-2 state in the target: valence 2 * 0.4 + 3 * 0.6 = 2.6.
+    static constexpr double kTargetA = 0.4;
+    // The target's background under the element: mu0 + k (E - 8350 eV).
+    static constexpr double kBackground0 = 0.3;
+    static constexpr double kBackgroundSlope = 4e-4; // per eV
 
-    // Edge centres of reference 1 and 2 and the half width of both edges, eV.
-    static constexpr double kEdge1 = 8388;
-    static constexpr double kEdge2 = 8392;
-    static constexpr double kEdgeHalfWidth = 3;
+    // The map pattern: valence 2.25 (a = 0.75) in a disc of radius kDiscRadius pixels
+    // around (kDiscX, kDiscY), valence 2.75 (a = 0.25) elsewhere; t/ts rises from 0.5 in
+    // the first image row to 1 in the last.
+    static constexpr double kDiscA = 0.75;
+    static constexpr double kOutsideA = 0.25;
+    static constexpr double kDiscX = 11.5;
+    static constexpr double kDiscY = 15.5;
+    static constexpr double kDiscRadius = 8;
+    // Pixel pitch written into the x and y columns, mm.
+    static constexpr double kPixelPitch = 0.005;
 
-    int nx = 64;
-    int ny = 64;
-    // Row energies in eV, the V point among them at vRow (the analysis panel's defaults).
-    QVector<double> energies = {8313, 8381, 8390, 8404.5, 8460, 8475};
-    int vRow = 2;
-    Columns columns = Columns::Intensities;
-    double mu0 = 0.2;      // constant background of the target
-    double slope = 0;      // background slope k of the target per eV
-    double targetA = 0.4;  // fraction a of the target spectrum
-    double targetT = 0.8;  // t/ts of the target spectrum
-    double pixelStep = 0.5; // distance between pixel positions (the x and y columns)
-
-    // Absorbance of reference 1 or 2 at e (eV), and of the blank.
-    static double reference(int which, double e);
+    // Absorbance per unit thickness of the valence-2 and valence-3 states at e (eV).
+    static double sigma1(double e);
+    static double sigma2(double e);
+    // Absorbance of the blank (sample holder windows and air) at e.
     static double blank(double e);
-    // The known answer of pixel (ix, iy).
-    double fraction(int ix, int iy) const;
-    double thickness(int ix, int iy) const;
-    // Absorbance of pixel (ix, iy) in the image of row.
-    double absorbance(int row, int ix, int iy) const;
-    // Absorbance of the target spectrum at e.
-    double target(double e) const;
+    // The fraction a and the thickness ratio t/ts of pixel (ix, iy) of an nx x ny image.
+    static double pixelA(int ix, int iy, int nx, int ny);
+    static double pixelThicknessRatio(int ix, int iy, int nx, int ny);
 
-    // A transmission scan in the spectrum file format: which is 1 or 2 for the references,
-    // 3 for the target, 4 for the blank. From 8100 to 8700 eV in steps of 0.5 eV.
-    bool writeSpectrum(const QString &path, int which) const;
-    // The image of row in the two-dimensional data format, with its axis and energy
-    // comments. Written in large blocks: a 2048 x 2048 image takes well under a second.
-    bool writeImage(const QString &path, int row) const;
-    // Writes ref1.dat, ref2.dat, target.dat, blank.dat and one image per row, named
-    // <stem>_<row>.dat, into dir; returns the image paths in row order, or an empty list
-    // when a file cannot be written.
-    QStringList writeAll(const QString &dir, const QString &stem = QStringLiteral("image")) const;
-    // The image of row as the reader would hold it, straight in memory (the values are
-    // exact, not rounded to the file's digits).
-    void fillImage(int row, A2DData &data) const;
+    // The energies of the images, eV: the panel's default row energies.
+    static QList<double> imageEnergies();
+    // The file names, in the order they are written: reference 1, reference 2, target,
+    // blank, then one image per energy of imageEnergies().
+    static QStringList fileNames();
+
+    // Writes the whole set into dir (which must exist); nx x ny pixels per image. Returns
+    // false, with the path that failed in error, when a file cannot be written.
+    static bool write(const QString &dir, int nx = 32, int ny = 32, QString *error = nullptr);
+
+    // The writers of single files.
+    static bool writeSpectrum(const QString &path, const QString &title, double (*mut)(double));
+    static bool writeImage(const QString &path, double energy, int nx, int ny);
 };
 
 #endif

@@ -13,7 +13,7 @@ namespace {
 ValenceMapRow rowOf(const BenchData &data, const QVector<A2DData> &images, int row)
 {
     const double e = data.sample().energies.at(row);
-    return {e, SampleData::reference(1, e), SampleData::reference(2, e), &images.at(row)};
+    return {e, SyntheticData::reference(1, e), SyntheticData::reference(2, e), &images.at(row)};
 }
 
 // args: the method (the number of participating rows follows: 3, 4 or 6) and the most
@@ -49,7 +49,7 @@ void BM_Map(benchmark::State &state)
         benchmark::DoNotOptimize(points.constData());
     }
     // The known answer at one pixel, so a broken map never passes for a fast one.
-    const SampleData &s = data.sample();
+    const SyntheticData &s = data.sample();
     const int ix = 300, iy = 700;
     const MapPoint &p = points.at(iy * s.nx + ix);
     if (std::fabs(p.a - s.fraction(ix, iy)) > 1e-6 || std::fabs(p.t - s.thickness(ix, iy)) > 1e-6)

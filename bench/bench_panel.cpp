@@ -152,7 +152,7 @@ void BM_Panel_Large2048x8(benchmark::State &state)
     }
     BenchData &data = BenchData::instance();
     const QStringList files = data.largeImageFiles();
-    const SampleData large = BenchData::largeSample();
+    const SyntheticData large = BenchData::largeSample();
     const double recordMB = double(large.nx) * large.ny * large.energies.size() * sizeof(A2DPixel) / (1 << 20);
     double loadSeconds = 0, mapSeconds = 0, riseMB = 0, peakMB = 0, loadCpu = 0, mapCpu = 0;
     for (auto _ : state) {

@@ -15,10 +15,10 @@ void BM_Write_Map(benchmark::State &state)
 {
     BenchData &data = BenchData::instance();
     const QVector<A2DData> &images = data.images();
-    const SampleData &s = data.sample();
+    const SyntheticData &s = data.sample();
     auto rowOf = [&](int row) {
         const double e = s.energies.at(row);
-        return ValenceMapRow{e, SampleData::reference(1, e), SampleData::reference(2, e), &images.at(row)};
+        return ValenceMapRow{e, SyntheticData::reference(1, e), SyntheticData::reference(2, e), &images.at(row)};
     };
     const QVector<ValenceMapRow> background = {rowOf(0), rowOf(1), rowOf(3), rowOf(4), rowOf(5)};
     Histgram histA, histT;

@@ -45,9 +45,9 @@ const QVector<A2DData> &BenchData::images()
     return standardImages;
 }
 
-SampleData BenchData::largeSample()
+SyntheticData BenchData::largeSample()
 {
-    SampleData large;
+    SyntheticData large;
     large.nx = 2048;
     large.ny = 2048;
     large.energies = {8313, 8381, 8390, 8404.5, 8460, 8475, 8300, 8490};

@@ -7,7 +7,7 @@
 #include <QVector>
 
 #include "a2ddata.h"
-#include "sampledata.h"
+#include "syntheticdata.h"
 
 // The data the benchmarks share, generated on first use into one temporary folder that
 // disappears with the process: a 1024 x 1024 set of six images with its spectra, the same
@@ -18,13 +18,13 @@ public:
     static BenchData &instance();
 
     // The 1024 x 1024 set: six rows at the panel's default energies, V point on row 3.
-    const SampleData &sample() const { return standard; }
+    const SyntheticData &sample() const { return standard; }
     const QStringList &imageFiles();
     QString spectrum(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
     const QVector<A2DData> &images();
 
     // The 2048 x 2048 x 8 set, about 1 GB of text.
-    static SampleData largeSample();
+    static SyntheticData largeSample();
     const QStringList &largeImageFiles();
 
     // A scratch file name in the temporary folder.
@@ -34,7 +34,7 @@ private:
     BenchData();
 
     QTemporaryDir dir;
-    SampleData standard;
+    SyntheticData standard;
     QStringList standardFiles;
     QVector<A2DData> standardImages;
     QStringList largeFiles;

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "sampledata.h"
+#include "syntheticdata.h"
 
 int main(int argc, char **argv)
 {
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
         || rowCount > 8)
         parser.showHelp(1);
 
-    SampleData sample;
+    SyntheticData sample;
     sample.nx = dims[0].toInt();
     sample.ny = dims[1].toInt();
     // The panel's six default energies, then two more background points.
@@ -42,9 +42,9 @@ int main(int argc, char **argv)
     sample.slope = parser.value(slope).toDouble();
     const QString kind = parser.value(columns);
     if (kind == "absorbance")
-        sample.columns = SampleData::Columns::Absorbance;
+        sample.columns = SyntheticData::Columns::Absorbance;
     else if (kind == "transmittance")
-        sample.columns = SampleData::Columns::Transmittance;
+        sample.columns = SyntheticData::Columns::Transmittance;
     else if (kind != "intensities")
         parser.showHelp(1);
 

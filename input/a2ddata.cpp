@@ -33,6 +33,28 @@ constexpr qint64 kBlockAlignment = qint64(2) << 20;
 constexpr int kMibUtf8 = 106;
 constexpr int kMibLatin1 = 4;
 
+// An axis count, a base-10 integer. A count beyond int, which a corrupt header may claim
+// (2^31 and up, twenty digits), is kept as the largest int instead of reading as 0: the
+// image then counts as far too large to map and is refused with that message, rather
+// than the row silently not loading.
+int axisCount(const QStringRef &token)
+{
+    bool ok = false;
+    const qlonglong n = token.toLongLong(&ok);
+    if (ok)
+        return int(qBound<qlonglong>(std::numeric_limits<int>::min(), n, std::numeric_limits<int>::max()));
+    const QStringRef digits = token.startsWith(QLatin1Char('-')) || token.startsWith(QLatin1Char('+'))
+                                  ? token.mid(1)
+                                  : token;
+    if (digits.isEmpty())
+        return 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0; // not an integer at all
+    }
+    return token.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+}
+
 bool isKeyword(const QStringRef &token, const char *upperKeyword)
 {
     // The keywords of the comments are matched after upper-casing, so "Axis" and "axis" count.
@@ -58,7 +80,7 @@ public:
         if (tokens.first().startsWith(QLatin1Char('#'))) {
             data.comments.append(line);
             if (count > 7 && isKeyword(tokens.at(1), "AXIS")) {
-                const int n = tokens.at(7).toInt();
+                const int n = axisCount(tokens.at(7));
                 const int axis = tokens.at(2).toInt();
                 if (axis == 0)
                     data.nx = n;

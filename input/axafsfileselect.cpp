@@ -1,6 +1,20 @@
 #include "axafsfileselect.h"
 
 #include "axafsdata.h"
+#include "dispabase.h"
+#include "drawtext.h"
+#include "pixel.h"
+
+#include <QStylePainter>
+
+#include <cmath>
+
+namespace {
+// Share of the data extent left free on each side when the whole spectrum is shown.
+constexpr double kRangePadding = 0.05;
+constexpr int kLeftVCenter = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr int kRightVCenter = Qt::AlignRight | Qt::AlignVCenter;
+} // namespace
 
 AXafsFileSelect::AXafsFileSelect(QWidget *parent) : AFileSelect(parent, 0), xafs(new AXafsData)
 {
@@ -22,8 +36,29 @@ AXafsFileSelect::~AXafsFileSelect()
     delete xafs;
 }
 
+void AXafsFileSelect::setDisp(DispABase *panel)
+{
+    if (disp)
+        disconnect(disp, nullptr, this, nullptr);
+    disp = panel;
+    if (!disp)
+        return;
+    connect(disp, &DispABase::draw, this, &AXafsFileSelect::draw);
+    connect(disp, &DispABase::mPressed, this, &AXafsFileSelect::mPressed);
+    connect(disp, &DispABase::mReleased, this, &AXafsFileSelect::mReleased);
+    connect(disp, &DispABase::mDragging, this, &AXafsFileSelect::mDragging);
+    // A panel that goes first must not leave a dangling pointer behind.
+    connect(disp, &QObject::destroyed, this, [this](QObject *gone) {
+        if (disp == gone)
+            disp = nullptr;
+    });
+}
+
 void AXafsFileSelect::newFile(const QString &path)
 {
+    // A new spectrum is shown whole, whatever the old one was zoomed to.
+    if (disp)
+        disp->DispA->rangeSet = false;
     xafs->preEEnd = preEEnd;
     xafs->edgeE = edgeE;
     xafs->postEStart = postEStart;
@@ -57,4 +92,85 @@ bool AXafsFileSelect::mutAt(double e, double &mut) const
         mp = p.mut;
     }
     return false;
+}
+
+void AXafsFileSelect::draw(QStylePainter *p)
+{
+    if (!disp)
+        return;
+    DispArea *area = disp->DispA;
+    ChCoord &c = area->coord;
+    c.applyMargins();
+    const int w = Pixel::toInt(std::abs(c.winX1 - c.winX0));
+    const int h = Pixel::toInt(std::abs(c.winY1 - c.winY0));
+    disp->setTitles(tr("Eng.[eV]"), tr("mut"));
+    p->fillRect(QRect(0, 0, w, h), QColor(255, 255, 255));
+    if (xafs->points.isEmpty()) {
+        c.titlesShown = false;
+        return;
+    }
+
+    const double dx = (xafs->maxE - xafs->minE) * kRangePadding;
+    const double dy = (xafs->maxMut - xafs->minMut) * kRangePadding;
+    disp->setRangeIfUnset(xafs->minE - dx, xafs->minMut - dy, xafs->maxE + dx, xafs->maxMut + dy);
+
+    // The fit limits, where the panel's edge markers lie on this plot, over the spectrum's
+    // height; a spectrum of one level has none, so they span the height it is shown with.
+    double mutLow = xafs->minMut - dy, mutHigh = xafs->maxMut + dy;
+    ChCoord::widenZeroRange(mutLow, mutHigh);
+    const double yBottom = c.yToPixel(mutLow);
+    const double yTop = c.yToPixel(mutHigh);
+    auto vertical = [&](double e) {
+        const double x = c.xToPixel(e);
+        Pixel::drawLine(*p, x, yBottom, x, yTop);
+    };
+    p->setPen(QColor(255, 200, 200));
+    vertical(xafs->preEEnd);
+    vertical(xafs->postEStart);
+    p->setPen(QColor(255, 0, 0));
+    vertical(xafs->edgeE);
+
+    // In file order: the curve joins the points as they were measured.
+    const QVector<XafsPoint> &pts = xafs->points;
+    auto curve = [&](const QColor &colour, auto value) {
+        p->setPen(colour);
+        for (int i = 1; i < pts.size(); ++i) {
+            const XafsPoint &a = pts.at(i - 1);
+            const XafsPoint &b = pts.at(i);
+            Pixel::drawLine(*p, c.xToPixel(a.energy), c.yToPixel(value(a)), c.xToPixel(b.energy),
+                            c.yToPixel(value(b)));
+        }
+    };
+    curve(QColor(0, 0, 0), [](const XafsPoint &q) { return q.mut; });
+    // The Victoreen lines only at the spectrum's own energies.
+    curve(QColor(0, 200, 0), [this](const XafsPoint &q) { return xafs->vic1(q.energy); });
+    curve(QColor(0, 0, 200), [this](const XafsPoint &q) { return xafs->vic2(q.energy); });
+
+    area->drawFrame(p, true);
+
+    // In the first two label rows below the top of the plot area, flush with its right edge;
+    // drawFrame leaves a black pen.
+    const int rowH = c.labelRowHeight();
+    const int boxH = c.labelBoxHeight();
+    const int marginW = c.marginWidth();
+    const int right = Pixel::toInt(c.plotX1) - 3 * marginW;
+    const int top = Pixel::toInt(c.plotY1);
+    DrawText text;
+    const QFont font;
+    text.drawText(p, right, top - rowH, 3 * marginW, boxH, font, kLeftVCenter, DrawText::FitSize,
+                  tr("Edge Jump(1) : %1").arg(xafs->edgeJump1()), -1, false);
+    text.drawText(p, right, top - 2 * rowH, 3 * marginW, boxH, font, kRightVCenter, DrawText::FitSize,
+                  tr("Edge Jump(2) : %1").arg(xafs->edgeJump2()), -1, false);
+}
+
+void AXafsFileSelect::mPressed(MouseC *)
+{
+}
+
+void AXafsFileSelect::mDragging(MouseC *)
+{
+}
+
+void AXafsFileSelect::mReleased(MouseC *)
+{
 }

@@ -1,5 +1,6 @@
 #include "histgram.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSaveFile>
@@ -92,12 +93,24 @@ bool Histgram::write(const QString &path, const QString &tag) const
                     .arg(count);
     }
 
+    const QByteArray bytes = text.toUtf8();
+    // A device (/dev/null, or a link to one) is written in place: a save file would be
+    // renamed over it and, for root, replace the device node itself.
+    const QFileInfo target(name);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile device(name);
+        if (!device.open(QIODevice::WriteOnly | QIODevice::Text))
+            return false;
+        const bool written = device.write(bytes) == bytes.size() && device.flush();
+        device.close();
+        return written && device.error() == QFileDevice::NoError;
+    }
+
     // Written aside and renamed over the old file only when complete: a full disk or a
     // lost drive never leaves half a histogram in place of the previous one.
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const QByteArray bytes = text.toUtf8();
     // The write is buffered, and commit() does not look at an error of its own final
     // flush: flush here so that a full disk is seen before the rename.
     if (file.write(bytes) != bytes.size() || !file.flush()) {

@@ -11,6 +11,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils        # a real X server for GUI checks
   libbenchmark-dev                    # Google Benchmark for the benchmarks
 )
+# Packages that one make target needs besides these, given as arguments (`make fuzz`: clang).
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,0 +1,15 @@
+# zendrel-batch runs the analysis panel on a job file without a window; zendrel-sample
+# writes the synthetic example data (examples/).
+add_executable(zendrel-batch app/batchmain.cpp)
+target_link_libraries(zendrel-batch PRIVATE zendrelcore zendrelres)
+
+add_executable(zendrel-sample app/samplemain.cpp)
+target_link_libraries(zendrel-sample PRIVATE zendrelcore)
+
+# The batch test runs the program itself: it is built first and the test knows where.
+if(TARGET tst_batch)
+  add_dependencies(tst_batch zendrel-batch)
+  target_compile_definitions(tst_batch PRIVATE
+    ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
+    ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+endif()

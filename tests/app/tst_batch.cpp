@@ -1,0 +1,516 @@
+#include <QtTest>
+
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsdata.h"
+#include "axafsfileselect.h"
+#include "fourps.h"
+#include "sampledata.h"
+
+// zendrel-batch against the panel itself: the program runs as a separate process on a job
+// file; the test drives a panel of its own through its widgets, in an order of its own,
+// and both must give the same texts and the same result files, byte for byte.
+
+namespace {
+
+struct Output
+{
+    int code = -1;
+    QString out;
+    QString err;
+    // Per step ("point method", "LCF", "map", "write"): its message lines and result lines.
+    QMap<QString, QStringList> messages;
+    QMap<QString, QStringList> results;
+};
+
+Output runBatch(const QStringList &args)
+{
+    QProcess p;
+    p.start(ZENDREL_BATCH_PROGRAM, args);
+    Output o;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        o.err = "did not finish";
+        return o;
+    }
+    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    QString step;
+    for (const QString &line : o.out.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith('[') && line.endsWith(']'))
+            step = line.mid(1, line.size() - 2);
+        else if (line.startsWith("message: "))
+            o.messages[step].append(line.mid(9));
+        else if (line.startsWith("result: "))
+            o.results[step].append(line.mid(8));
+    }
+    return o;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing " + path.toUtf8() + ">");
+}
+
+QStringList messageLines(FourPs &panel)
+{
+    const QStringList lines = panel.Message->toPlainText().split('\n', Qt::SkipEmptyParts);
+    panel.Message->clear();
+    return lines;
+}
+
+void setBox(QAbstractButton *box, bool on)
+{
+    // A click, as the user makes it: it runs whatever the box is connected to.
+    if (box->isChecked() != on)
+        box->click();
+}
+
+// One analysis: the rows' boxes and the conditions. Rows 1 to 6 have the sample images.
+struct Setup
+{
+    QVector<QString> rows; // per row "UTV": Use, T. Rat., V. Point as '1' or '0'
+    int tRatioType = 4;    // sumBySum, mean, leastSquares, leastSquaresNB, victoreen
+    bool exact = false;
+    bool vicReferences = true;
+    bool vicTarget = false;
+    bool vic1 = false;
+    bool point = false;
+    bool lcf = false;
+    bool write = false;
+    int imageRows = 6; // the job names the images of the first imageRows rows
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+namespace {
+
+const QStringList kTRatioTypes = {"sumBySum", "mean", "leastSquares", "leastSquaresNB", "victoreen"};
+
+QStringList spectrumFiles(const QDir &data)
+{
+    const QStringList names = SampleData::fileNames();
+    return {data.filePath(names[0]), data.filePath(names[1]), data.filePath(names[2]), data.filePath(names[3])};
+}
+
+QStringList imageFiles(const QDir &data)
+{
+    QStringList paths;
+    for (const QString &name : SampleData::fileNames().mid(4))
+        paths.append(data.filePath(name));
+    return paths;
+}
+
+QByteArray jobFor(const Setup &s, const QDir &data, const QString &out)
+{
+    const QStringList spectra = spectrumFiles(data);
+    const QStringList images = imageFiles(data);
+    const QList<double> energies = SampleData::imageEnergies();
+    QJsonArray rows;
+    for (int i = 0; i < s.rows.size(); ++i) {
+        QJsonObject row{{"use", s.rows[i][0] == '1'}, {"tRatio", s.rows[i][1] == '1'}, {"vPoint", s.rows[i][2] == '1'}};
+        if (i < energies.size())
+            row["energy"] = energies[i];
+        if (i < s.imageRows)
+            row["image"] = images[i];
+        rows.append(row);
+    }
+    QJsonObject run{{"pointMethod", s.point}, {"lcf", s.lcf}};
+    if (s.write)
+        run["write"] = out;
+    const QJsonObject job{
+        {"spectra", QJsonObject{{"reference1", spectra[0]}, {"reference2", spectra[1]}, {"target", spectra[2]},
+                                {"blank", spectra[3]}}},
+        {"rows", rows},
+        {"conditions", QJsonObject{{"tRatioType", kTRatioTypes[s.tRatioType]},
+                                   {"useVicForReferences", s.vicReferences},
+                                   {"useVicForTarget", s.vicTarget},
+                                   {"vicLine", s.vic1 ? "vic1" : "vic2"},
+                                   {"background", s.exact ? "exact" : "leastSquares"}}},
+        {"run", run}};
+    return QJsonDocument(job).toJson();
+}
+
+// The same analysis by hand: the spectra first, then the conditions, then all six images
+// at once through the selector under the table, then the boxes.
+void drive(FourPs &panel, const Setup &s, const QDir &data)
+{
+    const QStringList spectra = spectrumFiles(data);
+    AXafsFileSelect *const selects[] = {panel.RefFile1, panel.RefFile2, panel.TargetFile, panel.BlankFile};
+    for (int i = 0; i < 4; ++i)
+        static_cast<AFileSelect *>(selects[i])->newFile(spectra[i]);
+    setBox(panel.UseVicCB, s.vicReferences);
+    setBox(panel.UseVicForTargetCB, s.vicTarget);
+    setBox(s.vic1 ? panel.TheVicIs1 : panel.TheVicIs2, true);
+    QRadioButton *const types[] = {panel.TRSbyS, panel.TRMean, panel.TRLSquare, panel.TRLSquareNB, panel.TRVic2};
+    types[s.tRatioType]->click();
+    setBox(s.exact ? panel.TypeTMKisExact : panel.TypeTMKisLS, true);
+    emit panel.multi2DSelect->dialog->filesSelected(imageFiles(data));
+    for (int i = 0; i < panel.ePoints.size(); ++i) {
+        const QString boxes = i < s.rows.size() ? s.rows[i] : QString("000");
+        setBox(panel.ePoints[i]->UseCB, boxes[0] == '1');
+        setBox(panel.ePoints[i]->TRatCB, boxes[1] == '1');
+        setBox(panel.ePoints[i]->VPointCB, boxes[2] == '1');
+    }
+    messageLines(panel);
+}
+
+// Presses the panel's buttons for the steps of the batch run and compares.
+void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, bool mapOrWrite,
+                      const QString &batchOut, const QString &panelOut)
+{
+    QCOMPARE(batch.code, 0);
+    if (point) {
+        QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
+        QCOMPARE(batch.messages.value("point method"), messageLines(panel));
+        QCOMPARE(batch.results.value("point method"), QStringList{panel.CalcRes->text()});
+    }
+    if (lcf) {
+        QTest::mouseClick(panel.LCFB, Qt::LeftButton);
+        QCOMPARE(batch.messages.value("LCF"), messageLines(panel));
+        QCOMPARE(batch.results.value("LCF"), QStringList{panel.LCFRes->text()});
+    }
+    if (mapOrWrite) {
+        QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+        QCOMPARE(batch.messages.value("map"), messageLines(panel));
+        QCOMPARE(batch.results.value("map").size(), 1);
+        QVERIFY(batch.results.value("map").first().startsWith(QString("%1 x %2 pixels").arg(panel.mapNx).arg(panel.mapNy)));
+    }
+    if (!batchOut.isEmpty()) {
+        panel.SaveFSelect->FileName->setText(panelOut);
+        QTest::mouseClick(panel.WriteB, Qt::LeftButton);
+        const QStringList tags = {"", "_HGAlpha", "_HGThick"};
+        QStringList written;
+        for (const QString &tag : tags) {
+            const QString b = QString(batchOut).replace(".dat", tag + ".dat");
+            const QString p = QString(panelOut).replace(".dat", tag + ".dat");
+            QCOMPARE(contents(b), contents(p));
+            written.append(b);
+        }
+        QCOMPARE(batch.results.value("write"), written);
+        QVERIFY(!contents(batchOut).isEmpty());
+    }
+}
+
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void examplesAreTheGeneratorsOutput();
+    void exampleJobAsInTheReadme();
+    void methodsAsInThePanel_data();
+    void methodsAsInThePanel();
+    void badJobs_data();
+    void badJobs();
+    void overwriteOnlyWhenAsked();
+    void commandLine();
+    void japanese();
+
+private:
+    QTemporaryDir dir;
+    QDir data;
+};
+
+void TestBatch::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath("data"));
+    data = QDir(dir.filePath("data"));
+    QVERIFY(SampleData::write(data.path()));
+}
+
+void TestBatch::examplesAreTheGeneratorsOutput()
+{
+    const QDir examples(ZENDREL_EXAMPLES);
+    for (const QString &name : SampleData::fileNames())
+        QVERIFY2(contents(examples.filePath(name)) == contents(data.filePath(name)), qPrintable(name));
+}
+
+void TestBatch::exampleJobAsInTheReadme()
+{
+    // The example as committed, copied where it may write.
+    QTemporaryDir copy;
+    const QDir examples(ZENDREL_EXAMPLES);
+    for (const QString &name : SampleData::fileNames() + QStringList{"example.json"})
+        QVERIFY(QFile::copy(examples.filePath(name), QDir(copy.path()).filePath(name)));
+    const QString batchOut = QDir(copy.path()).filePath("example_map.dat");
+    const Output batch = runBatch({QDir(copy.path()).filePath("example.json")});
+    QCOMPARE(batch.code, 0);
+
+    // The README's walkthrough in the window: the four spectra, the six images at once,
+    // T. Rat. on rows 1 and 6, "Use Vic" of the references off.
+    FourPs panel;
+    const QStringList spectra = spectrumFiles(examples);
+    static_cast<AFileSelect *>(panel.RefFile1)->newFile(spectra[0]);
+    static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
+    static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
+    static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    emit panel.multi2DSelect->dialog->filesSelected(imageFiles(examples));
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    messageLines(panel);
+    compareWithPanel(panel, batch, true, true, true, batchOut, dir.filePath("panel_example_map.dat"));
+
+    // The known answer: a = 0.4, valence 2.6, t/ts 0.8.
+    const QStringList point = batch.results.value("point method");
+    QCOMPARE(point.size(), 1);
+    QVERIFY(qAbs(panel.lastA - SampleData::kTargetA) < 1e-4);
+    // What the README tells a newcomer to expect is what the program prints.
+    const QByteArray readme = contents(QDir(ZENDREL_SOURCE_DIR).filePath("README.md"));
+    for (const QString step : {"point method", "LCF", "map"})
+        for (const QString &line : batch.results.value(step))
+            QVERIFY2(readme.contains(("result: " + line).toUtf8()), qPrintable(line));
+}
+
+void TestBatch::methodsAsInThePanel_data()
+{
+    QTest::addColumn<Setup>("setup");
+    Setup three;
+    three.rows = {"100", "100", "101"};
+    three.point = true;
+    three.write = true;
+    three.imageRows = 3;
+    QTest::newRow("three-point, map and write") << three;
+
+    Setup exact;
+    exact.rows = {"110", "100", "101", "100", "000", "010"};
+    exact.tRatioType = 0;
+    exact.exact = true;
+    exact.vicReferences = false;
+    exact.point = exact.lcf = exact.write = true;
+    QTest::newRow("exact four-point, sum by sum, LCF, map and write") << exact;
+
+    Setup ls;
+    ls.rows = {"100", "110", "101", "100", "100", "010"};
+    ls.tRatioType = 1;
+    ls.vicTarget = true;
+    ls.vic1 = true;
+    ls.point = ls.lcf = ls.write = true;
+    QTest::newRow("least squares on five rows, Vic1 for all, LCF, map and write") << ls;
+
+    Setup lsnb;
+    lsnb.rows = {"110", "100", "101", "110"};
+    lsnb.tRatioType = 3;
+    lsnb.point = true;
+    lsnb.write = true;
+    QTest::newRow("least squares (NB) T ratio, map and write") << lsnb;
+
+    Setup lcf;
+    lcf.rows = {"000", "010", "000", "000", "010"};
+    lcf.lcf = true;
+    lcf.imageRows = 0;
+    QTest::newRow("LCF alone") << lcf;
+}
+
+void TestBatch::methodsAsInThePanel()
+{
+    QFETCH(Setup, setup);
+    static int run = 0;
+    ++run;
+    const QString batchOut = dir.filePath(QString("batch%1.dat").arg(run));
+    const QString jobPath = dir.filePath(QString("job%1.json").arg(run));
+    QFile job(jobPath);
+    QVERIFY(job.open(QIODevice::WriteOnly));
+    job.write(jobFor(setup, data, batchOut));
+    job.close();
+    const Output batch = runBatch({jobPath});
+    QVERIFY2(batch.code == 0, qPrintable(batch.err));
+
+    FourPs panel;
+    drive(panel, setup, data);
+    compareWithPanel(panel, batch, setup.point, setup.lcf, setup.write, setup.write ? batchOut : QString(),
+                     dir.filePath(QString("panel%1.dat").arg(run)));
+    if (!setup.write)
+        QVERIFY(!batch.results.contains("map"));
+}
+
+void TestBatch::badJobs_data()
+{
+    QTest::addColumn<QByteArray>("job");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    // A sound job that would write "out.dat"; each case spoils one thing. %1 is the data folder.
+    const auto job = [](const QString &spectra, const QString &rows, const QString &extra = QString(),
+                        const QString &run = "\"pointMethod\": true, \"map\": true, \"write\": \"out.dat\"") {
+        return QString("{\"spectra\": {%1}, \"rows\": [%2], %3 \"run\": {%4}}").arg(spectra, rows, extra, run).toUtf8();
+    };
+    const QString spectra = "\"reference1\": \"data/ref_v2.dat\", \"reference2\": \"data/ref_v3.dat\", "
+                            "\"target\": \"data/target.dat\"";
+    const QString rows = "{\"use\": true, \"image\": \"data/row1_8313eV.dat\"}, "
+                         "{\"use\": true, \"image\": \"data/row2_8381eV.dat\"}, "
+                         "{\"use\": true, \"vPoint\": true, \"image\": \"data/row3_8390eV.dat\"}";
+
+    QTest::newRow("sound") << job(spectra, rows) << 0 << QString();
+    QTest::newRow("not JSON") << QByteArray("{\n  \"run\": {\"map\": true}\n  \"rows\": []\n}") << 1
+                              << "line 3, column 4: not valid JSON";
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << 1 << "the job must be a JSON object";
+    QTest::newRow("unknown key") << job(spectra, rows, "\"colour\": \"red\",") << 1 << "colour: unknown key";
+    QTest::newRow("misspelt row key") << job(spectra, "{\"Use\": true}") << 1
+                                      << "rows[0].Use (row 1): unknown key";
+    QTest::newRow("energy as text") << job(spectra, rows + ", {\"energy\": \"8404.5\"}") << 1
+                                    << "rows[3].energy (row 4): expected a number, found a text";
+    QTest::newRow("box as number") << job(spectra, "{\"use\": 1}") << 1
+                                   << "rows[0].use (row 1): expected true or false, found a number";
+    QTest::newRow("nine rows") << job(spectra, "{},{},{},{},{},{},{},{},{}") << 1 << "rows: at most 8 rows, found 9";
+    QTest::newRow("unknown T ratio type") << job(spectra, rows, "\"conditions\": {\"tRatioType\": \"median\"},")
+                                          << 1 << "conditions.tRatioType: \"median\" is none of";
+    QTest::newRow("fractional boxes")
+        << job(spectra, rows, "\"histograms\": {\"thickness\": {\"boxes\": 2.5}},") << 1
+        << "histograms.thickness.boxes: expected a whole number from 2 to 1000000";
+    QTest::newRow("nothing to run") << job(spectra, rows, QString(), "\"map\": false") << 1 << "run: nothing to run";
+    QTest::newRow("missing spectrum")
+        << job(QString(spectra).replace("target.dat", "tagret.dat"), rows) << 2 << "spectra.target: no such file";
+    QTest::newRow("image as spectrum")
+        << job(QString(spectra).replace("ref_v3.dat", "row1_8313eV.dat"), rows) << 2
+        << "spectra.reference2: not a XAFS spectrum file";
+    QTest::newRow("missing image") << job(spectra, QString(rows).replace("row3_8390eV", "row3")) << 2
+                                   << "rows[2].image (row 3): no such file";
+    QTest::newRow("spectrum as image") << job(spectra, QString(rows).replace("row2_8381eV.dat", "ref_v2.dat")) << 2
+                                       << "rows[1].image (row 2): not 2-D data";
+    QTest::newRow("no V point") << job(spectra, QString(rows).replace("\"vPoint\": true", "\"vPoint\": false")) << 3
+                                << "the point method is not possible: V Point is not selected.";
+    QTest::newRow("map of two rows")
+        << job(spectra, rows.section("}, ", 1), QString(), "\"write\": \"out.dat\"") << 3
+        << "the map is not possible: Number of selected data sets 2 is not 4.";
+    QTest::newRow("no such folder") << job(spectra, rows, QString(), "\"write\": \"results/out.dat\"") << 3
+                                    << "run.write: no such folder";
+}
+
+void TestBatch::badJobs()
+{
+    QFETCH(QByteArray, job);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    QVERIFY(QFile::link(data.path(), QDir(work.path()).filePath("data")));
+    const QString jobPath = QDir(work.path()).filePath("job.json");
+    QFile f(jobPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(job);
+    f.close();
+
+    const Output batch = runBatch({jobPath});
+    QVERIFY2(batch.code == code, qPrintable(batch.err));
+    if (code == 0) {
+        QVERIFY(QFile::exists(QDir(work.path()).filePath("out.dat")));
+        return;
+    }
+    QVERIFY2(batch.err.contains(message), qPrintable(batch.err));
+    // Every failure is reported with the place and nothing is left behind.
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"job.json"});
+}
+
+void TestBatch::overwriteOnlyWhenAsked()
+{
+    QTemporaryDir work;
+    const QDir w(work.path());
+    const QString out = w.filePath("kept.dat");
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("earlier result\n");
+    f.close();
+    Setup s;
+    s.rows = {"100", "100", "101", "100"};
+    s.write = true;
+    QJsonObject job = QJsonDocument::fromJson(jobFor(s, data, out)).object();
+    const auto writeJob = [&](bool overwrite) {
+        QJsonObject run = job["run"].toObject();
+        run["overwrite"] = overwrite;
+        job["run"] = run;
+        QFile j(w.filePath("job.json"));
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write(QJsonDocument(job).toJson());
+    };
+    writeJob(false);
+    Output batch = runBatch({w.filePath("job.json")});
+    QCOMPARE(batch.code, 3);
+    QVERIFY2(batch.err.contains("run.write: " + out + " is already there"), qPrintable(batch.err));
+    QCOMPARE(contents(out), QByteArray("earlier result\n"));
+    QVERIFY(!QFile::exists(w.filePath("kept_HGAlpha.dat")));
+
+    writeJob(true);
+    batch = runBatch({w.filePath("job.json")});
+    QCOMPARE(batch.code, 0);
+    QVERIFY(contents(out).startsWith("# zendrel sample data"));
+    QVERIFY(QFile::exists(w.filePath("kept_HGAlpha.dat")));
+}
+
+void TestBatch::commandLine()
+{
+    Output o = runBatch({});
+    QCOMPARE(o.code, 1);
+    QVERIFY(o.err.contains("Usage: zendrel-batch"));
+    o = runBatch({"--frobnicate", "job.json"});
+    QCOMPARE(o.code, 1);
+    QVERIFY(o.err.contains("unexpected argument --frobnicate"));
+    o = runBatch({dir.filePath("no-such-job.json")});
+    QCOMPARE(o.code, 2);
+    QVERIFY(o.err.contains("no such job file"));
+
+    // --check reads the job and its files and runs nothing.
+    QTemporaryDir work;
+    Setup s;
+    s.rows = {"100", "100", "101"};
+    s.write = true;
+    QFile job(QDir(work.path()).filePath("job.json"));
+    QVERIFY(job.open(QIODevice::WriteOnly));
+    job.write(jobFor(s, data, QDir(work.path()).filePath("out.dat")));
+    job.close();
+    o = runBatch({"--check", job.fileName()});
+    QCOMPARE(o.code, 0);
+    QVERIFY(o.out.endsWith("the job is valid\n"));
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList{"job.json"});
+}
+
+void TestBatch::japanese()
+{
+    // The result texts come from the panel's own catalogue; -e after -j gives English.
+    Setup s;
+    s.rows = {"100", "100", "101", "100"};
+    s.point = true;
+    const QString jobPath = dir.filePath("japanese.json");
+    QFile f(jobPath);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(jobFor(s, data, QString()));
+    f.close();
+
+    QTranslator translator;
+    QVERIFY(translator.load(":zendrel_ja_JP"));
+    QCoreApplication::installTranslator(&translator);
+    FourPs panel;
+    drive(panel, s, data);
+    QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
+    const QString japanese = panel.CalcRes->text();
+    QCoreApplication::removeTranslator(&translator);
+
+    Output batch = runBatch({"-j", jobPath});
+    QCOMPARE(batch.code, 0);
+    QCOMPARE(batch.results.value("point method"), QStringList{japanese});
+    batch = runBatch({"-j", "-e", jobPath});
+    QCOMPARE(batch.code, 0);
+    QVERIFY(batch.results.value("point method").value(0).startsWith("4ps2: a = "));
+}
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"
