@@ -178,7 +178,7 @@ inline ByteClass classOf(const char *p)
 // the byte just after the text is kept no digit.
 struct Block
 {
-    static constexpr qint64 kSlack = 16;
+    static constexpr qint64 kSlack = 32;
 
     // A block for text is cleared, so that no byte a word is read from is undefined.
     Block(qint64 bytes, bool forText)
@@ -256,8 +256,9 @@ struct Piece
                     const char *const start = q;
                     double v = 0;
                     const char *stop = q;
-                    if (TextLine::quickPrefix(q, end, readable, v, stop)
-                        && (stop == end || classOf(stop) != kNumber)) {
+                    if (TextLine::shortDecimal(q, v, stop)
+                        || (TextLine::quickPrefix(q, end, readable, v, stop)
+                            && (stop == end || classOf(stop) != kNumber))) {
                         q = stop;
                     } else {
                         while (q < end && classOf(q) == kNumber)

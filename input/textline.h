@@ -44,7 +44,15 @@ public:
     // more than end must have the byte at end be no digit.
     static bool quickPrefix(const char *p, const char *end, const char *readable, double &v, const char *&stop);
 
+    // The commonest tokens of data files, "[-]digits[.digits]" with fewer than eight digits
+    // on either side and ended by a blank, a tab or a line end, read from two words: true,
+    // with v and stop, for such a token at p, and v is what number(p, stop) gives. The 24
+    // bytes from p must be readable, and a reader's text must end in a line end or have a
+    // byte after it that is no digit.
+    static bool shortDecimal(const char *p, double &v, const char *&stop);
+
 private:
+    static int wordDigits(const char *p, quint64 &value);
     static bool digitRun(const char *&p, const char *end, const char *readable, quint64 &significand, int &digits);
     static double slowNumber(const char *begin, const char *end);
 };
@@ -52,33 +60,52 @@ private:
 // The exact case needs a significand of at most this many digits, leading zeros included.
 constexpr int kMostSignificandDigits = 19;
 
+// The run of decimal digits that starts the eight bytes at p: their number (8 for a whole
+// word of digits) and, in value, the number they make. The bytes less '0' are all below
+// 10 up to the first that is no digit (a borrow or carry of a later byte never reaches an
+// earlier one), and the run's digits, moved to the top of the word, make an eight-digit
+// number with leading zeros that three multiplications put together.
+Q_ALWAYS_INLINE int TextLine::wordDigits(const char *p, quint64 &value)
+{
+    quint64 word;
+    std::memcpy(&word, p, sizeof word);
+    const quint64 values = word - 0x3030303030303030ull;
+    const quint64 noDigit = (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    const int n = noDigit ? int(qCountTrailingZeroBits(noDigit) / 8) : 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    quint64 v = values << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    value = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))
+             + ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))
+            >> 32;
+    return n;
+}
+
 // Takes the run of decimal digits at p into significand, counting them in digits; false
 // when the digits would be more than kMostSignificandDigits. Eight digits at a time where
 // eight bytes can be read: the bytes less '0' are all below 10 up to the first that is no
 // digit, and the run's digits, moved to the top of the word, make an eight-digit number
 // with leading zeros that three multiplications put together.
 Q_ALWAYS_INLINE bool TextLine::digitRun(const char *&p, const char *end, const char *readable, quint64 &significand,
-                               int &digits)
+                                        int &digits)
 {
     static constexpr quint64 kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
     while (readable - p >= 8) {
-        quint64 word;
-        std::memcpy(&word, p, sizeof word);
-        const quint64 values = word - 0x3030303030303030ull;
-        const quint64 noDigit = (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
-        qint64 n = noDigit ? qCountTrailingZeroBits(noDigit) / 8 : 8;
-        if (n > end - p)
+        quint64 value;
+        const int run = wordDigits(p, value);
+        qint64 n = run;
+        if (n > end - p) { // the word held digits past the end: drop them
             n = end - p;
+            value /= kPowers[run - n];
+        }
         if (n == 0)
             return true;
         if (digits + n > kMostSignificandDigits)
             return false;
-        quint64 v = values << (8 * (8 - n));
-        v = v * 10 + (v >> 8);
-        v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))
-             + ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))
-            >> 32;
-        significand = significand * kPowers[n] + v;
+        significand = significand * kPowers[n] + value;
         digits += int(n);
         p += n;
         if (n < 8)
@@ -90,6 +117,39 @@ Q_ALWAYS_INLINE bool TextLine::digitRun(const char *&p, const char *end, const c
         significand = significand * 10 + unsigned(*p - '0');
         ++digits;
     }
+    return true;
+}
+
+// "[-]digits[.digits]", fewer than eight digits on either side; see the declaration.
+Q_ALWAYS_INLINE bool TextLine::shortDecimal(const char *p, double &out, const char *&stop)
+{
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const bool negative = *p == '-';
+    p += negative;
+    quint64 whole;
+    const int wholeDigits = wordDigits(p, whole);
+    if (wholeDigits == 8)
+        return false;
+    p += wholeDigits;
+    quint64 significand = whole;
+    int fractionDigits = 0;
+    if (*p == '.') {
+        quint64 fraction;
+        fractionDigits = wordDigits(p + 1, fraction);
+        if (fractionDigits == 8 || wholeDigits + fractionDigits == 0)
+            return false;
+        static constexpr quint64 kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        significand = whole * kPowers[fractionDigits] + fraction;
+        p += 1 + fractionDigits;
+    } else if (wholeDigits == 0) {
+        return false;
+    }
+    if (*p != ' ' && *p != '\t' && *p != '\n')
+        return false;
+    stop = p;
+    // At most fourteen digits: an exact double, divided once by an exact power of ten.
+    const double v = double(significand) / kPowersOfTen[fractionDigits];
+    out = negative ? -v : v;
     return true;
 }
 
