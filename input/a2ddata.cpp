@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,8 +108,12 @@ public:
         const qint64 old = data.pixels.size();
         if (old + count > kMaxReserve)
             throw std::bad_alloc();
-        data.pixels.resize(int(old + count));
-        std::memcpy(static_cast<void *>(data.pixels.data() + old), records, size_t(count) * sizeof(A2DPixel));
+        // Appended one by one: each record is written once, where a resize would first
+        // write default records over the room.
+        if (data.pixels.capacity() < old + count)
+            data.pixels.reserve(int(std::min(kMaxReserve, std::max(old + count, old + old / 2))));
+        for (qint64 i = 0; i < count; ++i)
+            data.pixels.append(records[i]);
     }
 
     // Energies reported by a reader of the same file that gave up, in order: this reader
