@@ -177,7 +177,10 @@ inline ByteClass classOf(const char *p)
 struct Block
 {
     explicit Block(qint64 bytes)
-        : size(bytes), data(static_cast<char *>(std::aligned_alloc(size_t(kBlockAlignment), size_t(bytes))))
+        // aligned_alloc wants a size that is a whole number of alignments.
+        : size(bytes),
+          data(static_cast<char *>(std::aligned_alloc(
+              size_t(kBlockAlignment), size_t((bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment))))
     {
         if (!data)
             throw std::bad_alloc();
