@@ -50,7 +50,7 @@ void TestMapFileDiff::fieldsAreArgsFields()
 {
     QFETCH(double, from);
     QFETCH(double, to);
-    QRandomGenerator random(quint32(from * 7 + to));
+    QRandomGenerator random(quint32(qint64(from * 7 + to)));
     QString mismatch;
     auto check = [&](double x, double y, double a, double t) {
         MapPoint p;
