@@ -23,6 +23,9 @@ constexpr qint64 kLongestLine = 80; // " -1.23457e-308 ..." five times, with the
 constexpr unsigned kMostThreads = 4;
 
 constexpr int kFieldWidth = 10;
+// The longest field is thirteen characters ("-1.23457e-308"); a field is written with
+// this much room after its start.
+constexpr int kFieldSlack = 32;
 
 // Whether the finite, non-zero v lies exactly halfway between two six-digit decimals,
 // that is v = N * 10^E with N a seven-digit number ending in 5. Writing v = odd * 2^e2
@@ -159,49 +162,43 @@ bool sixDigits(double v, quint32 &n, int &x)
 // least two digits. Returns the end.
 char *putSixDigits(char *out, bool negative, quint32 n, int x)
 {
-    char digits[6];
-    for (int i = 5; i >= 0; --i) {
-        digits[i] = char('0' + n % 10);
-        n /= 10;
-    }
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    // The six digits, and how many are left without the trailing zeros.
+    char digits[16] = {};
+    std::memcpy(digits, kPairs + 2 * (n / 10000), 2);
+    std::memcpy(digits + 2, kPairs + 2 * (n / 100 % 100), 2);
+    std::memcpy(digits + 4, kPairs + 2 * (n % 100), 2);
     int count = 6;
-    while (count > 1 && digits[count - 1] == '0')
+    for (quint32 rest = n; rest % 10 == 0; rest /= 10)
         --count;
-    if (negative)
-        *out++ = '-';
+
+    // The parts go in as whole words; what a word writes past its part is written over.
+    *out = '-';
+    out += negative;
     if (x < -4 || x >= 6) {
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = '.';
-            for (int i = 1; i < count; ++i)
-                *out++ = digits[i];
-        }
+        std::memcpy(out + 1, digits, 8);
+        out[0] = digits[0];
+        out[1] = '.';
+        out += count > 1 ? count + 1 : 1;
         *out++ = 'e';
         *out++ = x < 0 ? '-' : '+';
         const int e = x < 0 ? -x : x;
         if (e >= 100)
             *out++ = char('0' + e / 100);
-        *out++ = char('0' + e / 10 % 10);
-        *out++ = char('0' + e % 10);
-        return out;
+        std::memcpy(out, kPairs + 2 * (e % 100), 2);
+        return out + 2;
     }
     if (x >= 0) {
-        for (int i = 0; i <= x; ++i)
-            *out++ = digits[i];
-        if (count > x + 1) {
-            *out++ = '.';
-            for (int i = x + 1; i < count; ++i)
-                *out++ = digits[i];
-        }
-        return out;
+        std::memcpy(out, digits, 8);
+        out[x + 1] = '.';
+        std::memcpy(out + x + 2, digits + x + 1, 8);
+        return out + (count > x + 1 ? count + 1 : x + 1);
     }
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = -1; i > x; --i)
-        *out++ = '0';
-    for (int i = 0; i < count; ++i)
-        *out++ = digits[i];
-    return out;
+    std::memcpy(out, "0.0000", 6);
+    std::memcpy(out - x + 1, digits, 8);
+    return out + 1 - x + count;
 }
 
 // Writes v as QString::number(v, 'g', 6) does and returns the length. Qt rounds a value
@@ -229,14 +226,16 @@ int formatG6(double v, char *out, char *end)
 
 // The same characters as QString::arg(v, 10): six significant digits in the 'g' format,
 // blank-padded on the left to ten characters and never cut. Returns the end.
+// Needs kFieldSlack bytes of room from out: the blanks and the text are copied in whole
+// words, the bytes past the field being written over by what follows.
 char *putField(char *out, double v)
 {
-    char digits[40];
-    const int n = formatG6(v, digits, digits + sizeof digits);
-    for (int i = n; i < kFieldWidth; ++i)
-        *out++ = ' ';
-    std::memcpy(out, digits, size_t(n));
-    return out + n;
+    char text[kFieldSlack] = {};
+    const int n = formatG6(v, text, text + sizeof text);
+    std::memcpy(out, "          ", kFieldWidth);
+    const int pad = n < kFieldWidth ? kFieldWidth - n : 0;
+    std::memcpy(out + pad, text, sizeof text);
+    return out + pad + n;
 }
 
 // One pixel line " X Y    a valence t\n"; returns the end. At most kLongestLine bytes.
@@ -282,7 +281,7 @@ bool writeAll(QIODevice &device, const char *data, qint64 size)
 
 QByteArray MapFile::line(const MapPoint &p, double v1, double v2)
 {
-    char text[kLongestLine];
+    char text[kLongestLine + kFieldSlack];
     return QByteArray(text, int(putLine(text, p, v1, v2) - text));
 }
 
@@ -314,7 +313,7 @@ bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int 
     std::vector<char *> ends(size_t(threads), nullptr);
     try {
         for (int i = 0; i < threads; ++i)
-            room.emplace_back(new char[size_t(kLinesPerPart * (kLongestLine + 1))]);
+            room.emplace_back(new char[size_t(kLinesPerPart * (kLongestLine + 1) + kFieldSlack)]);
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,8 +108,12 @@ public:
         const qint64 old = data.pixels.size();
         if (old + count > kMaxReserve)
             throw std::bad_alloc();
-        data.pixels.resize(int(old + count));
-        std::memcpy(static_cast<void *>(data.pixels.data() + old), records, size_t(count) * sizeof(A2DPixel));
+        // Appended one by one: each record is written once, where a resize would first
+        // write default records over the room.
+        if (data.pixels.capacity() < old + count)
+            data.pixels.reserve(int(std::min(kMaxReserve, std::max(old + count, old + old / 2))));
+        for (qint64 i = 0; i < count; ++i)
+            data.pixels.append(records[i]);
     }
 
     // Energies reported by a reader of the same file that gave up, in order: this reader
@@ -173,19 +178,27 @@ inline ByteClass classOf(const char *p)
     return kClasses.of[static_cast<unsigned char>(*p)];
 }
 
-// Memory for the byte reader, on huge pages where there are any.
+// Memory for the byte reader, on huge pages where there are any. The text takes at most
+// size bytes; kSlack more bytes after it let the number conversion read whole words, and
+// the byte just after the text is kept no digit.
 struct Block
 {
-    explicit Block(qint64 bytes)
-        // aligned_alloc wants a size that is a whole number of alignments.
+    static constexpr qint64 kSlack = 32;
+
+    // A block for text is cleared, so that no byte a word is read from is undefined.
+    Block(qint64 bytes, bool forText)
         : size(bytes),
           data(static_cast<char *>(std::aligned_alloc(
-              size_t(kBlockAlignment), size_t((bytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment))))
+              size_t(kBlockAlignment), size_t((bytes + kSlack + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment))))
     {
         if (!data)
             throw std::bad_alloc();
         MemoryAdvice::preferHugePages(data.get(), bytes);
+        if (forText)
+            std::memset(data.get(), 0, size_t(bytes + kSlack));
     }
+    // The end of what may be read.
+    const char *readable() const { return data.get() + size + kSlack; }
     struct Free
     {
         void operator()(char *p) const { std::free(p); }
@@ -213,7 +226,7 @@ struct Piece
         const qint64 needed = bytes / kShortestRecordLine + 1;
         if (room && capacity >= needed)
             return;
-        room = std::make_unique<Block>(needed * qint64(sizeof(A2DPixel)));
+        room = std::make_unique<Block>(needed * qint64(sizeof(A2DPixel)), false);
         capacity = needed;
     }
     A2DPixel *records() const { return reinterpret_cast<A2DPixel *>(room->data.get()); }
@@ -223,7 +236,7 @@ struct Piece
     // runs of blanks and tabs, exactly as TextLine::tokens() splits it, and converts with
     // TextLine::number(); splitting and converting go in one pass over the bytes, and the
     // numbers go straight into the next record.
-    void scan(const char *p, const char *const end)
+    void scan(const char *p, const char *const end, const char *const readable)
     {
         count = 0;
         others.clear();
@@ -248,7 +261,9 @@ struct Piece
                     const char *const start = q;
                     double v = 0;
                     const char *stop = q;
-                    if (TextLine::quickPrefix(q, end, v, stop) && (stop == end || classOf(stop) != kNumber)) {
+                    if (TextLine::shortDecimal(q, v, stop)
+                        || (TextLine::quickPrefix(q, end, readable, v, stop)
+                            && (stop == end || classOf(stop) != kNumber))) {
                         q = stop;
                     } else {
                         while (q < end && classOf(q) == kNumber)
@@ -312,7 +327,7 @@ public:
         const unsigned cores = std::thread::hardware_concurrency();
         pieces.resize(cores < 2 ? 1 : (cores > kMostThreads ? kMostThreads : cores));
 
-        Block block(kBlockBytes);
+        Block block(kBlockBytes, true);
         qint64 kept = 0; // an unfinished line carried over from the previous block
         bool first = true;
         for (;;) {
@@ -320,25 +335,26 @@ public:
             if (got < 0)
                 return false;
             const qint64 size = kept + dropCarriageReturns(block.data.get() + kept, got);
+            block.data.get()[size] = '\n'; // no digit after the text
             const char *const begin = block.data.get();
             const char *const end = begin + size;
             if (first && startsWithByteOrderMark(begin, size))
                 return false;
             first = false;
             if (got == 0) // the end of the file: the last line may lack its line end
-                return takeLines(begin, end);
+                return takeLines(begin, end, block.readable());
 
             const auto *lastNewline = static_cast<const char *>(memrchr(begin, '\n', size_t(size)));
             if (!lastNewline) {
                 // One line longer than the block: a larger block, the line so far kept.
-                Block larger(block.size * 2);
+                Block larger(block.size * 2, true);
                 std::memcpy(larger.data.get(), begin, size_t(size));
                 block = std::move(larger);
                 kept = size;
                 continue;
             }
             const char *const stop = lastNewline + 1;
-            if (!takeLines(begin, stop))
+            if (!takeLines(begin, stop, block.readable()))
                 return false;
             kept = end - stop;
             std::memmove(block.data.get(), stop, size_t(kept));
@@ -374,7 +390,7 @@ private:
     // Takes the lines in [begin, end): the block is cut at line ends into one part per
     // thread, the parts are scanned at the same time, and their results are taken in
     // file order.
-    bool takeLines(const char *const begin, const char *const end)
+    bool takeLines(const char *const begin, const char *const end, const char *const readable)
     {
         const qint64 size = end - begin;
         const int parts = size < kLeastBytesToShare ? 1 : int(pieces.size());
@@ -392,8 +408,9 @@ private:
 
         std::vector<std::thread> helpers;
         for (int i = 1; i < parts; ++i)
-            helpers.emplace_back([this, i, &cuts] { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1]); });
-        pieces[0].scan(cuts[0], cuts[1]);
+            helpers.emplace_back(
+                [this, i, &cuts, readable] { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1], readable); });
+        pieces[0].scan(cuts[0], cuts[1], readable);
         for (std::thread &helper : helpers)
             helper.join();
 
