@@ -1,9 +1,9 @@
 #include "syntheticdata.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,35 +13,77 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-// The spectrum files: lattice spacing in Å, the angle conversion's constants (hc in keV·Å
-// and the ten-decimal π of the reader), the scan and its incident intensity.
+// The lattice spacing the files name (Å) and the constants the reader converts angles
+// with, so that the energies read back are the ones written.
 constexpr double kLatticeSpacing = 3.1355316;
 constexpr double kHcKevAngstrom = 12.398424360387684;
 constexpr double kPiTenDecimals = 3.1415926535;
-constexpr double kScanFrom = 8100; // eV
-constexpr double kScanTo = 8700;   // eV
-constexpr double kScanStep = 0.5;  // eV
-constexpr double kScanI0 = 1000000;
-// Incident intensity of the images: about 1e5 counts, varying from pixel to pixel.
-constexpr double kImageI0 = 100000;
+
+// The scan: 8200 to 8600 eV in 2 eV steps, every default row energy but 8313, 8381 and
+// 8404.5 on a point. The default pre-edge end is 8300 eV and the post-edge start 8450 eV.
+constexpr double kScanFrom = 8200;
+constexpr double kScanTo = 8600;
+constexpr double kScanStep = 2;
+// Counts of the incident beam, for spectra and images alike.
+constexpr double kIncident = 100000;
+
+// The edge energy that scales the Victoreen terms and anchors the background, eV.
+constexpr double kEdge = 8350;
+constexpr double kPreEdge = 0.15; // absorbance per unit thickness below the edge, at kEdge
+constexpr double kEdgeJump = 1.0; // the jump per unit thickness, at kEdge
+
+// The disc of the map pattern on a 32 x 32 image; other sizes scale it.
+constexpr double kDiscX = 11.5;
+constexpr double kDiscY = 15.5;
+constexpr double kDiscRadius = 8;
+constexpr double kPatternSize = 32;
 
 constexpr int kBlockBytes = 1 << 20;
 
-// 0 below -w, 1 above w, a smooth cubic between: an edge whose tails are exactly flat.
-double step(double u, double w)
+// (lambda / lambda_edge)^3: the Victoreen term, exact in both fit regions.
+double victoreen3(double e)
 {
-    if (u <= -w)
-        return 0;
-    if (u >= w)
-        return 1;
-    const double x = (u + w) / (2 * w);
-    return x * x * (3 - 2 * x);
+    const double r = kEdge / e;
+    return r * r * r;
 }
 
+// 0 below from, 1 above to, a smooth cubic between.
+double smoothStep(double e, double from, double to)
+{
+    if (e <= from)
+        return 0;
+    if (e >= to)
+        return 1;
+    const double u = (e - from) / (to - from);
+    return u * u * (3 - 2 * u);
+}
+
+// A raised cosine of height h around c, exactly 0 from w away on.
+double bump(double e, double c, double w, double h)
+{
+    const double d = e - c;
+    if (std::abs(d) >= w)
+        return 0;
+    return h * 0.5 * (1 + std::cos(M_PI * d / w));
+}
+
+// Both states: the absorption below the edge, and the edge step of the valence-2 state
+// (8332 to 8360 eV) or of the valence-3 state, 6 eV higher. Every step ends before 8380 eV.
+double sigma(double e, double stepFrom)
+{
+    return (kPreEdge + kEdgeJump * smoothStep(e, stepFrom, stepFrom + 28)) * victoreen3(e);
+}
+
+// The monochromator angle, degrees, at which the reader finds energy e.
 double angleFor(double e)
 {
     return std::asin(kHcKevAngstrom / (e / 1000 * (kLatticeSpacing + kLatticeSpacing))) * 180 / kPiTenDecimals;
+}
+
+// Numbers as "%.<digits>g" writes them, or in the shortest form that reads back exactly.
+char *put(char *out, double v, int digits)
+{
+    return std::to_chars(out, out + 32, v, std::chars_format::general, digits).ptr;
 }
 
 char *put(char *out, double v)
@@ -49,84 +91,158 @@ char *put(char *out, double v)
     return std::to_chars(out, out + 32, v).ptr;
 }
 
-char *put(char *out, double v, int precision)
+QByteArray number(double v, int digits)
 {
-    return std::to_chars(out, out + 32, v, std::chars_format::general, precision).ptr;
+    char text[32];
+    return QByteArray(text, int(put(text, v, digits) - text));
+}
+
+QByteArray imageHeader(int nx, int ny, double energy)
+{
+    return "# zendrel sample data: valence map, disc of valence 2.25 in valence 2.75\n"
+           "# AXIS 0 : X [mm] n= " + QByteArray::number(nx) + "\n"
+           "# AXIS 1 : Y [mm] n= " + QByteArray::number(ny) + "\n"
+           "# ENERGY = " + number(energy, 10) + "\n";
 }
 
 } // namespace
 
-double SyntheticData::reference(int which, double e)
+QVector<double> SyntheticData::defaultEnergies(int count)
 {
-    // A Victoreen-like pre-edge (c0 + c3 * lambda^3) shared by both references.
-    const double lambda = 12398.424360387684 / e;
-    const double background = 0.3 + 0.02 * lambda * lambda * lambda;
-    const double edge = which == 1 ? kEdge1 : kEdge2;
-    return background + step(e - edge, kEdgeHalfWidth);
+    const QVector<double> all = {8313, 8381, 8390, 8404.5, 8460, 8475, 8300, 8490};
+    return all.mid(0, std::clamp(count, 0, int(all.size())));
 }
 
-double SyntheticData::blank(double)
+double SyntheticData::sigma1(double e)
 {
-    // Constant, so that taking it off both references keeps the model exact.
-    return 0.05;
+    // The valence-2 white line lies below 8380 eV, away from every row energy.
+    return sigma(e, 8332) + bump(e, 8372, 8, 0.35);
+}
+
+double SyntheticData::sigma2(double e)
+{
+    // The valence-3 white line is centred on the V point, 8390 eV, and gone by 8397 eV.
+    return sigma(e, 8338) + bump(e, 8390, 7, 0.6);
+}
+
+double SyntheticData::blank(double e)
+{
+    return 0.08 + 0.02 * victoreen3(e);
+}
+
+double SyntheticData::reference(int which, double e)
+{
+    return which == 1 ? kThickness1 * sigma1(e) : kThickness2 * sigma2(e);
 }
 
 double SyntheticData::fraction(int ix, int iy) const
 {
-    return 0.5 + 0.4 * std::sin(kTwoPi * (ix + 0.5) / nx) * std::cos(kTwoPi * (iy + 0.5) / ny);
+    const double dx = ix - kDiscX * nx / kPatternSize;
+    const double dy = iy - kDiscY * ny / kPatternSize;
+    const double r = kDiscRadius * std::min(nx, ny) / kPatternSize;
+    return dx * dx + dy * dy <= r * r ? kDiscA : kOutsideA;
 }
 
-double SyntheticData::thickness(int ix, int iy) const
+double SyntheticData::thickness(int, int iy) const
 {
-    return 0.4 + 0.6 * (ix + iy) / double(nx + ny);
+    return ny > 1 ? 0.5 + 0.5 * iy / (ny - 1) : 0.5;
 }
+
+// The absorbances of one image: what depends on the energy is worked out once.
+class SyntheticData::Image
+{
+public:
+    Image(const SyntheticData &data, int row)
+        : data(data),
+          s1(sigma1(data.energies.at(row))),
+          s2(sigma2(data.energies.at(row))),
+          background(kBackground0 + data.slope * (data.energies.at(row) - kEdge))
+    {
+    }
+    double at(int ix, int iy) const
+    {
+        const double ts = (kThickness1 + kThickness2) / 2;
+        const double a = data.fraction(ix, iy);
+        const double t = data.thickness(ix, iy) * ts;
+        return t * (a * s1 + (1 - a) * s2) + background;
+    }
+
+private:
+    const SyntheticData &data;
+    const double s1;
+    const double s2;
+    const double background;
+};
 
 double SyntheticData::absorbance(int row, int ix, int iy) const
 {
-    const double e = energies.at(row);
-    const double a = fraction(ix, iy);
-    const double tau = thickness(ix, iy) / 2;
-    return tau * (2 * a * reference(1, e) + 2 * (1 - a) * reference(2, e)) + mu0 + slope * e;
+    return Image(*this, row).at(ix, iy);
 }
 
 double SyntheticData::target(double e) const
 {
-    const double tau = targetT / 2;
-    return tau * (2 * targetA * reference(1, e) + 2 * (1 - targetA) * reference(2, e)) + mu0 + slope * e;
+    return kTargetThickness * (kTargetA * sigma1(e) + (1 - kTargetA) * sigma2(e)) + kBackground0
+           + slope * (e - kEdge) + blank(e);
+}
+
+QStringList SyntheticData::fileNames() const
+{
+    QStringList names = {"ref_v2.dat", "ref_v3.dat", "target.dat", "blank.dat"};
+    for (int i = 0; i < energies.size(); ++i)
+        names.append(QString("row%1_%2eV.dat").arg(i + 1).arg(energies[i]));
+    return names;
+}
+
+QStringList SyntheticData::write(const QString &dir, QString *error) const
+{
+    const QDir d(dir);
+    QStringList paths;
+    for (const QString &name : fileNames())
+        paths.append(d.filePath(name));
+    for (int i = 0; i < paths.size(); ++i) {
+        const bool ok = i < 4 ? writeSpectrum(paths[i], i + 1) : writeImage(paths[i], i - 4);
+        if (!ok) {
+            if (error)
+                *error = paths[i];
+            return {};
+        }
+    }
+    return paths;
 }
 
 bool SyntheticData::writeSpectrum(const QString &path, int which) const
 {
-    static const char *const kNames[] = {"", "reference 1", "reference 2", "target", "blank"};
+    static const char *const kTitles[] = {"reference of valence 2, thickness 1",
+                                          "reference of valence 3, thickness 0.8",
+                                          "target: valence 2.6 (a = 0.4), t/ts = 0.8",
+                                          "blank: sample holder and air"};
     if (which < 1 || which > 4)
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray text;
-    text += QByteArray("  zendrel sample data: ") + kNames[which] + "\n";
-    text += "  D= " + QByteArray::number(kLatticeSpacing, 'g', 10) + " A\n";
-    text += "  Block  Angle(deg)  Time  I0  I\n";
-    text += "  Offset 0 0 0 0 0\n";
+    QByteArray text = QByteArray("  zendrel sample data: ") + kTitles[which - 1] + "\n"
+                      + "  D= " + number(kLatticeSpacing, 8) + " A\n"
+                      + "  Block  Angle  Time  I0  I\n"
+                      + "  Offset 0 0 0 0 0\n";
     const int count = int(std::lround((kScanTo - kScanFrom) / kScanStep));
     for (int i = 0; i <= count; ++i) {
         const double e = kScanFrom + i * kScanStep;
         double mut = 0;
         switch (which) {
-        case 1:
-        case 2: mut = reference(which, e); break;
+        case 1: mut = reference(1, e) + blank(e); break;
+        case 2: mut = reference(2, e) + blank(e); break;
         case 3: mut = target(e); break;
         default: mut = blank(e); break;
         }
         char line[160];
-        char *p = line;
-        p = std::to_chars(p, p + 16, i).ptr;
+        char *p = std::to_chars(line, line + 16, i).ptr;
         *p++ = ' ';
-        p = put(p, angleFor(e), 17);
+        p = put(p, angleFor(e), 12);
         std::memcpy(p, " 1 ", 3);
-        p = put(p + 3, kScanI0, 17);
+        p = put(p + 3, kIncident, 12);
         *p++ = ' ';
-        p = put(p, kScanI0 * std::exp(-mut), 17);
+        p = put(p, kIncident * std::exp(-mut), 12);
         *p++ = '\n';
         text.append(line, int(p - line));
     }
@@ -143,48 +259,32 @@ bool SyntheticData::writeImage(const QString &path, int row) const
 
     QByteArray block;
     block.reserve(kBlockBytes + 256);
-    block += "# zendrel sample image, row " + QByteArray::number(row + 1) + "\n";
-    block += "# AXIS 0 X um 0 " + QByteArray::number(pixelStep) + " " + QByteArray::number(nx) + "\n";
-    block += "# AXIS 1 Y um 0 " + QByteArray::number(pixelStep) + " " + QByteArray::number(ny) + "\n";
-    block += "# ENERGY = " + QByteArray::number(energies.at(row), 'g', 10) + "\n";
-
-    // The pattern is separable: the sines of one row and the cosine of one column serve
-    // all its pixels. The expressions are those of absorbance(), to the last bit.
-    const double e = energies.at(row);
-    const double r1 = reference(1, e);
-    const double r2 = reference(2, e);
-    QVector<double> sx(nx);
-    for (int ix = 0; ix < nx; ++ix)
-        sx[ix] = std::sin(kTwoPi * (ix + 0.5) / nx);
+    block += imageHeader(nx, ny, energies.at(row));
+    const Image image(*this, row);
     for (int iy = 0; iy < ny; ++iy) {
-        const double cy = std::cos(kTwoPi * (iy + 0.5) / ny);
         char yText[32];
-        const int yLength = int(put(yText, iy * pixelStep) - yText);
+        const int yLength = int(put(yText, iy * kPixelPitch, 6) - yText);
         for (int ix = 0; ix < nx; ++ix) {
-            const double a = 0.5 + 0.4 * sx[ix] * cy;
-            const double tau = (0.4 + 0.6 * (ix + iy) / double(nx + ny)) / 2;
-            const double t = tau * (2 * a * r1 + 2 * (1 - a) * r2) + mu0 + slope * e;
+            const double mu = image.at(ix, iy);
             char line[160];
-            char *p = put(line, ix * pixelStep);
+            char *p = put(line, ix * kPixelPitch, 6);
             *p++ = ' ';
             std::memcpy(p, yText, size_t(yLength));
             p += yLength;
             *p++ = ' ';
             switch (columns) {
-            case Columns::Intensities: {
-                const double i0 = kImageI0 + (ix * 7 + iy * 13) % 1000;
-                p = put(p, i0 * std::exp(-t), 10);
+            case Columns::Intensities:
+                p = put(p, kIncident * std::exp(-mu), 10);
                 *p++ = ' ';
-                p = put(p, i0);
+                p = put(p, kIncident, 10);
                 break;
-            }
             case Columns::Absorbance:
-                p = put(p, t);
+                p = put(p, mu);
                 std::memcpy(p, " 0", 2);
                 p += 2;
                 break;
             case Columns::Transmittance:
-                p = put(p, std::exp(-t));
+                p = put(p, std::exp(-mu));
                 break;
             }
             *p++ = '\n';
@@ -199,30 +299,10 @@ bool SyntheticData::writeImage(const QString &path, int row) const
     return file.write(block) == block.size() && file.commit();
 }
 
-QStringList SyntheticData::writeAll(const QString &dir, const QString &stem) const
-{
-    const QDir d(dir);
-    static const char *const kSpectra[] = {"ref1.dat", "ref2.dat", "target.dat", "blank.dat"};
-    for (int which = 1; which <= 4; ++which)
-        if (!writeSpectrum(d.filePath(kSpectra[which - 1]), which))
-            return {};
-    QStringList images;
-    for (int row = 0; row < energies.size(); ++row) {
-        const QString path = d.filePath(QStringLiteral("%1_%2.dat").arg(stem).arg(row + 1));
-        if (!writeImage(path, row))
-            return {};
-        images.append(path);
-    }
-    return images;
-}
-
 void SyntheticData::fillImage(int row, A2DData &data) const
 {
     data.clear();
-    data.comments = QStringList{QStringLiteral("# zendrel sample image, row %1").arg(row + 1),
-                                QStringLiteral("# AXIS 0 X um 0 %1 %2").arg(pixelStep).arg(nx),
-                                QStringLiteral("# AXIS 1 Y um 0 %1 %2").arg(pixelStep).arg(ny),
-                                QStringLiteral("# ENERGY = %1").arg(energies.at(row), 0, 'g', 10)};
+    data.comments = QString::fromLatin1(imageHeader(nx, ny, energies.at(row))).split('\n', Qt::SkipEmptyParts);
     data.nx = nx;
     data.ny = ny;
     // Held as the reader holds a large image: on huge pages where there are any.
@@ -230,23 +310,24 @@ void SyntheticData::fillImage(int row, A2DData &data) const
     MemoryAdvice::preferHugePages(data.pixels.constData(), qint64(nx) * ny * qint64(sizeof(A2DPixel)));
     data.pixels.resize(nx * ny);
     A2DPixel *out = data.pixels.data();
+    const Image image(*this, row);
     for (int iy = 0; iy < ny; ++iy) {
         for (int ix = 0; ix < nx; ++ix) {
             A2DPixel &p = *out++;
-            p.x = ix * pixelStep;
-            p.y = iy * pixelStep;
-            const double t = absorbance(row, ix, iy);
+            p.x = ix * kPixelPitch;
+            p.y = iy * kPixelPitch;
+            const double mu = image.at(ix, iy);
             switch (columns) {
             case Columns::Intensities:
-                p.i0 = kImageI0 + (ix * 7 + iy * 13) % 1000;
-                p.i1 = p.i0 * std::exp(-t);
+                p.i0 = kIncident;
+                p.i1 = kIncident * std::exp(-mu);
                 break;
             case Columns::Absorbance:
-                p.i1 = t;
+                p.i1 = mu;
                 p.i0 = 0;
                 break;
             case Columns::Transmittance:
-                p.i1 = std::exp(-t);
+                p.i1 = std::exp(-mu);
                 p.i0 = 1;
                 break;
             }

@@ -7,68 +7,94 @@
 
 class A2DData;
 
-// A synthetic measurement with a known answer, written in the program's own file formats:
-// two reference spectra, a target spectrum, a blank, and one two-dimensional image per
-// energy row, of any size. For benchmarks, tests and demonstrations.
+// The project's synthetic measurement with a known answer, in the program's own file
+// formats: two references (valence 2 and 3), a target that mixes them with a known
+// fraction, a blank, and one 2-D image per energy row with a known valence pattern, of any
+// size. The examples, the tests and the benchmarks all use it.
 //
-// The model. Both references share one pre-edge background and one edge jump of 1; their
-// edges, of finite width, sit on either side of the valence-sensitive energy, so away from
-// [kEdge1 - kEdgeHalfWidth, kEdge2 + kEdgeHalfWidth] the two are the very same numbers and
-// their thickness ratio is 1. Every pixel (and the target spectrum) follows the four-point
-// model with M = 1:
-//   T(E) = tau * (2a * R1(E) + 2(1 - a) * R2(E)) + mu0 + k * E,   t/ts = 2 * tau,
-// with a = fraction(ix, iy) and t/ts = thickness(ix, iy). So every map method recovers a
-// and t/ts at every pixel up to rounding, given background energies outside the edge
-// window, the references sampled at the row energies, M = 1 and, for the three-point
-// method, k = 0.
+// The model is the four-point model itself: per unit thickness both valence states absorb
+// alike, sigma0(E), except in a window around the edge, where the edge position and the
+// white line differ. The default background rows' energies (8313, 8381, 8404.5, 8460,
+// 8475 eV, and 8300 and 8490 eV for rows 7 and 8) lie outside that window and the V point
+// (8390 eV) inside it. A spectrum of thickness t holds t * sigma(E) plus the blank's
+// absorbance; the target and every pixel add a background mu0 + k (E - 8350 eV). Below
+// the pre-edge end and above the post-edge start of the default edge parameters
+// everything but that background follows the Victoreen form c0 + c3 lambda^3, so the
+// fitted lines are exact there. With k = 0 the three-point method is exact too.
 class SyntheticData
 {
 public:
-    // How an image stores a pixel: intensities "x y i1 i0" (i1 = i0 * exp(-T)), the
-    // absorbance itself "x y T 0", or the transmittance in three columns "x y exp(-T)".
+    // How an image stores a pixel: intensities "x y i1 i0" (i1 = i0 * exp(-mu)), the
+    // absorbance itself "x y mu 0", or the transmittance in three columns "x y exp(-mu)".
     enum class Columns { Intensities, Absorbance, Transmittance };
 
-    // Edge centres of reference 1 and 2 and the half width of both edges, eV.
-    static constexpr double kEdge1 = 8388;
-    static constexpr double kEdge2 = 8392;
-    static constexpr double kEdgeHalfWidth = 3;
+    // Thicknesses of reference 1 and 2 and of the target, in the same unit.
+    static constexpr double kThickness1 = 1.0;
+    static constexpr double kThickness2 = 0.8;
+    static constexpr double kTargetThickness = 0.72; // t/ts = 0.72 / 0.9 = 0.8
+    // Fraction of the valence-2 state in the target: valence 2 * 0.4 + 3 * 0.6 = 2.6.
+    static constexpr double kTargetA = 0.4;
+    // The background mu0 + k (E - 8350 eV) under the element, k by default.
+    static constexpr double kBackground0 = 0.3;
+    static constexpr double kBackgroundSlope = 4e-4; // per eV
 
-    int nx = 64;
-    int ny = 64;
-    // Row energies in eV, the V point among them at vRow (the analysis panel's defaults).
-    QVector<double> energies = {8313, 8381, 8390, 8404.5, 8460, 8475};
+    // The map pattern: valence 2.25 (a = 0.75) in a disc, valence 2.75 (a = 0.25)
+    // elsewhere; t/ts rises from 0.5 in the first image row to 1 in the last. On a 32 x 32
+    // image the disc has a radius of 8 pixels around pixel (11.5, 15.5); on other sizes it
+    // is scaled with the image.
+    static constexpr double kDiscA = 0.75;
+    static constexpr double kOutsideA = 0.25;
+    // Pixel pitch written into the x and y columns, mm.
+    static constexpr double kPixelPitch = 0.005;
+
+    int nx = 32;
+    int ny = 32;
+    // Row energies in eV, the V point among them at vRow: the analysis panel's defaults.
+    QVector<double> energies = defaultEnergies(6);
     int vRow = 2;
     Columns columns = Columns::Intensities;
-    double mu0 = 0.2;      // constant background of the target
-    double slope = 0;      // background slope k of the target per eV
-    double targetA = 0.4;  // fraction a of the target spectrum
-    double targetT = 0.8;  // t/ts of the target spectrum
-    double pixelStep = 0.5; // distance between pixel positions (the x and y columns)
+    double slope = kBackgroundSlope; // k of the background
 
-    // Absorbance of reference 1 or 2 at e (eV), and of the blank.
-    static double reference(int which, double e);
+    // The first count (3 to 8) of the row energies: the panel's six defaults, then 8300
+    // and 8490 eV.
+    static QVector<double> defaultEnergies(int count);
+
+    // Absorbance per unit thickness of the valence-2 and valence-3 states at e (eV).
+    static double sigma1(double e);
+    static double sigma2(double e);
+    // Absorbance of the blank (sample holder windows and air) at e.
     static double blank(double e);
-    // The known answer of pixel (ix, iy).
+    // Absorbance of reference 1 or 2 alone, without the blank, at e.
+    static double reference(int which, double e);
+
+    // The known answer of pixel (ix, iy): the fraction a and the thickness ratio t/ts.
     double fraction(int ix, int iy) const;
     double thickness(int ix, int iy) const;
-    // Absorbance of pixel (ix, iy) in the image of row.
+    // Absorbance of pixel (ix, iy) in the image of row (no blank: the map subtracts none).
     double absorbance(int row, int ix, int iy) const;
-    // Absorbance of the target spectrum at e.
+    // Absorbance of the target spectrum at e, blank included.
     double target(double e) const;
 
-    // A transmission scan in the spectrum file format: which is 1 or 2 for the references,
-    // 3 for the target, 4 for the blank. From 8100 to 8700 eV in steps of 0.5 eV.
+    // The file names, in the order they are written: reference 1, reference 2, target,
+    // blank, then one image per row.
+    QStringList fileNames() const;
+    // Writes the whole set into dir (which must exist); returns the paths in the order of
+    // fileNames(), or an empty list, with the path that failed in error, when a file
+    // cannot be written.
+    QStringList write(const QString &dir, QString *error = nullptr) const;
+
+    // A transmission scan in the spectrum file format, 8200 to 8600 eV in 2 eV steps:
+    // which is 1 or 2 for the references, 3 for the target, 4 for the blank.
     bool writeSpectrum(const QString &path, int which) const;
     // The image of row in the two-dimensional data format, with its axis and energy
     // comments. Written in large blocks: a 2048 x 2048 image takes well under a second.
     bool writeImage(const QString &path, int row) const;
-    // Writes ref1.dat, ref2.dat, target.dat, blank.dat and one image per row, named
-    // <stem>_<row>.dat, into dir; returns the image paths in row order, or an empty list
-    // when a file cannot be written.
-    QStringList writeAll(const QString &dir, const QString &stem = QStringLiteral("image")) const;
     // The image of row as the reader would hold it, straight in memory (the values are
     // exact, not rounded to the file's digits).
     void fillImage(int row, A2DData &data) const;
+
+private:
+    class Image;
 };
 
 #endif

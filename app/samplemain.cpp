@@ -1,56 +1,90 @@
-// zendrel-sample: writes the synthetic example data set (two references, a target of
-// known valence, a blank and 2-D images with a known valence pattern) into a folder.
+// zendrel-sample: writes the synthetic data set with a known answer (two references, a
+// target of known valence, a blank and 2-D images with a known valence pattern) into a
+// folder: the examples at their default size, any size for trials and benchmarks.
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
 
-#include "sampledata.h"
+#include "syntheticdata.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K] FOLDER\n"
+    "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
+    "  --size NX NY    pixels of each image (default 32 32)\n"
+    "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
+    "  --columns KIND  intensities (default), absorbance or transmittance\n"
+    "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
+    "                  method exact as well)\n";
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    int nx = 32;
-    int ny = 32;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    SyntheticData data;
     QString dir;
+    auto bad = [&](const QString &why) {
+        err << "zendrel-sample: " << why << '\n' << kUsage;
+        return 1;
+    };
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
+        const int left = args.size() - i - 1;
         if (a == "-h" || a == "--help") {
-            QTextStream(stdout) << "Usage: zendrel-sample [--size NX NY] FOLDER\n"
-                                   "Writes the example spectra and 2-D images into FOLDER (created when missing).\n";
+            QTextStream(stdout) << kUsage;
             return 0;
         }
-        if (a == "--size" && i + 2 < args.size()) {
+        if (a == "--size" && left >= 2) {
             bool okX = false, okY = false;
-            nx = args[i + 1].toInt(&okX);
-            ny = args[i + 2].toInt(&okY);
-            if (!okX || !okY || nx < 1 || ny < 1) {
-                err << "zendrel-sample: --size needs two whole numbers of at least 1\n";
-                return 1;
-            }
+            data.nx = args[i + 1].toInt(&okX);
+            data.ny = args[i + 2].toInt(&okY);
+            if (!okX || !okY || data.nx < 1 || data.ny < 1)
+                return bad("--size needs two whole numbers of at least 1");
             i += 2;
+        } else if (a == "--rows" && left >= 1) {
+            bool ok = false;
+            const int rows = args[++i].toInt(&ok);
+            if (!ok || rows < 3 || rows > 8)
+                return bad("--rows needs a whole number from 3 to 8");
+            data.energies = SyntheticData::defaultEnergies(rows);
+        } else if (a == "--columns" && left >= 1) {
+            const QString kind = args[++i];
+            if (kind == "intensities")
+                data.columns = SyntheticData::Columns::Intensities;
+            else if (kind == "absorbance")
+                data.columns = SyntheticData::Columns::Absorbance;
+            else if (kind == "transmittance")
+                data.columns = SyntheticData::Columns::Transmittance;
+            else
+                return bad("--columns is intensities, absorbance or transmittance");
+        } else if (a == "--slope" && left >= 1) {
+            bool ok = false;
+            data.slope = args[++i].toDouble(&ok);
+            if (!ok)
+                return bad("--slope needs a number");
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {
-            err << "zendrel-sample: unexpected argument " << a << "\nUsage: zendrel-sample [--size NX NY] FOLDER\n";
-            return 1;
+            return bad("unexpected argument " + a);
         }
     }
-    if (dir.isEmpty()) {
-        err << "Usage: zendrel-sample [--size NX NY] FOLDER\n";
-        return 1;
-    }
+    if (dir.isEmpty())
+        return bad("no folder given");
     if (!QDir().mkpath(dir)) {
         err << "zendrel-sample: cannot make the folder " << dir << '\n';
         return 2;
     }
     QString failed;
-    if (!SampleData::write(dir, nx, ny, &failed)) {
+    const QStringList paths = data.write(dir, &failed);
+    if (paths.isEmpty()) {
         err << "zendrel-sample: cannot write " << failed << '\n';
         return 2;
     }
-    for (const QString &name : SampleData::fileNames())
-        QTextStream(stdout) << QDir(dir).filePath(name) << '\n';
+    for (const QString &path : paths)
+        QTextStream(stdout) << path << '\n';
     return 0;
 }

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The thickness ratio M of reference 1 to reference 2.
+constexpr double kRatio = SyntheticData::kThickness1 / SyntheticData::kThickness2;
+
 ValenceMapRow rowOf(const BenchData &data, const QVector<A2DData> &images, int row)
 {
     const double e = data.sample().energies.at(row);
@@ -42,7 +45,7 @@ void BM_Map(benchmark::State &state)
     QVector<MapPoint> points;
     PeakMemory peak;
     for (auto _ : state) {
-        if (!ValenceMap::run(method, background, v, 1.0, 2, 3, points, &histA, &histT)) {
+        if (!ValenceMap::run(method, background, v, kRatio, 2, 3, points, &histA, &histT)) {
             state.SkipWithError("the map did not run");
             return;
         }

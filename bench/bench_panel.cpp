@@ -24,16 +24,15 @@
 namespace {
 
 // The panel with the sample spectra chosen in its selectors and the first rows used: the
-// V point on row 3 (the default), the other used rows as the thickness-ratio rows, where
-// the two references are equal, so the ratio is 1 and the known answer holds.
+// V point on row 3 (the default), the other used rows as the thickness-ratio rows.
 std::unique_ptr<FourPs> makePanel(int usedRows)
 {
     auto panel = std::make_unique<FourPs>();
     BenchData &data = BenchData::instance();
     data.imageFiles(); // the spectra are written with the images
-    static_cast<AFileSelect *>(panel->RefFile1)->newFile(data.spectrum("ref1.dat"));
-    static_cast<AFileSelect *>(panel->RefFile2)->newFile(data.spectrum("ref2.dat"));
-    static_cast<AFileSelect *>(panel->TargetFile)->newFile(data.spectrum("target.dat"));
+    static_cast<AFileSelect *>(panel->RefFile1)->newFile(data.spectrum(0));
+    static_cast<AFileSelect *>(panel->RefFile2)->newFile(data.spectrum(1));
+    static_cast<AFileSelect *>(panel->TargetFile)->newFile(data.spectrum(2));
     for (int i = 0; i < panel->ePoints.size(); ++i) {
         AEPoint *row = panel->ePoints[i];
         row->UseCB->setChecked(i < usedRows);

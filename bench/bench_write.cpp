@@ -11,6 +11,9 @@
 
 namespace {
 
+// The thickness ratio M of reference 1 to reference 2.
+constexpr double kRatio = SyntheticData::kThickness1 / SyntheticData::kThickness2;
+
 void BM_Write_Map(benchmark::State &state)
 {
     BenchData &data = BenchData::instance();
@@ -25,7 +28,7 @@ void BM_Write_Map(benchmark::State &state)
     histA.layout(1.5, 3.5, QStringLiteral("41"));
     histT.layout(-0.2, 1.2, QStringLiteral("41"));
     QVector<MapPoint> points;
-    ValenceMap::run(ValenceMapMethod::LeastSquares, background, rowOf(s.vRow), 1.0, 2, 3, points, &histA, &histT);
+    ValenceMap::run(ValenceMapMethod::LeastSquares, background, rowOf(s.vRow), kRatio, 2, 3, points, &histA, &histT);
     const QStringList header = images.at(s.vRow).comments;
 
     const QString path = data.path(QStringLiteral("map1024.dat"));

@@ -19,6 +19,8 @@ BenchData::BenchData()
     }
     standard.nx = 1024;
     standard.ny = 1024;
+    // No background slope: then the three-point method gives the known answer as well.
+    standard.slope = 0;
 }
 
 const QStringList &BenchData::imageFiles()
@@ -26,7 +28,7 @@ const QStringList &BenchData::imageFiles()
     if (standardFiles.isEmpty()) {
         std::fprintf(stderr, "zendrel-bench: writing the 1024 x 1024 x 6 data set into %s\n",
                      qPrintable(dir.path()));
-        standardFiles = standard.writeAll(dir.path(), QStringLiteral("image1024"));
+        standardFiles = standard.write(dir.path()).mid(4);
         if (standardFiles.isEmpty()) {
             std::fprintf(stderr, "zendrel-bench: cannot write the data set\n");
             std::exit(1);
@@ -50,7 +52,8 @@ SyntheticData BenchData::largeSample()
     SyntheticData large;
     large.nx = 2048;
     large.ny = 2048;
-    large.energies = {8313, 8381, 8390, 8404.5, 8460, 8475, 8300, 8490};
+    large.energies = SyntheticData::defaultEnergies(8);
+    large.slope = 0;
     return large;
 }
 
@@ -59,7 +62,8 @@ const QStringList &BenchData::largeImageFiles()
     if (largeFiles.isEmpty()) {
         std::fprintf(stderr, "zendrel-bench: writing the 2048 x 2048 x 8 data set (about 1 GB) into %s\n",
                      qPrintable(dir.path()));
-        largeFiles = largeSample().writeAll(dir.path(), QStringLiteral("image2048"));
+        QDir(dir.path()).mkpath(QStringLiteral("large"));
+        largeFiles = largeSample().write(dir.filePath(QStringLiteral("large"))).mid(4);
         if (largeFiles.isEmpty()) {
             std::fprintf(stderr, "zendrel-bench: cannot write the large data set\n");
             std::exit(1);

@@ -20,7 +20,8 @@ public:
     // The 1024 x 1024 set: six rows at the panel's default energies, V point on row 3.
     const SyntheticData &sample() const { return standard; }
     const QStringList &imageFiles();
-    QString spectrum(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    // Reference 1 and 2, target and blank (0 to 3) of that set.
+    QString spectrum(int which) const { return dir.filePath(standard.fileNames().at(which)); }
     const QVector<A2DData> &images();
 
     // The 2048 x 2048 x 8 set, about 1 GB of text.

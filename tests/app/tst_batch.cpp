@@ -13,7 +13,7 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "fourps.h"
-#include "sampledata.h"
+#include "syntheticdata.h"
 
 // zendrel-batch against the panel itself: the program runs as a separate process on a job
 // file; the test drives a panel of its own through its widgets, in an order of its own,
@@ -102,14 +102,14 @@ const QStringList kTRatioTypes = {"sumBySum", "mean", "leastSquares", "leastSqua
 
 QStringList spectrumFiles(const QDir &data)
 {
-    const QStringList names = SampleData::fileNames();
+    const QStringList names = SyntheticData().fileNames();
     return {data.filePath(names[0]), data.filePath(names[1]), data.filePath(names[2]), data.filePath(names[3])};
 }
 
 QStringList imageFiles(const QDir &data)
 {
     QStringList paths;
-    for (const QString &name : SampleData::fileNames().mid(4))
+    for (const QString &name : SyntheticData().fileNames().mid(4))
         paths.append(data.filePath(name));
     return paths;
 }
@@ -118,7 +118,7 @@ QByteArray jobFor(const Setup &s, const QDir &data, const QString &out)
 {
     const QStringList spectra = spectrumFiles(data);
     const QStringList images = imageFiles(data);
-    const QList<double> energies = SampleData::imageEnergies();
+    const QVector<double> energies = SyntheticData().energies;
     QJsonArray rows;
     for (int i = 0; i < s.rows.size(); ++i) {
         QJsonObject row{{"use", s.rows[i][0] == '1'}, {"tRatio", s.rows[i][1] == '1'}, {"vPoint", s.rows[i][2] == '1'}};
@@ -234,13 +234,13 @@ void TestBatch::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath("data"));
     data = QDir(dir.filePath("data"));
-    QVERIFY(SampleData::write(data.path()));
+    QVERIFY(!SyntheticData().write(data.path()).isEmpty());
 }
 
 void TestBatch::examplesAreTheGeneratorsOutput()
 {
     const QDir examples(ZENDREL_EXAMPLES);
-    for (const QString &name : SampleData::fileNames())
+    for (const QString &name : SyntheticData().fileNames())
         QVERIFY2(contents(examples.filePath(name)) == contents(data.filePath(name)), qPrintable(name));
 }
 
@@ -249,7 +249,7 @@ void TestBatch::exampleJobAsInTheReadme()
     // The example as committed, copied where it may write.
     QTemporaryDir copy;
     const QDir examples(ZENDREL_EXAMPLES);
-    for (const QString &name : SampleData::fileNames() + QStringList{"example.json"})
+    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
         QVERIFY(QFile::copy(examples.filePath(name), QDir(copy.path()).filePath(name)));
     const QString batchOut = QDir(copy.path()).filePath("example_map.dat");
     const Output batch = runBatch({QDir(copy.path()).filePath("example.json")});
@@ -274,7 +274,7 @@ void TestBatch::exampleJobAsInTheReadme()
     // The known answer: a = 0.4, valence 2.6, t/ts 0.8.
     const QStringList point = batch.results.value("point method");
     QCOMPARE(point.size(), 1);
-    QVERIFY(qAbs(panel.lastA - SampleData::kTargetA) < 1e-4);
+    QVERIFY(qAbs(panel.lastA - SyntheticData::kTargetA) < 1e-4);
     // What the README tells a newcomer to expect is what the program prints.
     const QByteArray readme = contents(QDir(ZENDREL_SOURCE_DIR).filePath("README.md"));
     for (const QString step : {"point method", "LCF", "map"})
