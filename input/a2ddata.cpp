@@ -29,7 +29,11 @@ constexpr qint64 kMaxReserve = (std::numeric_limits<int>::max() - 64) / qint64(s
 
 // The byte reader takes the file in blocks of this size (grown for a longer line).
 constexpr qint64 kBlockBytes = qint64(4) << 20;
+// A smaller file gets a block of its own size, but not less than this.
+constexpr qint64 kSmallestBlockBytes = qint64(64) << 10;
+// Blocks of a huge page or more start on one; smaller ones on a cache line.
 constexpr qint64 kBlockAlignment = qint64(2) << 20;
+constexpr qint64 kSmallBlockAlignment = 64;
 
 constexpr int kMibUtf8 = 106;
 constexpr int kMibLatin1 = 4;
@@ -188,14 +192,20 @@ struct Block
     // A block for text is cleared, so that no byte a word is read from is undefined.
     Block(qint64 bytes, bool forText)
         : size(bytes),
-          data(static_cast<char *>(std::aligned_alloc(
-              size_t(kBlockAlignment), size_t((bytes + kSlack + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment))))
+          data(static_cast<char *>(std::aligned_alloc(size_t(alignmentFor(bytes)), size_t(roundedSize(bytes)))))
     {
         if (!data)
             throw std::bad_alloc();
         MemoryAdvice::preferHugePages(data.get(), bytes);
         if (forText)
             std::memset(data.get(), 0, size_t(bytes + kSlack));
+    }
+    // aligned_alloc wants a size that is a whole number of alignments.
+    static qint64 alignmentFor(qint64 bytes) { return bytes >= kBlockAlignment ? kBlockAlignment : kSmallBlockAlignment; }
+    static qint64 roundedSize(qint64 bytes)
+    {
+        const qint64 alignment = alignmentFor(bytes);
+        return (bytes + kSlack + alignment - 1) / alignment * alignment;
     }
     // The end of what may be read.
     const char *readable() const { return data.get() + size + kSlack; }
@@ -327,7 +337,9 @@ public:
         const unsigned cores = std::thread::hardware_concurrency();
         pieces.resize(cores < 2 ? 1 : (cores > kMostThreads ? kMostThreads : cores));
 
-        Block block(kBlockBytes, true);
+        // A small file is read in one block of its own size, so that reading it costs no
+        // more memory than it needs; a longer line grows the block below.
+        Block block(std::clamp(file.size() + 1, kSmallestBlockBytes, kBlockBytes), true);
         qint64 kept = 0; // an unfinished line carried over from the previous block
         bool first = true;
         for (;;) {
