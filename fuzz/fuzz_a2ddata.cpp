@@ -1,4 +1,5 @@
-// Fuzz target of the two-dimensional data reader: any bytes as a 2-D file, then the
+// Fuzz target of the two-dimensional data reader: any bytes as a 2-D file, read by the fast
+// reader and by the plain QTextStream one, which must agree bit for bit; then the
 // absorbance look-ups the map makes at the corners of the image and beyond.
 #include "a2ddata.h"
 #include "fuzzinput.h"
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <climits>
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,6 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         energies.append(energy);
         TextLine::number(energy);
     });
+    // The plain reader: QTextStream lines, split and converted with Qt.
+    A2DData plain;
+    QStringList plainEnergies;
+    const bool plainRead = plain.readFileByTextStream(path, [&plainEnergies](const QString &energy) {
+        plainEnergies.append(energy);
+    });
+    if (read != plainRead || image.comments != plain.comments || image.nx != plain.nx || image.ny != plain.ny
+        || energies != plainEnergies || image.pixels.size() != plain.pixels.size()
+        || (!image.pixels.isEmpty()
+            && std::memcmp(image.pixels.constData(), plain.pixels.constData(),
+                           size_t(image.pixels.size()) * sizeof(A2DPixel)) != 0))
+        FuzzInput::fail("the fast reader and the plain one disagree");
+
     if (!read) {
         if (!image.pixels.isEmpty() || !image.comments.isEmpty() || image.nx != 0 || image.ny != 0)
             FuzzInput::fail("a failed read kept data");
