@@ -346,6 +346,8 @@ public:
             const qint64 got = file.read(block.data.get() + kept, block.size - kept);
             if (got < 0)
                 return false;
+            if (utf8 && splitsASequence(block.data.get(), block.data.get() + kept, got))
+                return false;
             const qint64 size = kept + dropCarriageReturns(block.data.get() + kept, got);
             block.data.get()[size] = '\n'; // no digit after the text
             const char *const begin = block.data.get();
@@ -377,6 +379,32 @@ private:
     static constexpr unsigned kMostThreads = 4;
     // Below this, a block is not worth another thread.
     static constexpr qint64 kLeastBytesToShare = qint64(256) << 10;
+
+    // True when a carriage return in the size bytes from begin comes inside a UTF-8
+    // sequence, after a lead byte whose sequence is not finished yet. QTextStream decodes
+    // first and drops carriage returns after, so the bytes of such a sequence decode as
+    // broken ones there; dropped first, they could join into a valid character. The text
+    // before begin, back to blockStart, belongs to the same line.
+    static bool splitsASequence(const char *blockStart, const char *begin, qint64 size)
+    {
+        const char *const end = begin + size;
+        for (const char *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(size))); cr;
+             cr = static_cast<const char *>(std::memchr(cr + 1, '\r', size_t(end - cr - 1)))) {
+            const char *p = cr;
+            int continuations = 0;
+            while (p > blockStart && continuations < 3 && (static_cast<unsigned char>(p[-1]) & 0xc0) == 0x80) {
+                --p;
+                ++continuations;
+            }
+            if (p == blockStart)
+                continue;
+            const auto lead = static_cast<unsigned char>(p[-1]);
+            const int needed = (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : 0;
+            if (continuations < needed)
+                return true;
+        }
+        return false;
+    }
 
     static qint64 dropCarriageReturns(char *begin, qint64 size)
     {

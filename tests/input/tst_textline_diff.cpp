@@ -389,6 +389,9 @@ void TestTextLineDiff::awkwardFilesReadAsQtReadsThem_data()
     QTest::newRow("broken sequence across the buffer's end") << at(buffer - 5, "#ab\xf0\x9f\x98" "cd\n" + body);
     QTest::newRow("valid UTF-8") << QByteArray("# \xce\xbc" "m \xe6\xb8\xac\xe5\xae\x9a\n" + body
                                                + "1\xc2\xa0" "2 3\n4\xe3\x80\x80" "5 6 7\n");
+    // The stream decodes before it drops carriage returns: a CR inside a sequence breaks it.
+    QTest::newRow("CR inside a UTF-8 sequence") << QByteArray("\xe3\x80\r\x80# AXIS 0 X mm 0 1 4\n" + body);
+    QTest::newRow("CR after a whole UTF-8 sequence") << QByteArray("# \xe6\xb8\xac\r\n" + body + "\xce\xbc\r\x80\n");
     QTest::newRow("NUL bytes") << QByteArray("1 2 3\0 4\n\0# AXIS 0 a b c d 3\n", 30);
     QTest::newRow("form feed and vertical tab") << QByteArray("1\x0c" "2\x0b" "3 4\n\x0b# x\n");
     QTest::newRow("keyword next to the hash") << QByteArray("#AXIS 0 a b c d 3\n# axis 1 a b c d 4\n");
