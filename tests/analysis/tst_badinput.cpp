@@ -23,10 +23,7 @@
 namespace {
 
 // A smooth edge: a pre-edge slope, a step at 8350 eV and a post-edge slope.
-double edgeSpectrum(double e, double step, double shift)
-{
-    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
-}
+using SampleFiles::edgeSpectrum;
 
 QString lastMessage(const FourPs &panel)
 {

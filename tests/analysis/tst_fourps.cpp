@@ -17,10 +17,7 @@
 namespace {
 
 // A smooth edge: a pre-edge slope, a step at 8350 eV and a post-edge slope.
-double edgeSpectrum(double e, double step, double shift)
-{
-    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
-}
+using SampleFiles::edgeSpectrum;
 
 QStringList messageLines(const FourPs &panel)
 {
@@ -104,9 +101,7 @@ void TestFourPs::cleanup()
 void TestFourPs::loadSpectra()
 {
     const QString ref1 = dir.filePath("ref1.dat"), ref2 = dir.filePath("ref2.dat"), target = dir.filePath("target.dat");
-    QVERIFY(SampleFiles::writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); }));
-    QVERIFY(SampleFiles::writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); }));
-    QVERIFY(SampleFiles::writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); }));
+    QVERIFY(SampleFiles::writeEdgeSpectra(ref1, ref2, target));
     choose(panel->RefFile1, ref1);
     choose(panel->RefFile2, ref2);
     choose(panel->TargetFile, target);

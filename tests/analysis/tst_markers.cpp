@@ -17,10 +17,7 @@
 
 namespace {
 
-double edgeSpectrum(double e, double step, double shift)
-{
-    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
-}
+using SampleFiles::edgeSpectrum;
 
 void mouse(QWidget *w, QEvent::Type type, QPoint pos)
 {
@@ -81,9 +78,7 @@ void TestMarkers::initTestCase()
     ref1 = dir.filePath("ref1.dat");
     ref2 = dir.filePath("ref2.dat");
     target = dir.filePath("target.dat");
-    QVERIFY(SampleFiles::writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); }));
-    QVERIFY(SampleFiles::writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); }));
-    QVERIFY(SampleFiles::writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); }));
+    QVERIFY(SampleFiles::writeEdgeSpectra(ref1, ref2, target));
 }
 
 void TestMarkers::init()

@@ -21,10 +21,7 @@ const QColor kBlue(0, 0, 255);
 const QColor kGuide(200, 200, 255);
 const QColor kFrameGrey(150, 150, 150);
 
-double edgeSpectrum(double e, double step, double shift)
-{
-    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
-}
+using SampleFiles::edgeSpectrum;
 
 bool allWhite(const QImage &img)
 {
@@ -102,9 +99,7 @@ void TestResultPlots::initTestCase()
     ref1 = dir.filePath("ref1.dat");
     ref2 = dir.filePath("ref2.dat");
     target = dir.filePath("target.dat");
-    QVERIFY(SampleFiles::writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); }));
-    QVERIFY(SampleFiles::writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); }));
-    QVERIFY(SampleFiles::writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); }));
+    QVERIFY(SampleFiles::writeEdgeSpectra(ref1, ref2, target));
 }
 
 void TestResultPlots::init()

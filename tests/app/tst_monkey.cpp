@@ -43,10 +43,7 @@ constexpr int kDefaultSteps = 3000;
 // also under the sanitizers.
 constexpr int kStallSeconds = 120;
 
-double edgeSpectrum(double e, double step, double shift)
-{
-    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
-}
+using SampleFiles::edgeSpectrum;
 
 // Aborts the process when the GUI thread makes no progress for kStallSeconds. It runs on
 // a thread of its own, so it also catches a loop that never returns to the event loop.
@@ -467,9 +464,7 @@ void TestMonkey::initTestCase()
     QVERIFY(dir.isValid());
     // Whatever a typed path names stays in this folder.
     QVERIFY(QDir::setCurrent(dir.path()));
-    QVERIFY(SampleFiles::writeSpectrum(path("ref1.dat"), [](double e) { return edgeSpectrum(e, 1.0, 0); }));
-    QVERIFY(SampleFiles::writeSpectrum(path("ref2.dat"), [](double e) { return edgeSpectrum(e, 1.0, 4); }));
-    QVERIFY(SampleFiles::writeSpectrum(path("target.dat"), [](double e) { return edgeSpectrum(e, 1.2, 3); }));
+    QVERIFY(SampleFiles::writeEdgeSpectra(path("ref1.dat"), path("ref2.dat"), path("target.dat")));
     QVERIFY(SampleFiles::writeSpectrum(path("blank.dat"), [](double e) { return 0.01 + 1e-6 * e; }));
     for (int i = 0; i < 5; ++i) {
         QVERIFY(SampleFiles::writeImage(path(QString("img%1.dat").arg(i)), 12, 8,

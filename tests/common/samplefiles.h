@@ -39,6 +39,22 @@ inline bool writeSpectrum(const QString &path, const std::function<double(double
     return true;
 }
 
+// An edge of height step at 8350 + shift eV, with a smooth width of about 4 eV, on a gently
+// falling background.
+inline double edgeSpectrum(double e, double step, double shift)
+{
+    return 0.2 + 1e-5 * (8600 - e) + step / (1 + std::exp(-(e - 8350 - shift) / 4));
+}
+
+// The spectra the panel tests load: two references of equal edge jump whose edges lie 4 eV
+// apart, and a target with a larger jump between them.
+inline bool writeEdgeSpectra(const QString &ref1, const QString &ref2, const QString &target)
+{
+    return writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); })
+           && writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); })
+           && writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); });
+}
+
 // An nx × ny image whose records carry absorbance directly (fourth column 0).
 inline bool writeImage(const QString &path, int nx, int ny, const std::function<double(int, int)> &absorbance,
                        double energy = 0, const QStringList &extraComments = {})
