@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "parallelparts.h"
+
 namespace {
 
 // The pixel lines are formatted and written this many at a time (about 1 MB of text), so
@@ -325,17 +327,7 @@ bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int 
             const qint64 to = std::min(total, from + kLinesPerPart);
             ends[size_t(i)] = putLines(room[size_t(i)].get(), data, count, nx, from, to, v1, v2);
         };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back(part, i);
-            } catch (...) {
-                part(i); // no thread to be had: this one formats the part itself
-            }
-        }
-        part(0);
-        for (std::thread &helper : helpers)
-            helper.join();
+        ParallelParts::run(threads, part);
         for (int i = 0; i < threads; ++i)
             if (!writeAll(device, room[size_t(i)].get(), ends[size_t(i)] - room[size_t(i)].get()))
                 return false;

@@ -4,6 +4,7 @@
 #include "fourpointmodel.h"
 #include "histgram.h"
 #include "memoryadvice.h"
+#include "parallelparts.h"
 #include "threepoint.h"
 
 #include <algorithm>
@@ -167,18 +168,7 @@ void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *his
               const Solve &solve)
 {
     const qint64 count = qint64(bands.size());
-    auto run = [&](qint64 i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); };
-    std::vector<std::thread> helpers;
-    for (qint64 i = 1; i < count; ++i) {
-        try {
-            helpers.emplace_back(run, i);
-        } catch (...) {
-            run(i); // no thread to be had: this one does the band itself
-        }
-    }
-    run(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    ParallelParts::run(int(count), [&](int i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); });
 
     for (const Band &band : bands) {
         addCounts(histA, band.countsA);

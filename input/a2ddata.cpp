@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "memoryadvice.h"
+#include "parallelparts.h"
 #include "textline.h"
 
 namespace {
@@ -446,13 +447,7 @@ private:
         for (int i = 0; i < parts; ++i)
             pieces[size_t(i)].makeRoom(cuts[size_t(i) + 1] - cuts[size_t(i)]);
 
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < parts; ++i)
-            helpers.emplace_back(
-                [this, i, &cuts, readable] { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1], readable); });
-        pieces[0].scan(cuts[0], cuts[1], readable);
-        for (std::thread &helper : helpers)
-            helper.join();
+        ParallelParts::run(parts, [&](int i) { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1], readable); });
 
         for (int i = 0; i < parts; ++i) {
             const Piece &piece = pieces[size_t(i)];

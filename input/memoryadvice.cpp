@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "parallelparts.h"
+
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
@@ -58,18 +60,7 @@ void MemoryAdvice::populate(void *begin, qint64 bytes)
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
     const unsigned parts = bytes < kLeastBytesToShare ? 1 : cores;
     const std::uintptr_t pages = (last - first) / kPage;
-    auto part = [&](unsigned i) {
-        populateRange(first + pages * i / parts * kPage, first + pages * (i + 1) / parts * kPage);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < parts; ++i) {
-        try {
-            helpers.emplace_back(part, i);
-        } catch (...) {
-            part(i);
-        }
-    }
-    part(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    ParallelParts::run(int(parts), [&](int i) {
+        populateRange(first + pages * unsigned(i) / parts * kPage, first + pages * unsigned(i + 1) / parts * kPage);
+    });
 }
