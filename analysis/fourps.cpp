@@ -14,6 +14,7 @@
 #include "histgram.h"
 #include "markline.h"
 #include "marklines.h"
+#include "textline.h"
 
 namespace {
 constexpr int kRowCount = 8;
@@ -124,6 +125,8 @@ FourPs::~FourPs()
     qDeleteAll(ePoints);
     qDeleteAll(dispXafs);
     delete LCFCurve;
+    delete histA;
+    delete histT;
 }
 
 void FourPs::buildMarkers()
@@ -208,16 +211,14 @@ void FourPs::buildPointTable()
     }
     CLayout->addWidget(multi2DSelect, ePoints.size() + 1, 9);
 
-    histA = new Histgram(this);
-    histA->fromEdit = HgAFrom;
-    histA->toEdit = HgATo;
-    histA->binsEdit = HgABoxes;
-    histA->autoBox = HgAAuto;
-    histT = new Histgram(this);
-    histT->fromEdit = HgTFrom;
-    histT->toEdit = HgTTo;
-    histT->binsEdit = HgTBoxes;
-    histT->autoBox = HgTAuto;
+    histA = new Histgram;
+    histT = new Histgram;
+}
+
+void FourPs::layoutHistograms()
+{
+    histA->layout(TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text());
+    histT->layout(TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()), HgTBoxes->text());
 }
 
 void FourPs::setRowDefaults()

@@ -86,8 +86,8 @@ public:
     QVector<LCFvs4PSPoint> LCFvs4PS;
     CColors plotColors;
     Displays *displays = nullptr; // the plot window, owned
-    Histgram *histA = nullptr;
-    Histgram *histT = nullptr;
+    Histgram *histA = nullptr; // owned
+    Histgram *histT = nullptr; // owned
     double tRatioSbyS = 0;
     double tRatioMean = 0;
     double tRatioLSA = 0;
@@ -98,6 +98,9 @@ public:
     // Write asks before it replaces an existing map file. A program that decides for
     // itself (zendrel-batch) sets this false, and an existing file is then replaced.
     bool askBeforeOverwrite = true;
+
+    // Lays both histograms out from their From, To and Boxes fields, counts at 0.
+    void layoutHistograms();
 
     // The point methods on the spectra.
     void calc3ps();

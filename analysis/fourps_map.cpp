@@ -53,6 +53,7 @@ void FourPs::calcMap()
     const RowValues rv = rowValues(vRow);
     const ValenceMapRow vMapRow{rv.e, rv.r1, rv.r2, imageOf(vRow)};
     const BusyCursor busy; // a map of millions of pixels
+    layoutHistograms();
     if (!ValenceMap::run(method, rows, vMapRow, m, Valence1->text().toDouble(), Valence2->text().toDouble(),
                          mapPoints, histA, histT)) {
         showMessage(tr("The 2D data of %1 x %2 pixels are too large to map.").arg(v->nx).arg(v->ny));

@@ -10,6 +10,14 @@ PACKAGES=(
   fonts-ipaexfont-gothic              # a Japanese font, so the Japanese interface shows characters
   xvfb xauth xdotool x11-utils        # a real X server for GUI checks
   libbenchmark-dev                    # Google Benchmark for the benchmarks
+  libqt5svg5-dev                      # Qt SVG: plots saved as SVG, read back in tests
+  qttranslations5-l10n                # Qt's own Japanese texts for its dialogs
+  libtiff-dev libtiff-tools           # TIFF images in and out
+  libhdf5-dev hdf5-tools              # HDF5 image stacks in and results out
+  clang-format                        # the layout check of make test
+  help2man                            # man pages from --help
+  parallel                            # the README's recipe for a series over the cores
+  imagemagick                         # screenshots of the window
 )
 # Packages that one make target needs besides these, given as arguments (`make fuzz`: clang).
 PACKAGES+=("$@")

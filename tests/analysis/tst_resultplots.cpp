@@ -280,7 +280,7 @@ void TestResultPlots::histogramBars()
     (valence ? panel->HgAFrom : panel->HgTFrom)->setText("2");
     (valence ? panel->HgATo : panel->HgTTo)->setText("3");
     (valence ? panel->HgABoxes : panel->HgTBoxes)->setText("11");
-    hist->reset();
+    panel->layoutHistograms();
     // Three in the first bin, one in bin 5, two below the first and one above the last.
     for (double v : {2.0, 2.01, 1.99, 2.5, 1.0, 0.5, 5.0})
         hist->add(v);
@@ -317,7 +317,7 @@ void TestResultPlots::histogramBars()
 void TestResultPlots::histogramWithEmptyBinsHasARange()
 {
     // Every value outside the bins: the largest bin is empty, so the overflow bars set the scale.
-    panel->histA->reset();
+    panel->layoutHistograms();
     for (double v : {0.0, 0.1, 0.2, 9.0})
         panel->histA->add(v);
     QCOMPARE(panel->histA->maxCount, 0);
@@ -327,7 +327,7 @@ void TestResultPlots::histogramWithEmptyBinsHasARange()
     QVERIFY(coordOf(Displays::DispHistA).titlesShown);
 
     // Nothing counted at all: a scale of one count.
-    panel->histT->reset();
+    panel->layoutHistograms();
     render(Displays::DispHistT);
     QCOMPARE(coordOf(Displays::DispHistT).dataY0, -0.1);
     QCOMPARE(coordOf(Displays::DispHistT).dataY1, 1.1);
@@ -364,7 +364,7 @@ void TestResultPlots::valenceGuideLines()
     panel->Valence2->setText(v2);
     panel->mapPoints = {{0, 0, 0.5, 0.5}};
     panel->LCFvs4PS = {{0.5, 2.05, 0.5, 2.05}};
-    panel->histA->reset();
+    panel->layoutHistograms();
     const auto d = Displays::DispId(id);
     const QImage img = render(d);
     ChCoord &c = coordOf(d);

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QLineEdit>
 
 #include <cstring>
 
@@ -77,7 +76,7 @@ private slots:
     void fourPointExamples();
     void rowsOfDifferentWidths();
     void smallerVRowAndMissingData();
-    void histogramsAreResetFromTheirEdits();
+    void histogramsCountAnewInTheirLayout();
     void refusesWhatItCannotMap();
     void fits_data();
     void fits();
@@ -221,17 +220,12 @@ void TestValenceMap::smallerVRowAndMissingData()
     QCOMPARE(total(histA), 4);
 }
 
-// A histogram bound to its edits is laid out anew from them at every map.
-void TestValenceMap::histogramsAreResetFromTheirEdits()
+// A map counts anew in the layout the histogram has: earlier counts go, the bins stay.
+void TestValenceMap::histogramsCountAnewInTheirLayout()
 {
-    QLineEdit from("1.5"), to("3.5"), boxes("41");
     Histgram histA;
-    histA.fromEdit = &from;
-    histA.toEdit = &to;
-    histA.binsEdit = &boxes;
-    histA.reset();
+    histA.layout(1.5, 3.5, "11");
     histA.add(1.5);
-    boxes.setText("11");
     const A2DData l0 = image(1, 1, {0.5}), l1 = image(1, 1, {2.5}), v = image(1, 1, {1.3});
     QVector<MapPoint> points;
     QVERIFY(ValenceMap::run(ValenceMapMethod::ThreePoint, {row(0, 0.2, 0.1, &l0), row(0, 1.2, 1.1, &l1)},
@@ -290,5 +284,5 @@ void TestValenceMap::fits()
     QCOMPARE(ValenceMap::fits(nx, ny), fits);
 }
 
-QTEST_MAIN(TestValenceMap)
+QTEST_GUILESS_MAIN(TestValenceMap)
 #include "tst_valencemap.moc"

@@ -277,5 +277,5 @@ void TestMapFile::fileSizeLimitKeepsPreviousFile()
 #endif
 }
 
-QTEST_MAIN(TestMapFile)
+QTEST_GUILESS_MAIN(TestMapFile)
 #include "tst_mapfile.moc"

@@ -1,5 +1,4 @@
 #include <QtTest>
-#include <QLineEdit>
 
 #include <sys/resource.h>
 
@@ -45,7 +44,7 @@ class TestHistgram : public QObject
 
 private slots:
     void constructedEmpty();
-    void layoutFromEdits();
+    void layoutFromTypedNumbers();
     void countsValues_data();
     void countsValues();
     void binCountFromText_data();
@@ -69,8 +68,8 @@ void TestHistgram::constructedEmpty()
     QCOMPARE(h.binWidth, 0.0);
     QCOMPARE(h.maxCount + h.below + h.above, 0);
 
-    // Without edits: empty texts, so no bins; values still count outside.
-    h.reset();
+    // Empty texts: no bins; values still count outside.
+    h.layout(0, 0, QString());
     QCOMPARE(h.binCount, 0);
     h.add(1);
     h.add(-1);
@@ -78,15 +77,11 @@ void TestHistgram::constructedEmpty()
     QCOMPARE(h.below, 1);
 }
 
-void TestHistgram::layoutFromEdits()
+void TestHistgram::layoutFromTypedNumbers()
 {
-    QLineEdit from(QStringLiteral("1.5")), to(QStringLiteral("3.5")), boxes(QStringLiteral("41.7"));
     Histgram h;
-    h.fromEdit = &from;
-    h.toEdit = &to;
-    h.binsEdit = &boxes;
-    h.add(2.0); // before the reset: no bins yet
-    h.reset();
+    h.add(2.0); // before the layout: no bins yet
+    h.layout(1.5, 3.5, QStringLiteral("41.7"));
     QCOMPARE(h.binCount, 41);
     QCOMPARE(h.bins, QVector<int>(41, 0));
     QCOMPARE(h.binWidth, 0.05);
@@ -262,5 +257,5 @@ void TestHistgram::failedWriteKeepsOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"run1_HGAlpha.dat"});
 }
 
-QTEST_MAIN(TestHistgram)
+QTEST_GUILESS_MAIN(TestHistgram)
 #include "tst_histgram.moc"

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QSaveFile>
 
 #include <cmath>
@@ -15,21 +14,14 @@ namespace {
 // show or a map can fill, and keeps a slip such as "1e12" from taking all memory.
 constexpr int kMaxBins = 1000000;
 
-QString textOf(const QLineEdit *edit)
-{
-    return edit ? edit->text() : QString();
-}
-
 } // namespace
 
-Histgram::Histgram(QObject *parent)
-    : QObject(parent)
+void Histgram::clearCounts()
 {
-}
-
-void Histgram::reset()
-{
-    layout(TextLine::number(textOf(fromEdit)), TextLine::number(textOf(toEdit)), textOf(binsEdit));
+    bins.fill(0);
+    maxCount = 0;
+    below = 0;
+    above = 0;
 }
 
 void Histgram::layout(double from, double to, const QString &binsText)

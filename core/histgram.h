@@ -1,27 +1,22 @@
 #ifndef HISTGRAM_H
 #define HISTGRAM_H
 
-#include <QObject>
+#include <QString>
 #include <QVector>
 
 #include <cmath>
 
-class QAbstractButton;
-class QLineEdit;
-
-// Equal bins laid out from three line edits: the centres of the first and last bins
-// and the number of bins. Values below the first bin and above the last are counted apart.
-class Histgram : public QObject
+// Equal bins laid out from three numbers as the user types them: the centres of the first
+// and last bins and the number of bins. Values below the first bin and above the last are
+// counted apart.
+class Histgram
 {
-    Q_OBJECT
-
 public:
-    explicit Histgram(QObject *parent = nullptr);
-
-    // Lays the bins out from the edits and sets all counts to 0.
-    void reset();
-    // The same from plain numbers: from and to are bin centres, binsText the Boxes text.
+    // Lays the bins out and sets all counts to 0: from and to are bin centres, binsText
+    // the Boxes text.
     void layout(double from, double to, const QString &binsText);
+    // Sets all counts to 0 and keeps the layout.
+    void clearCounts();
     void add(double value);
     // The bin add() counts value in: -1 below the first bin, binCount above the last. For
     // those who count many values apart and add the counts up, as the valence map does.
@@ -31,10 +26,6 @@ public:
     // The histogram file that belongs to a map file: <dir>/<base>_<tag>.<suffix>.
     static QString fileName(const QString &path, const QString &tag);
 
-    QLineEdit *fromEdit = nullptr;
-    QLineEdit *toEdit = nullptr;
-    QLineEdit *binsEdit = nullptr;
-    QAbstractButton *autoBox = nullptr;
     double lowEdge = 0;
     double highEdge = 0;
     double binWidth = 0;

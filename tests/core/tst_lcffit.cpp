@@ -143,5 +143,5 @@ void TestLcfFit::mixture()
     }
 }
 
-QTEST_MAIN(TestLcfFit)
+QTEST_GUILESS_MAIN(TestLcfFit)
 #include "tst_lcffit.moc"

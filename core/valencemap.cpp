@@ -39,16 +39,8 @@ struct PixelSource
 
 void resetHistogram(Histgram *h)
 {
-    if (!h)
-        return;
-    if (h->fromEdit && h->toEdit && h->binsEdit) {
-        h->reset();
-        return;
-    }
-    h->bins.fill(0);
-    h->maxCount = 0;
-    h->below = 0;
-    h->above = 0;
+    if (h)
+        h->clearCounts();
 }
 
 // The counts of one histogram that one thread takes for its part of the map, in the bins

@@ -80,5 +80,5 @@ void TestTRatio::noRows()
     QVERIFY(qIsInf(r.vic2));
 }
 
-QTEST_MAIN(TestTRatio)
+QTEST_GUILESS_MAIN(TestTRatio)
 #include "tst_tratio.moc"

@@ -50,9 +50,8 @@ public:
     // the four-point methods use it and the energies); v1, v2: the valences of reference
     // 1 and 2.
     //
-    // First both histograms are reset: Histgram::reset() when the histogram is bound to
-    // its From/To/Boxes edits, otherwise only its counts are zeroed and the layout set by
-    // Histgram::layout() is kept. Then points is replaced by one MapPoint per pixel, row
+    // First the counts of both histograms are set to 0; their layout, set by
+    // Histgram::layout(), is kept. Then points is replaced by one MapPoint per pixel, row
     // iy outer and column ix inner over the V row's nx x ny; each row's absorbance is
     // taken at iy * (its own nx) + ix; x and y come from the V row's record at
     // iy * nx + ix, or 0 and 0 beyond its records. Every pixel adds its valence
