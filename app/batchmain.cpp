@@ -1,5 +1,6 @@
 // zendrel-batch: runs the analysis panel on a job file, without a window.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -7,20 +8,34 @@
 
 #include "batchjob.h"
 #include "batchrun.h"
+#include "commandline.h"
+#include "languagechoice.h"
+#include "zendrelversion.h"
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zendrel-batch [-e | -j] [-v] [-q] [--check] JOB.json\n"
-    "Runs the analysis of a job file as the zendrel window would and prints its results.\n"
-    "  -e         messages and results in English (the default)\n"
-    "  -j         in Japanese; the later of -e and -j wins\n"
-    "  -v         also print the messages of the panel while the inputs are filled in\n"
-    "  -q         no progress lines on standard error\n"
-    "  --check    check the job and its files, run nothing\n"
-    "Exit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
+// After the options in --help (and in the man page made from it).
+const char kHelpEnd[] =
+    "\nExit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
     "or unreadable, 3 a calculation is not possible or the results cannot be written.\n"
     "The job format is described in docs/batch.md.\n";
+
+void describeOptions(QCommandLineParser &parser)
+{
+    // Options are whole words: "-vq" is an unknown option, not "-v -q".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        "Runs the analysis of a job file as the zendrel window would and prints its results.");
+    parser.addOption({{"h", "help"}, "Shows this help and exits."});
+    // Not -v, which is --verbose here.
+    parser.addOption({"version", "Shows the version and exits."});
+    parser.addOption({"e", "Messages and results in English (the default)."});
+    parser.addOption({"j", "In Japanese; the later of -e and -j wins."});
+    parser.addOption({{"v", "verbose"}, "Also print the messages of the panel while the inputs are filled in."});
+    parser.addOption({{"q", "quiet"}, "No progress lines on standard error."});
+    parser.addOption({"check", "Check the job and its files, run nothing."});
+    parser.addPositionalArgument("JOB.json", "The job file.");
+}
 
 bool verboseQt = false;
 
@@ -43,40 +58,38 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(qtMessages);
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(zendrelVersion());
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    bool japanese = false;
-    bool verbose = false;
-    bool quiet = false;
-    bool checkOnly = false;
-    QString jobPath;
+    QCommandLineParser parser;
+    describeOptions(parser);
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == "-e")
-            japanese = false;
-        else if (a == "-j")
-            japanese = true;
-        else if (a == "-v" || a == "--verbose")
-            verbose = true;
-        else if (a == "-q" || a == "--quiet")
-            quiet = true;
-        else if (a == "--check")
-            checkOnly = true;
-        else if (a == "-h" || a == "--help") {
-            out << kUsage;
-            return BatchJob::Ok;
-        } else if (a.startsWith('-') || !jobPath.isEmpty()) {
-            err << "zendrel-batch: unexpected argument " << a << '\n' << kUsage;
-            return BatchJob::BadJob;
-        } else
-            jobPath = a;
+    const bool parsed = parser.parse(args);
+    const QString usage = commandLineHelp(parser, "zendrel-batch") + kHelpEnd;
+    if (parser.isSet("help")) {
+        out << usage;
+        return BatchJob::Ok;
     }
-    if (jobPath.isEmpty()) {
-        err << kUsage;
+    if (parser.isSet("version")) {
+        out << "zendrel-batch " << zendrelVersion() << '\n';
+        return BatchJob::Ok;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (!parsed || positional.size() > 1) {
+        const QString why = !parsed ? commandLineError(parser, args) : "unexpected argument " + positional[1];
+        err << "zendrel-batch: " << why << '\n' << usage;
         return BatchJob::BadJob;
     }
+    if (positional.isEmpty()) {
+        err << usage;
+        return BatchJob::BadJob;
+    }
+    const bool japanese = LanguageChoice::japanese(parser.optionNames(), false);
+    const bool verbose = parser.isSet("verbose");
+    const bool quiet = parser.isSet("quiet");
+    const bool checkOnly = parser.isSet("check");
+    const QString jobPath = positional.first();
     verboseQt = verbose;
 
     // Installed before the panel is built, as in the window, so every text it translates

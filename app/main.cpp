@@ -1,19 +1,58 @@
 #include <QApplication>
+#include <QTextStream>
 #include <QTranslator>
 
+#include <cstdio>
+
 #include "body.h"
+#include "commandline.h"
 #include "languagechoice.h"
+#include "zendrelversion.h"
+
+namespace {
+
+QStringList argumentList(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-
-    // The translator must outlive the event loop: Qt consults it for every translated text.
-    QTranslator translator;
-    if (LanguageChoice::japanese(QCoreApplication::arguments())) {
-        translator.load(":zendrel_ja_JP", QCoreApplication::applicationDirPath());
-        QCoreApplication::installTranslator(&translator);
+    // Help and version are answered before the window's application object exists, so
+    // they work without a display (help2man runs them at build time).
+    const WindowCommandLine asked = WindowCommandLine::parse(argumentList(argc, argv));
+    if (asked.request == WindowCommandLine::ShowHelp || asked.request == WindowCommandLine::ShowVersion) {
+        QCoreApplication core(argc, argv);
+        QTextStream out(stdout);
+        if (asked.request == WindowCommandLine::ShowHelp)
+            out << WindowCommandLine::help();
+        else
+            out << "zendrel " << zendrelVersion() << '\n';
+        return 0;
     }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(zendrelVersion());
+    // Parsed again without the options that QApplication takes for itself (-platform, -style...).
+    const WindowCommandLine line = WindowCommandLine::parse(QCoreApplication::arguments());
+    if (line.request == WindowCommandLine::Refuse) {
+        QTextStream err(stderr);
+        err << "zendrel: " << line.error << '\n' << WindowCommandLine::help();
+        return 1;
+    }
+    // line.jobPath, the job file given on the command line, is for the job opener; the
+    // window starts empty until it can read one.
+
+    // The translators must outlive the event loop: Qt consults them for every translated text.
+    QTranslator qtTexts;
+    QTranslator programTexts;
+    if (line.japanese)
+        LanguageChoice::installJapanese(qtTexts, programTexts);
 
     Body body;
     body.show();

@@ -1,5 +1,7 @@
 # Fails when a file of the core includes a widget, painting or form header, or a header
-# of the widget folders. Run by ctest: cmake -DCORE_DIR=<core> -P check-core-includes.cmake
+# of the widget folders. Run by ctest:
+# cmake -DCORE_DIR=<core> [-DGENERATED_DIR=<build>/core] -P check-core-includes.cmake
+# GENERATED_DIR holds the core's headers that CMake generates (the version).
 file(GLOB core_files ${CORE_DIR}/*.h ${CORE_DIR}/*.cpp)
 set(widget_folders app input analysis plot)
 set(found "")
@@ -10,7 +12,8 @@ foreach(f ${core_files})
       list(APPEND found "${f}: ${line}")
     else()
       string(REGEX MATCH "\"([A-Za-z0-9_]+\\.h)\"" quoted "${line}")
-      if(quoted AND NOT EXISTS ${CORE_DIR}/${CMAKE_MATCH_1})
+      if(quoted AND NOT EXISTS ${CORE_DIR}/${CMAKE_MATCH_1}
+         AND NOT (GENERATED_DIR AND EXISTS ${GENERATED_DIR}/${CMAKE_MATCH_1}))
         list(APPEND found "${f}: ${line} (not a core header)")
       endif()
     endif()

@@ -3,14 +3,22 @@
 
 #include <QStringList>
 
-// The interface language chosen on the command line.
+class QTranslator;
+
+// The interface language chosen on the command line, and the catalogues that show it.
 class LanguageChoice
 {
 public:
-    // True for Japanese (the default). "-j" chooses Japanese and "-e" English, compared
-    // exactly; the later one wins and every other argument is ignored. args[0] is the
-    // program name and is skipped.
-    static bool japanese(const QStringList &args);
+    // The later of "-j" (Japanese) and "-e" (English) decides; with neither, `fallback`.
+    // `optionNames` are the options a QCommandLineParser found, in the order given
+    // (QCommandLineParser::optionNames(), one entry per occurrence, without dashes).
+    static bool japanese(const QStringList &optionNames, bool fallback);
+
+    // Installs Qt's own Japanese texts (its file dialogs and message boxes, from
+    // Debian's qttranslations5-l10n), quietly skipped when they are not installed, and
+    // then the program's catalogue, which therefore wins where both translate a text.
+    // Both translators must outlive every translated text: Qt consults them each time.
+    static void installJapanese(QTranslator &qtTexts, QTranslator &programTexts);
 };
 
 #endif

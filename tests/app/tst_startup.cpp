@@ -1,6 +1,11 @@
 #include <QtTest>
 #include <QTranslator>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QPushButton>
+
 #include "body.h"
 #include "languagechoice.h"
 
@@ -9,34 +14,10 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void languageChoice_data();
-    void languageChoice();
     void catalogueIsCompiledIn();
     void windowTitleIsFixed();
+    void qtDialogsInJapanese();
 };
-
-void TestStartup::languageChoice_data()
-{
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("japanese");
-    QTest::newRow("no option") << QStringList{"zendrel"} << true;
-    QTest::newRow("english") << QStringList{"zendrel", "-e"} << false;
-    QTest::newRow("japanese") << QStringList{"zendrel", "-j"} << true;
-    QTest::newRow("e then j") << QStringList{"zendrel", "-e", "-j"} << true;
-    QTest::newRow("j then e") << QStringList{"zendrel", "-j", "-e"} << false;
-    QTest::newRow("capital E ignored") << QStringList{"zendrel", "-E"} << true;
-    QTest::newRow("double dash ignored") << QStringList{"zendrel", "--e"} << true;
-    QTest::newRow("longer ignored") << QStringList{"zendrel", "-en"} << true;
-    QTest::newRow("program name skipped") << QStringList{"-e"} << true;
-    QTest::newRow("other arguments ignored") << QStringList{"zendrel", "-e", "file.dat"} << false;
-}
-
-void TestStartup::languageChoice()
-{
-    QFETCH(QStringList, args);
-    QFETCH(bool, japanese);
-    QCOMPARE(LanguageChoice::japanese(args), japanese);
-}
 
 void TestStartup::catalogueIsCompiledIn()
 {
@@ -55,6 +36,26 @@ void TestStartup::windowTitleIsFixed()
     QCoreApplication::removeTranslator(&translator);
     Body english;
     QCOMPARE(english.windowTitle(), QString("korvane"));
+}
+
+void TestStartup::qtDialogsInJapanese()
+{
+    const QString catalogue = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + "/qtbase_ja.qm";
+    if (!QFileInfo::exists(catalogue))
+        QSKIP("Qt's Japanese catalogue (qttranslations5-l10n) is not installed");
+    QTranslator qtTexts, programTexts;
+    LanguageChoice::installJapanese(qtTexts, programTexts);
+    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    const QString open = buttons->button(QDialogButtonBox::Open)->text();
+    const QString cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+    QCoreApplication::removeTranslator(&programTexts);
+    QCoreApplication::removeTranslator(&qtTexts);
+    QVERIFY2(open.contains(QString::fromUtf8("開く")), qPrintable(open));
+    QVERIFY2(cancel.contains(QString::fromUtf8("キャンセル")), qPrintable(cancel));
 }
 
 QTEST_MAIN(TestStartup)
