@@ -1,6 +1,16 @@
 #include "body.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "documentation.h"
 #include "fourps.h"
+#include "zendrelversion.h"
 
 Body::Body(QWidget *parent) : QMainWindow(parent)
 {
@@ -9,4 +19,65 @@ Body::Body(QWidget *parent) : QMainWindow(parent)
     setWindowTitle("korvane");
     panel = new FourPs(nullptr);
     bodyLayout->addWidget(panel);
+    buildMenus();
+}
+
+void Body::buildMenus()
+{
+    QMenu *file = menubar->addMenu(tr("&File"));
+    quitAction = file->addAction(tr("&Quit"));
+    quitAction->setShortcut(QKeySequence::Quit);
+    quitAction->setMenuRole(QAction::QuitRole);
+    // The plot window is a window of its own: Quit closes it too, and so ends the program.
+    connect(quitAction, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+
+    QMenu *view = menubar->addMenu(tr("&View"));
+    showGraphsAction = view->addAction(tr("Show &Graphs"));
+    connect(showGraphsAction, &QAction::triggered, panel->displays, &Displays::show);
+    messagesAction = view->addAction(tr("&Messages"));
+    messagesAction->setCheckable(true);
+    messagesAction->setChecked(!panel->Message->isHidden());
+    connect(messagesAction, &QAction::toggled, panel->Message, &QWidget::setVisible);
+
+    QMenu *help = menubar->addMenu(tr("&Help"));
+    documentationAction = help->addAction(tr("&Documentation"));
+    documentationAction->setShortcut(QKeySequence::HelpContents);
+    connect(documentationAction, &QAction::triggered, this, &Body::showDocumentation);
+    aboutAction = help->addAction(tr("&About zendrel"));
+    aboutAction->setMenuRole(QAction::AboutRole);
+    connect(aboutAction, &QAction::triggered, this, &Body::showAbout);
+    aboutQtAction = help->addAction(tr("About &Qt"));
+    aboutQtAction->setMenuRole(QAction::AboutQtRole);
+    connect(aboutQtAction, &QAction::triggered, qApp, &QApplication::aboutQt);
+}
+
+void Body::showDocumentation()
+{
+    const QString readme = readmePath(QCoreApplication::applicationDirPath());
+    if (!readme.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(readme)))
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Documentation"),
+                                readme.isEmpty() ? tr("The documentation (README.md) is not installed.")
+                                                 : tr("No program could be started to show %1.").arg(readme),
+                                QMessageBox::Ok, this);
+    box->setObjectName("documentationBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void Body::showAbout()
+{
+    auto *box = new QMessageBox(this);
+    box->setObjectName("aboutBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(tr("About zendrel"));
+    box->setTextFormat(Qt::RichText);
+    box->setText(tr("<h3>zendrel %1</h3>"
+                    "<p>Finds the valence of an element from transmission X-ray absorption spectra "
+                    "and two-dimensional absorption images.</p>"
+                    "<p>Built with Qt %2, running on Qt %3.</p>"
+                    "<p>Licence: %4</p>")
+                     .arg(zendrelVersion(), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()),
+                          zendrelLicence().toHtmlEscaped()));
+    box->open();
 }

@@ -6,8 +6,12 @@
 #include "ui_body.h"
 
 class FourPs;
+class QAction;
 
-// The main window: a plain frame around the analysis panel.
+// The main window: the analysis panel with a menu bar around it.
+//   File: Quit
+//   View: Show Graphs (the plot window), Messages (shows or hides the message area)
+//   Help: Documentation (the README in the user's viewer), About zendrel, About Qt
 class Body : public QMainWindow, private Ui::Body
 {
     Q_OBJECT
@@ -16,6 +20,21 @@ public:
     explicit Body(QWidget *parent = nullptr);
 
     FourPs *panel = nullptr;
+
+    QAction *quitAction = nullptr;
+    QAction *showGraphsAction = nullptr;
+    QAction *messagesAction = nullptr;
+    QAction *documentationAction = nullptr;
+    QAction *aboutAction = nullptr;
+    QAction *aboutQtAction = nullptr;
+
+public slots:
+    // Open without blocking (window-modal), and delete themselves when closed.
+    void showDocumentation();
+    void showAbout();
+
+private:
+    void buildMenus();
 };
 
 #endif

@@ -92,6 +92,62 @@
         <source>MainWindow</source>
         <translation>4点法データ解析</translation>
     </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>ファイル(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>終了(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>表示(&amp;V)</translation>
+    </message>
+    <message>
+        <source>Show &amp;Graphs</source>
+        <translation>グラフ表示(&amp;G)</translation>
+    </message>
+    <message>
+        <source>&amp;Messages</source>
+        <translation>メッセージ(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>ヘルプ(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Documentation</source>
+        <translation>説明書(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;About zendrel</source>
+        <translation>zendrel について(&amp;A)</translation>
+    </message>
+    <message>
+        <source>About &amp;Qt</source>
+        <translation>Qt について(&amp;Q)</translation>
+    </message>
+    <message>
+        <source>Documentation</source>
+        <translation>説明書</translation>
+    </message>
+    <message>
+        <source>The documentation (README.md) is not installed.</source>
+        <translation>説明書(README.md)がインストールされていません。</translation>
+    </message>
+    <message>
+        <source>No program could be started to show %1.</source>
+        <translation>%1 を表示するプログラムを起動できませんでした。</translation>
+    </message>
+    <message>
+        <source>About zendrel</source>
+        <translation>zendrel について</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4&lt;/p&gt;</translation>
+    </message>
 </context>
 <context>
     <name>DispABase</name>

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -149,6 +150,18 @@ private:
 };
 
 } // namespace
+
+// Takes the URLs the window would open in the desktop's viewer, and does nothing with them.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~UrlSink() override { QDesktopServices::unsetUrlHandler("file"); }
+
+public slots:
+    void open(const QUrl &) {}
+};
 
 class Monkey
 {
@@ -562,6 +575,11 @@ void TestMonkey::monkeyLeavesProgramUsable()
     QVERIFY(panel->ePoints[3]->loaded);
     QVERIFY(panel->RefFile1->xafs->valid);
     panel->SaveFSelect->newFile(path("out/map.dat"));
+    // The menus are the monkey's too, but Quit would end the run early (tst_startup tests it),
+    // and Documentation (F1) must not start the desktop's viewer: its URL is dropped here.
+    body->quitAction->setEnabled(false);
+    UrlSink urlSink;
+    QDesktopServices::setUrlHandler("file", &urlSink, "open");
     body->show();
     QVERIFY(QTest::qWaitForWindowExposed(body.data()));
     QScopedPointer<Displays> standIn;

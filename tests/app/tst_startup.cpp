@@ -1,13 +1,32 @@
 #include <QtTest>
 #include <QTranslator>
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLibraryInfo>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include "body.h"
+#include "fourps.h"
 #include "languagechoice.h"
+#include "zendrelversion.h"
+
+// Catches the URLs the window asks the desktop to open, instead of starting a viewer.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 class TestStartup : public QObject
 {
@@ -16,6 +35,12 @@ class TestStartup : public QObject
 private slots:
     void catalogueIsCompiledIn();
     void windowTitleIsFixed();
+    void menus();
+    void quitClosesTheWindows();
+    void viewMenu();
+    void aboutShowsTheVersion();
+    void documentationOpensTheReadme();
+    void japaneseMenus();
     void qtDialogsInJapanese();
 };
 
@@ -36,6 +61,94 @@ void TestStartup::windowTitleIsFixed()
     QCoreApplication::removeTranslator(&translator);
     Body english;
     QCOMPARE(english.windowTitle(), QString("korvane"));
+}
+
+void TestStartup::menus()
+{
+    Body body;
+    QStringList menus;
+    for (QAction *menu : body.menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&File", "&View", "&Help"}));
+    const QList<QAction *> actions = body.menuBar()->actions();
+    QCOMPARE(actions[0]->menu()->actions(), QList<QAction *>{body.quitAction});
+    QCOMPARE(actions[1]->menu()->actions(), (QList<QAction *>{body.showGraphsAction, body.messagesAction}));
+    QCOMPARE(actions[2]->menu()->actions(),
+             (QList<QAction *>{body.documentationAction, body.aboutAction, body.aboutQtAction}));
+    QCOMPARE(body.quitAction->shortcut(), QKeySequence(QKeySequence::Quit));
+    for (QAction *action : body.findChildren<QAction *>())
+        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+}
+
+void TestStartup::quitClosesTheWindows()
+{
+    Body body;
+    body.show();
+    body.showGraphsAction->trigger();
+    QVERIFY(body.panel->displays->isVisible());
+    body.quitAction->trigger();
+    QVERIFY(!body.isVisible());
+    QVERIFY(!body.panel->displays->isVisible());
+}
+
+void TestStartup::viewMenu()
+{
+    Body body;
+    body.show();
+    QVERIFY(!body.panel->displays->isVisible());
+    body.showGraphsAction->trigger();
+    QVERIFY(body.panel->displays->isVisible());
+    body.panel->displays->hide();
+
+    QVERIFY(body.messagesAction->isChecked());
+    QVERIFY(body.panel->Message->isVisible());
+    body.messagesAction->trigger();
+    QVERIFY(!body.panel->Message->isVisible());
+    body.messagesAction->trigger();
+    QVERIFY(body.panel->Message->isVisible());
+}
+
+void TestStartup::aboutShowsTheVersion()
+{
+    QCOMPARE(zendrelVersion(), QString(ZENDREL_PROJECT_VERSION));
+    Body body;
+    body.show();
+    body.aboutAction->trigger();
+    auto *box = body.findChild<QMessageBox *>("aboutBox");
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY2(box->text().contains("zendrel " ZENDREL_PROJECT_VERSION), qPrintable(box->text()));
+    QVERIFY(box->text().contains(QString("Qt ") + qVersion()));
+    QVERIFY(box->text().contains(zendrelLicence().toHtmlEscaped()));
+    box->close();
+    QTRY_VERIFY(!body.findChild<QMessageBox *>("aboutBox"));
+}
+
+void TestStartup::documentationOpensTheReadme()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    Body body;
+    body.documentationAction->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(catcher.urls.size(), 1);
+    QVERIFY(catcher.urls[0].isLocalFile());
+    QVERIFY2(catcher.urls[0].toLocalFile().endsWith("/README.md"), qPrintable(catcher.urls[0].toString()));
+    QVERIFY(QFileInfo::exists(catcher.urls[0].toLocalFile()));
+    QVERIFY(!body.findChild<QMessageBox *>("documentationBox"));
+}
+
+void TestStartup::japaneseMenus()
+{
+    QTranslator qtTexts, programTexts;
+    LanguageChoice::installJapanese(qtTexts, programTexts);
+    Body body;
+    QCoreApplication::removeTranslator(&programTexts);
+    QCoreApplication::removeTranslator(&qtTexts);
+    QCOMPARE(body.menuBar()->actions()[0]->text(), QString::fromUtf8("ファイル(&F)"));
+    QCOMPARE(body.quitAction->text(), QString::fromUtf8("終了(&Q)"));
+    QCOMPARE(body.showGraphsAction->text(), QString::fromUtf8("グラフ表示(&G)"));
+    QCOMPARE(body.aboutAction->text(), QString::fromUtf8("zendrel について(&A)"));
 }
 
 void TestStartup::qtDialogsInJapanese()
