@@ -49,6 +49,7 @@ private slots:
     void helpListsEveryOption();
     void unknownOptionIsRefused_data();
     void unknownOptionIsRefused();
+    void documentsNameTheVersion();
 };
 
 void TestPrograms::version_data()
@@ -126,6 +127,17 @@ void TestPrograms::unknownOptionIsRefused()
     QVERIFY2(lines.size() > 2, qPrintable(r.err));
     QCOMPARE(lines[0], firstLine);
     QVERIFY2(lines[1].startsWith("Usage: "), qPrintable(r.err));
+}
+
+void TestPrograms::documentsNameTheVersion()
+{
+    // The version is set in CMakeLists.txt; the README and the changelog must follow it.
+    const auto read = [](const char *name) {
+        QFile f(QString(ZENDREL_SOURCE_DIR) + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QVERIFY(read("README.md").contains("This is zendrel " ZENDREL_PROJECT_VERSION ";"));
+    QVERIFY(read("CHANGELOG.md").contains("\n## [" ZENDREL_PROJECT_VERSION "]"));
 }
 
 QTEST_GUILESS_MAIN(TestPrograms)
