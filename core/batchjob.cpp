@@ -11,6 +11,7 @@
 
 #include "axafsdata.h"
 #include "histgram.h"
+#include "mapresults.h"
 
 namespace {
 
@@ -406,5 +407,5 @@ QStringList BatchJob::resultFiles() const
 {
     if (writePath.isEmpty())
         return {};
-    return {writePath, Histgram::fileName(writePath, "HGAlpha"), Histgram::fileName(writePath, "HGThick")};
+    return MapResults::paths(writePath);
 }
