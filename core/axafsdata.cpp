@@ -324,6 +324,7 @@ bool AXafsData::readFile(const QString &fileName)
         return false;
     }
     if (energiesNotFinite) {
+        points.clear();
         readError = QCoreApplication::translate("AXafsData",
                                                 "%1: the lattice spacing \"D= %2\" makes energies that are not "
                                                 "finite; the spectrum is not valid.")

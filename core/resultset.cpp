@@ -28,6 +28,15 @@ struct Plan
     bool placed = false;
 };
 
+// The messages that name a file, translated where they are used.
+const char *const kLink = QT_TRANSLATE_NOOP("ResultSet", "%1 is a symbolic link; result files are never written "
+                                                         "through a link.");
+const char *const kThere = QT_TRANSLATE_NOOP("ResultSet", "%1 is already there.");
+const char *const kNoFile = QT_TRANSLATE_NOOP("ResultSet", "%1 is neither a regular file nor a character device; "
+                                                           "nothing was written.");
+const char *const kAppeared = QT_TRANSLATE_NOOP("ResultSet", "%1 appeared while the results were written; it was "
+                                                             "kept and nothing was replaced.");
+
 QString message(const char *text, const QString &path)
 {
     return QCoreApplication::translate("ResultSet", text).arg(path);
@@ -135,11 +144,11 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
                 return false;
             }
         } else if (S_ISLNK(st.st_mode)) {
-            error = message("%1 is a symbolic link; result files are never written through a link.", f.path);
+            error = message(kLink, f.path);
             return false;
         } else if (S_ISREG(st.st_mode)) {
             if (!overwrite) {
-                error = message("%1 is already there.", f.path);
+                error = message(kThere, f.path);
                 return false;
             }
             plan.kind = Kind::Replace;
@@ -147,7 +156,7 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
         } else if (S_ISCHR(st.st_mode)) {
             plan.kind = Kind::Device;
         } else {
-            error = message("%1 is neither a regular file nor a character device; nothing was written.", f.path);
+            error = message(kNoFile, f.path);
             return false;
         }
         plans.append(plan);
@@ -173,7 +182,7 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
             if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
                 close(fd);
                 removeTemporaries();
-                error = message("%1 is neither a regular file nor a character device; nothing was written.",
+                error = message(kNoFile,
                                 plan.path);
                 return false;
             }
@@ -257,7 +266,7 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
         }
         removeTemporaries();
         error = !overwrite && why == EEXIST
-                    ? message("%1 appeared while the results were written; it was kept and nothing was replaced.",
+                    ? message(kAppeared,
                               plans[failedAt].path)
                     : writeFailure(plans[failedAt].path, why);
     }
