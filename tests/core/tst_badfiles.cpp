@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -92,26 +93,30 @@ private slots:
 // in pieces takes the same points, to the last bit, as whole lines split by the rule.
 void TestBadFiles::spectrumLinesAsTheWholeLineRule()
 {
-    const QStringList words{"Offset", "D=", "3.1", "10", "0", "-2.5", "nan", "inf", "1e309", "x", "D=3",
-                            "Offset2", "12.5", "1000", "7", QString(70000, QLatin1Char('9'))};
+    const QStringList numbers{"3.1", "10", "0", "-2.5", "nan", "inf", "1e309", "x", "12.5", "1000", "7", "+4e-3"};
+    const QStringList keywords{"Offset", "D=", "D= 3.13", "D= -3", "D=3", "Offset2", "x"};
     const QStringList blanks{" ", "  ", "\t", "\r", QString(QChar(0x00a0)), QString(QChar(0x3000))};
+    const QString longToken(70000, QLatin1Char('9'));
     QRandomGenerator random(14);
     QTemporaryDir dir;
-    for (int file = 0; file < 40; ++file) {
-        QString text;
+    int compared = 0;
+    for (int file = 0; file < 60; ++file) {
+        QString text = "Sample" + blanks[random.bounded(blanks.size())] + "Angle Offset\n";
         const int lines = random.bounded(1, 60);
         for (int l = 0; l < lines; ++l) {
-            const int tokens = random.bounded(0, 9);
-            for (int t = 0; t < tokens; ++t) {
-                if (random.bounded(3) == 0)
-                    text += blanks[random.bounded(blanks.size())];
-                // The long token only where the format does not read it.
-                const QString w = words[random.bounded(words.size() - 1)];
-                text += w;
+            QStringList tokens;
+            const int count = random.bounded(0, 9);
+            for (int t = 0; t < count; ++t)
+                tokens << numbers[random.bounded(numbers.size())];
+            if (random.bounded(10) == 0)
+                tokens.insert(random.bounded(tokens.size() + 1), keywords[random.bounded(keywords.size())]);
+            // The long token only where the format does not read it.
+            if (tokens.size() >= 5 && random.bounded(5) == 0)
+                tokens << longToken;
+            if (random.bounded(3) == 0)
                 text += blanks[random.bounded(blanks.size())];
-            }
-            if (random.bounded(5) == 0)
-                text += words.last();
+            for (const QString &t : qAsConst(tokens))
+                text += t + blanks[random.bounded(blanks.size())];
             text += random.bounded(4) == 0 ? "\r\n" : "\n";
         }
         const QString path = dir.filePath(QString("s%1.dat").arg(file));
@@ -119,15 +124,26 @@ void TestBadFiles::spectrumLinesAsTheWholeLineRule()
         const QVector<XafsPoint> expected = plainRead(path);
         AXafsData xafs;
         xafs.readFile(path);
-        if (!xafs.readError.isEmpty() && xafs.readError.contains("more than"))
-            continue; // the long token landed in a column the format reads: refused, see below
+        if (xafs.readError.contains("more than"))
+            continue; // the long token landed in a column the format reads (after "D=", or where the locale's
+                      // codec does not take U+3000 for a blank): refused, see longLinesCostTheColumnsOnly
+
+        if (xafs.readError.contains("not valid")) {
+            // "D=" 0 or a word: the whole-line reader's energies say why.
+            QVERIFY(std::any_of(expected.begin(), expected.end(),
+                                [](const XafsPoint &p) { return !std::isfinite(p.energy); }));
+            QVERIFY(xafs.points.isEmpty());
+            continue;
+        }
         QCOMPARE(xafs.points.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             QVERIFY(sameBits(xafs.points[i].angle, expected[i].angle));
             QVERIFY(sameBits(xafs.points[i].energy, expected[i].energy));
             QVERIFY(sameBits(xafs.points[i].mut, expected[i].mut));
         }
+        compared += expected.isEmpty() ? 0 : 1;
     }
+    QVERIFY2(compared >= 15, qPrintable(QString::number(compared)));
 }
 
 void TestBadFiles::notRegularFilesAreRefused_data()
