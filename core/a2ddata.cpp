@@ -1,5 +1,6 @@
 #include "a2ddata.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringRef>
 #include <QTextCodec>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "inputfile.h"
 #include "memoryadvice.h"
 #include "parallelparts.h"
 #include "textline.h"
@@ -27,6 +29,11 @@ constexpr qint64 kShortestRecordLine = 6;
 
 // The largest number of records a QVector<A2DPixel> can be asked to reserve.
 constexpr qint64 kMaxReserve = (std::numeric_limits<int>::max() - 64) / qint64(sizeof(A2DPixel));
+
+// Thrown by both readers at a line longer than A2DData::kLongestLine.
+struct LineTooLong
+{
+};
 
 // The byte reader takes the file in blocks of this size (grown for a longer line).
 constexpr qint64 kBlockBytes = qint64(4) << 20;
@@ -362,6 +369,8 @@ public:
             const auto *lastNewline = static_cast<const char *>(memrchr(begin, '\n', size_t(size)));
             if (!lastNewline) {
                 // One line longer than the block: a larger block, the line so far kept.
+                if (size >= A2DData::kLongestLine)
+                    throw LineTooLong();
                 Block larger(block.size * 2, true);
                 std::memcpy(larger.data.get(), begin, size_t(size));
                 block = std::move(larger);
@@ -503,6 +512,7 @@ void A2DData::clear()
     pixels.squeeze();
     nx = 0;
     ny = 0;
+    readError.clear();
 }
 
 bool A2DData::readFile(const QString &path, const std::function<void(const QString &)> &onEnergy)
@@ -512,8 +522,8 @@ bool A2DData::readFile(const QString &path, const std::function<void(const QStri
     // The empty path is how a cleared file selector unloads a row: nothing to open.
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!InputFile::open(file, path, QIODevice::ReadOnly, readError))
         return false;
 
     QStringList reported;
@@ -530,6 +540,11 @@ bool A2DData::readFile(const QString &path, const std::function<void(const QStri
     } catch (const std::bad_alloc &) {
         // More records than memory (or a QVector) can hold: keep nothing half read.
         clear();
+        readError = tooLarge(path);
+        return false;
+    } catch (const LineTooLong &) {
+        clear();
+        readError = lineTooLong(path);
         return false;
     }
 
@@ -551,18 +566,97 @@ bool A2DData::readFileByTextStream(const QString &path, const std::function<void
 bool A2DData::readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,
                                const QStringList &reported)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!InputFile::open(file, path, QIODevice::ReadOnly | QIODevice::Text, readError))
         return false;
     try {
         LineTaker taker(*this, onEnergy, file.size());
         taker.alreadyReported = reported;
         QTextStream in(&file);
         QString line;
-        while (in.readLineInto(&line))
+        // A line that fills the longest line read is one too long (a line end does not count).
+        while (in.readLineInto(&line, kLongestLine)) {
+            if (line.size() >= kLongestLine)
+                throw LineTooLong();
             taker.takeText(line);
+        }
     } catch (const std::bad_alloc &) {
         clear();
+        readError = tooLarge(path);
+        return false;
+    } catch (const LineTooLong &) {
+        clear();
+        readError = lineTooLong(path);
+        return false;
+    }
+    return true;
+}
+
+QString A2DData::tooLarge(const QString &path)
+{
+    return QCoreApplication::translate("A2DData",
+                                       "%1 holds more records than memory can take; the file is not loaded.")
+        .arg(path);
+}
+
+QString A2DData::lineTooLong(const QString &path)
+{
+    return QCoreApplication::translate("A2DData",
+                                       "%1 has a line of more than %L2 characters; the file is not loaded.")
+        .arg(path)
+        .arg(kLongestLine);
+}
+
+qint64 A2DData::announcedRecords() const
+{
+    return nx > 0 && ny > 0 ? qint64(nx) * ny : 0;
+}
+
+QString A2DData::countWarning(int row) const
+{
+    const qint64 announced = announcedRecords();
+    const qint64 records = pixels.size();
+    if (announced == 0 || records == announced)
+        return {};
+    const QString counts = QCoreApplication::translate("A2DData", "row %1: %L2 records, %L3 announced")
+                               .arg(row)
+                               .arg(records)
+                               .arg(announced);
+    return records > announced
+               ? QCoreApplication::translate("A2DData", "%1; the records beyond are not mapped.").arg(counts)
+               : QCoreApplication::translate("A2DData",
+                                             "%1; the pixels without a record are mapped as absorbance -1.")
+                     .arg(counts);
+}
+
+bool A2DData::checkHeader(const QString &path, QString &error)
+{
+    QFile file;
+    if (!InputFile::open(file, path, QIODevice::ReadOnly | QIODevice::Text, error))
+        return false;
+    A2DData header;
+    const std::function<void(const QString &)> none;
+    LineTaker taker(header, none, 0);
+    QTextStream in(&file);
+    QString line;
+    bool record = false;
+    while (!record && in.readLineInto(&line, kLongestLine)) {
+        if (line.size() >= kLongestLine) {
+            error = lineTooLong(path);
+            return false;
+        }
+        QVector<QStringRef> tokens;
+        TextLine::tokenRefs(line, tokens);
+        if (tokens.first().startsWith(QLatin1Char('#')))
+            taker.takeText(line);
+        else
+            record = tokens.size() >= 3;
+    }
+    if (header.nx <= 0 || header.ny <= 0 || !record) {
+        error = QCoreApplication::translate("A2DData",
+                                            "%1 is not a 2-D data file: no \"AXIS\" 0 and 1 comments with "
+                                            "positive counts before a first data line.")
+                    .arg(path);
         return false;
     }
     return true;

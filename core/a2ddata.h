@@ -25,11 +25,36 @@ public:
     // outcome cannot be vouched for from the bytes alone (a byte-order mark, bytes that
     // are not valid UTF-8, a locale codec other than UTF-8 or Latin-1), the file is read
     // again through QTextStream, energies already reported not being reported again.
+    //
+    // Only regular files are read (InputFile). Every failure but the empty path leaves a
+    // translated message in readError: refused, cannot be opened, more records than memory
+    // holds (tooLarge), a line longer than kLongestLine (lineTooLong).
     bool readFile(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
     // The same read, line by line through QTextStream: the straightforward reader, several
     // times slower; the reference the fast one is checked and measured against.
     bool readFileByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy = {});
     void clear();
+
+    // The checks a run's read makes before the records, without reading them: a regular
+    // file whose comment lines before the first data line give both axis counts. False
+    // with a translated message naming the file otherwise. For zendrel-batch --check.
+    static bool checkHeader(const QString &path, QString &error);
+
+    // The records the axis counts announce (nx * ny; 0 without both counts).
+    qint64 announcedRecords() const;
+    // When the file's records are more or fewer than announced: the translated warning
+    // "row 2: 1,024 records, 33,554,432 announced; ..." for the given row number (from 1);
+    // empty when they agree or nothing is announced.
+    QString countWarning(int row) const;
+
+    static QString tooLarge(const QString &path);
+    static QString lineTooLong(const QString &path);
+
+    // The longest line read, in characters (bytes for the byte reader): a data line needs
+    // a few dozen, a comment line a few hundred.
+    static constexpr int kLongestLine = 1 << 24;
+    // Why the last read failed; empty after a read that succeeded or the empty path.
+    QString readError;
 
     // True when both axis counts and at least one record were read.
     bool hasImage() const { return nx > 0 && ny > 0 && !pixels.isEmpty(); }

@@ -1,5 +1,6 @@
 #include "axafsdata.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QStringList>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 
+#include "inputfile.h"
 #include "lukernels.h"
 #include "textline.h"
 
@@ -121,34 +123,172 @@ struct VictoreenSums
 
 AXafsData::AXafsData() = default;
 
+namespace {
+
+// The columns of a spectrum's data line the reader takes.
+constexpr int kAngleColumn = 1;
+constexpr int kI0Column = 3;
+constexpr int kIColumn = 4;
+constexpr int kColumnsRead = 5;
+
+// The text is decoded and split in pieces of this many characters.
+constexpr qint64 kPieceCharacters = qint64(1) << 16;
+
+// Splits the lines of a spectrum by the rule of TextLine::tokens() (tokens between
+// characters that QChar::isSpace() counts as blank), piece by piece: only the tokens the
+// format uses are kept (the angle and intensity columns, the token after the first "D="),
+// and for the others only whether they are "Offset" or "D=". A line of any length costs
+// memory for those few tokens, not for the line.
+class SpectrumLines
+{
+public:
+    // One line's tokens, as far as the format uses them.
+    struct Line
+    {
+        int count = 0;             // the number of tokens
+        QString columns[kColumnsRead]; // only kAngleColumn, kI0Column and kIColumn are kept
+        bool offset = false;       // a token "Offset"
+        bool spacing = false;      // a token "D=" with a token after it
+        QString spacingText;       // the token after the first "D="
+    };
+
+    explicit SpectrumLines(QTextStream &in) : in(in) {}
+
+    // The next line; false at the end of the text, or when a token the format uses is
+    // longer than AXafsData::kLongestNumber (tooLong is set then).
+    bool next(Line &line)
+    {
+        line = Line();
+        dAt = -1;
+        current.clear();
+        inToken = false;
+        bool any = false;
+        for (;;) {
+            if (at == piece.size()) {
+                piece = in.read(kPieceCharacters);
+                at = 0;
+                if (piece.isEmpty()) {
+                    endToken(line);
+                    return any && !tooLong;
+                }
+            }
+            any = true;
+            const QChar *const data = piece.constData();
+            const int size = piece.size();
+            while (at < size) {
+                const QChar c = data[at++];
+                if (c == QLatin1Char('\n')) {
+                    endToken(line);
+                    return !tooLong;
+                }
+                if (c.isSpace()) {
+                    endToken(line);
+                    continue;
+                }
+                inToken = true;
+                if (current.size() <= kLongestTracked)
+                    current.append(c);
+                else if (wanted(line.count) && current.size() <= AXafsData::kLongestNumber)
+                    current.append(c);
+            }
+            if (tooLong)
+                return false;
+        }
+    }
+
+    bool tooLong = false;
+
+private:
+    // "Offset" and "D=" have six characters at most: a token is followed further only
+    // when the format uses its text.
+    static constexpr int kLongestTracked = 6;
+
+    bool wanted(int index) const
+    {
+        return index == kAngleColumn || index == kI0Column || index == kIColumn || (dAt >= 0 && index == dAt + 1);
+    }
+
+    void endToken(Line &line)
+    {
+        if (!inToken)
+            return;
+        const int index = line.count++;
+        if (wanted(index) && current.size() > AXafsData::kLongestNumber)
+            tooLong = true;
+        if (current == QLatin1String("Offset"))
+            line.offset = true;
+        if (dAt >= 0 && index == dAt + 1) {
+            line.spacing = true;
+            line.spacingText = current;
+        }
+        if (dAt < 0 && current == QLatin1String("D="))
+            dAt = index;
+        if (index < kColumnsRead && wanted(index))
+            line.columns[index] = current;
+        current.clear();
+        inToken = false;
+    }
+
+    QTextStream &in;
+    QString piece;
+    int at = 0;
+    QString current;
+    bool inToken = false;
+    int dAt = -1;
+};
+
+} // namespace
+
 bool AXafsData::readFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    QFile file;
+    if (!InputFile::open(file, fileName, QIODevice::ReadOnly | QIODevice::Text, readError)) {
         qDebug() << "Can't open a XAFS file" << fileName;
         return false;
     }
+    readError.clear();
 
     path = fileName;
     minAngle = minE = minMut = kRangeSeed;
     maxAngle = maxE = maxMut = -kRangeSeed;
     points.clear();
     valid = false;
+    zeroIntensityPoints = negativeIntensityPoints = nonFiniteIntensityPoints = 0;
+    badSpacingPoints = 0;
+    badSpacingText.clear();
+    bool energiesNotFinite = false;
 
     double d = kDefaultLatticeSpacing;
+    QString dText;
     bool dataStarted = false;
     QTextStream in(&file);
-    QString line;
-    while (in.readLineInto(&line)) {
-        const QStringList tokens = TextLine::tokens(line);
-
+    SpectrumLines lines(in);
+    SpectrumLines::Line line;
+    qint64 lineNumber = 0;
+    while (lines.next(line)) {
+        ++lineNumber;
         // A "D=" or "Offset" on a data line acts only after the line has been taken as data.
-        if (dataStarted && tokens.size() > 4) {
+        if (dataStarted && line.count > 4) {
             XafsPoint p;
-            p.angle = TextLine::number(tokens.at(1));
+            p.angle = TextLine::number(line.columns[kAngleColumn]);
             p.energy = braggEnergy(p.angle, d);
-            p.mut = absorbance(TextLine::number(tokens.at(3)), TextLine::number(tokens.at(4)));
+            const double i0 = TextLine::number(line.columns[kI0Column]);
+            const double i = TextLine::number(line.columns[kIColumn]);
+            p.mut = absorbance(i0, i);
             points.append(p);
+
+            if (i0 == 0 || i == 0)
+                ++zeroIntensityPoints;
+            if (i0 < 0 || i < 0)
+                ++negativeIntensityPoints;
+            if (!std::isfinite(i0) || !std::isfinite(i))
+                ++nonFiniteIntensityPoints;
+            if (!(d > 0) || !std::isfinite(d)) {
+                if (badSpacingPoints++ == 0)
+                    badSpacingText = dText;
+                if (!std::isfinite(p.energy))
+                    energiesNotFinite = true;
+            }
 
             if (p.angle < minAngle)
                 minAngle = p.angle;
@@ -164,20 +304,62 @@ bool AXafsData::readFile(const QString &fileName)
                 maxMut = p.mut;
         }
         // The "Offset" line ends the header; its own numbers are not data.
-        if (tokens.contains(QStringLiteral("Offset")))
+        if (line.offset)
             dataStarted = true;
-        const int h = tokens.indexOf(QStringLiteral("D="));
-        if (h >= 0 && h + 1 < tokens.size())
-            d = TextLine::number(tokens.at(h + 1));
+        if (line.spacing) {
+            dText = line.spacingText;
+            d = TextLine::number(dText);
+        }
     }
     file.close();
 
+    if (lines.tooLong) {
+        points.clear();
+        readError = QCoreApplication::translate("AXafsData",
+                                                "%1: line %2 has a number of more than %3 characters; the file "
+                                                "is not read.")
+                        .arg(fileName)
+                        .arg(lineNumber + 1)
+                        .arg(kLongestNumber);
+        return false;
+    }
+    if (energiesNotFinite) {
+        points.clear();
+        readError = QCoreApplication::translate("AXafsData",
+                                                "%1: the lattice spacing \"D= %2\" makes energies that are not "
+                                                "finite; the spectrum is not valid.")
+                        .arg(fileName, badSpacingText);
+        return false;
+    }
     if (dataStarted && !points.isEmpty()) {
         valid = true;
         fitVictoreens();
         return true;
     }
     return false;
+}
+
+QString AXafsData::warning() const
+{
+    QStringList parts;
+    if (zeroIntensityPoints > 0)
+        parts << QCoreApplication::translate("AXafsData", "%n with an intensity of 0", nullptr, zeroIntensityPoints);
+    if (negativeIntensityPoints > 0)
+        parts << QCoreApplication::translate("AXafsData", "%n with a negative intensity", nullptr,
+                                             negativeIntensityPoints);
+    if (nonFiniteIntensityPoints > 0)
+        parts << QCoreApplication::translate("AXafsData", "%n with an intensity that is not a finite number",
+                                             nullptr, nonFiniteIntensityPoints);
+    if (badSpacingPoints > 0)
+        parts << QCoreApplication::translate("AXafsData", "%n read with the lattice spacing \"D= %1\"", nullptr,
+                                             badSpacingPoints)
+                     .arg(badSpacingText);
+    if (parts.isEmpty())
+        return {};
+    return QCoreApplication::translate("AXafsData", "%1: of %2 points, %3; their values are used as read.")
+        .arg(path)
+        .arg(points.size())
+        .arg(parts.join(QStringLiteral(", ")));
 }
 
 void AXafsData::fitVictoreens()

@@ -16,7 +16,18 @@ class AXafsData
 public:
     AXafsData();
 
+    // Reads a spectrum file. Only regular files are read. False, with the reason in
+    // readError (translated; empty when the file simply holds no spectrum), when the file
+    // is refused or cannot be opened (the data read before stay), when a number the format
+    // uses is longer than kLongestNumber characters, when the lattice spacing ("D=") makes
+    // energies that are not finite (the spectrum is then not valid), or when there is no
+    // data line after an "Offset" line. A line costs memory for the columns the format
+    // uses, whatever its length.
     bool readFile(const QString &path);
+    // What the last read found in the points it took that the user should know of (zero,
+    // negative or not finite intensities, a lattice spacing that is not positive): a
+    // translated text naming the file and the counts; empty when there is nothing to say.
+    QString warning() const;
     void fitVictoreens();
 
     double vic1(double e) const;
@@ -36,6 +47,16 @@ public:
     double minE = 0, maxE = 0;
     double minMut = 0, maxMut = 0;
     QVector<XafsPoint> points;
+    // The longest number the reader takes from a line, in characters.
+    static constexpr int kLongestNumber = 1 << 16;
+    QString readError;
+    // Points whose I0 or I is 0, negative, not finite; read with a D= that is 0, negative or
+    // not finite (the first such D= text in badSpacingText).
+    int zeroIntensityPoints = 0;
+    int negativeIntensityPoints = 0;
+    int nonFiniteIntensityPoints = 0;
+    int badSpacingPoints = 0;
+    QString badSpacingText;
     double preEEnd = 8000.0;
     double edgeE = 0;
     double postEStart = 8500.0;

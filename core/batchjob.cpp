@@ -6,11 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 
+#include "a2ddata.h"
 #include "axafsdata.h"
 #include "histgram.h"
+#include "inputfile.h"
+#include "mapresults.h"
 
 namespace {
 
@@ -249,6 +253,41 @@ QString lineAndColumn(const QByteArray &text, int offset)
     return QString("line %1, column %2").arg(line).arg(column);
 }
 
+// The first key that appears twice in one object of a text that QJsonDocument has
+// accepted (its parser keeps the last of them silently), with the offset of its second
+// appearance; an empty key when there is none. The text is known to be valid JSON, so
+// a string followed by a colon is a key, and a key is decoded by the JSON parser itself.
+QString repeatedKey(const QByteArray &text, int &offset)
+{
+    QVector<QSet<QString>> keys; // one set per open object or list (unused for a list)
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '{' || c == '[') {
+            keys.append(QSet<QString>());
+        } else if (c == '}' || c == ']') {
+            keys.removeLast();
+        } else if (c == '"') {
+            const int start = i;
+            for (++i; text.at(i) != '"'; ++i)
+                if (text.at(i) == '\\')
+                    ++i;
+            int next = i + 1;
+            while (next < text.size() && QByteArray(" \t\r\n").contains(text.at(next)))
+                ++next;
+            if (next < text.size() && text.at(next) == ':') {
+                const QString key =
+                    QJsonDocument::fromJson("[" + text.mid(start, i + 1 - start) + "]").array().at(0).toString();
+                if (keys.last().contains(key)) {
+                    offset = start;
+                    return key;
+                }
+                keys.last().insert(key);
+            }
+        }
+    }
+    return {};
+}
+
 bool fileProblem(BatchJob::Failure &failure, const QString &where, const QString &what)
 {
     failure.code = BatchJob::InputFileProblem;
@@ -265,9 +304,14 @@ bool readable(BatchJob::Failure &failure, const QString &where, const QString &p
         return fileProblem(failure, where, "no such file: " + path);
     if (info.isDir())
         return fileProblem(failure, where, "a folder, not a file: " + path);
+    // Not opened when it is no regular file: a FIFO would block the open.
+    const QString refusal = InputFile::refusal(path);
+    if (!refusal.isEmpty())
+        return fileProblem(failure, where, refusal);
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fileProblem(failure, where, QString("cannot be read: %1 (%2)").arg(path, file.errorString()));
+    QString error;
+    if (!InputFile::open(file, path, QIODevice::ReadOnly, error))
+        return fileProblem(failure, where, error);
     return true;
 }
 
@@ -276,7 +320,9 @@ bool spectrum(BatchJob::Failure &failure, const QString &where, const QString &p
     if (!readable(failure, where, path))
         return false;
     AXafsData xafs;
-    if (!xafs.readFile(path) || !xafs.valid)
+    if (!xafs.readFile(path) && !xafs.readError.isEmpty())
+        return fileProblem(failure, where, xafs.readError);
+    if (!xafs.valid)
         return fileProblem(failure, where,
                            "not a XAFS spectrum file (no data lines after an \"Offset\" line): " + path);
     return true;
@@ -311,6 +357,11 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         return r.fail(lineAndColumn(text, error.offset), "not valid JSON: " + error.errorString());
     if (!doc.isObject())
         return r.fail(QString(), "the job must be a JSON object ({ ... })");
+    int repeatedAt = 0;
+    const QString repeated = repeatedKey(text, repeatedAt);
+    if (!repeated.isEmpty())
+        return r.fail(lineAndColumn(text, repeatedAt),
+                      QString("the key \"%1\" is given twice in the same object; give it once").arg(repeated));
     const QJsonObject top = doc.object();
     if (!r.keys(QString(), top, {"spectra", "valences", "edge", "rows", "conditions", "histograms", "run"}))
         return false;
@@ -373,10 +424,16 @@ bool BatchJob::checkFiles(Failure &failure) const
     for (int i = 0; i < displayOnly.size(); ++i)
         if (!spectrum(failure, QString("spectra.displayOnly[%1]").arg(i), displayOnly[i]))
             return false;
-    for (int i = 0; i < rows.size(); ++i)
-        if (!rows[i].image.isEmpty()
-            && !readable(failure, QString("rows[%1].image (row %2)").arg(i).arg(i + 1), rows[i].image))
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows[i].image.isEmpty())
+            continue;
+        const QString where = QString("rows[%1].image (row %2)").arg(i).arg(i + 1);
+        QString error;
+        if (!readable(failure, where, rows[i].image))
             return false;
+        if (!A2DData::checkHeader(rows[i].image, error))
+            return fileProblem(failure, where, error);
+    }
 
     if (writePath.isEmpty())
         return true;
@@ -396,6 +453,9 @@ bool BatchJob::checkFiles(Failure &failure) const
         const QFileInfo info(file);
         if (info.isDir())
             return cannotWrite("a folder is in the way: " + file);
+        // A link counts as a file, dangling or not: the results are never written through it.
+        if (info.isSymLink())
+            return cannotWrite(file + " is a symbolic link; result files are never written through a link");
         if (info.exists() && !overwrite)
             return cannotWrite(file + " is already there; set \"overwrite\": true in \"run\" to replace it");
     }
@@ -406,5 +466,5 @@ QStringList BatchJob::resultFiles() const
 {
     if (writePath.isEmpty())
         return {};
-    return {writePath, Histgram::fileName(writePath, "HGAlpha"), Histgram::fileName(writePath, "HGThick")};
+    return MapResults::paths(writePath);
 }

@@ -68,11 +68,13 @@ public:
 
     static constexpr int kRowCount = 8;
 
-    // Reads and checks the job file at path: the format (BadJob), the files it names
-    // (InputFileProblem: each exists and can be read; spectra are read to see that they
-    // are spectra) and the result files (NotPossible: the folder is there and writable,
-    // and no result file is there unless overwrite is set). 2-D files are read only once,
-    // into the panel, so the run checks their content.
+    // Reads and checks the job file at path: the format (BadJob; a key given twice in one
+    // object is refused, naming it), the files it names (InputFileProblem: each is a
+    // regular file that can be read; spectra are read to see that they are spectra, 2-D
+    // files have their header checked as a run reads it, without the records) and the
+    // result files (NotPossible: the folder is there and writable, no result file is a
+    // symbolic link, and none is there unless overwrite is set). The run checks the result
+    // files again as it puts them in place (MapResults::write).
     static bool load(const QString &path, BatchJob &job, Failure &failure);
     // The format check alone, on the text of a job whose relative paths start in baseDir.
     static bool parse(const QByteArray &text, const QString &baseDir, BatchJob &job, Failure &failure);

@@ -1,11 +1,10 @@
 #include "histgram.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
 
+#include "resultset.h"
 #include "textline.h"
 
 namespace {
@@ -71,10 +70,8 @@ QString Histgram::fileName(const QString &path, const QString &tag)
            + map.suffix();
 }
 
-bool Histgram::write(const QString &path, const QString &tag) const
+QByteArray Histgram::bytes() const
 {
-    const QString name = fileName(path, tag);
-
     QString text;
     for (int i = -1; i <= binCount; ++i) {
         const int count = i < 0 ? below : (i < binCount ? bins.at(i) : above);
@@ -84,30 +81,15 @@ bool Histgram::write(const QString &path, const QString &tag) const
                     .arg(lowEdge + binWidth * (i + 1))
                     .arg(count);
     }
+    return text.toUtf8();
+}
 
-    const QByteArray bytes = text.toUtf8();
-    // A device (/dev/null, or a link to one) is written in place: a save file would be
-    // renamed over it and, for root, replace the device node itself.
-    const QFileInfo target(name);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile device(name);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        const bool written = device.write(bytes) == bytes.size() && device.flush();
-        device.close();
-        return written && device.error() == QFileDevice::NoError;
-    }
-
-    // Written aside and renamed over the old file only when complete: a full disk or a
-    // lost drive never leaves half a histogram in place of the previous one.
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    // The write is buffered, and commit() does not look at an error of its own final
-    // flush: flush here so that a full disk is seen before the rename.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool Histgram::write(const QString &path, const QString &tag) const
+{
+    const QByteArray content = bytes();
+    ResultSet set;
+    set.add(fileName(path, tag), [&content](QIODevice &device) { return device.write(content) == content.size(); });
+    QString error;
+    QStringList written;
+    return set.write(true, error, written);
 }

@@ -1,6 +1,7 @@
 #ifndef HISTGRAM_H
 #define HISTGRAM_H
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
@@ -21,7 +22,11 @@ public:
     // The bin add() counts value in: -1 below the first bin, binCount above the last. For
     // those who count many values apart and add the counts up, as the valence map does.
     static int binIndex(double value, double lowEdge, double binWidth, int binCount);
-    // Writes <base>_<tag>.<suffix> beside the map file path; false when it cannot be written.
+    // The histogram file: one line "low centre high  count" per bar, the bar below the
+    // first bin first and the one above the last bin last.
+    QByteArray bytes() const;
+    // Writes <base>_<tag>.<suffix> beside the map file path alone (MapResults::write
+    // writes it with the map); false when it cannot be written.
     bool write(const QString &path, const QString &tag) const;
     // The histogram file that belongs to a map file: <dir>/<base>_<tag>.<suffix>.
     static QString fileName(const QString &path, const QString &tag);

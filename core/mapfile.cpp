@@ -1,9 +1,6 @@
 #include "mapfile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "parallelparts.h"
+#include "resultset.h"
 
 namespace {
 
@@ -347,26 +345,9 @@ QByteArray MapFile::format(const QStringList &header, int nx, int ny,
 bool MapFile::write(const QString &path, const QStringList &header, int nx, int ny,
                     const QVector<MapPoint> &points, double v1, double v2)
 {
-    // A device named as the map file (/dev/null, or a link to one) is written in place: a
-    // save file would be renamed over it and, for root, replace the device node itself.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Text))
-            return false;
-        const bool written = writeTo(device, header, nx, ny, points, v1, v2) && device.flush();
-        device.close();
-        return written && device.error() == QFileDevice::NoError;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    // The last piece may still sit in the device's buffer, and commit() does not look at
-    // an error of its own final flush: flush here, so that a full disk is seen before the
-    // rename and the earlier file stays in place.
-    if (!writeTo(file, header, nx, ny, points, v1, v2) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    ResultSet set;
+    set.add(path, [&](QIODevice &device) { return writeTo(device, header, nx, ny, points, v1, v2); });
+    QString error;
+    QStringList written;
+    return set.write(true, error, written);
 }

@@ -26,9 +26,9 @@ public:
     static bool writeTo(QIODevice &device, const QStringList &header, int nx, int ny,
                         const QVector<MapPoint> &points, double v1, double v2);
 
-    // Writes the file at path through a save file: the previous file, if any, is replaced
-    // only once the new one is complete, so a failure never leaves a truncated map behind.
-    // False when the file cannot be opened, written or put in place.
+    // Writes the file at path alone, as a ResultSet of one file that may replace the
+    // previous map: a failure never leaves a truncated map behind. False when the file
+    // cannot be written or put in place. MapResults::write writes it with its histograms.
     static bool write(const QString &path, const QStringList &header, int nx, int ny,
                       const QVector<MapPoint> &points, double v1, double v2);
 

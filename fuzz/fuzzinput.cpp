@@ -16,6 +16,9 @@ namespace {
 constexpr int kHugeLineBytes = 10 * 1024 * 1024;
 constexpr int kManyColumns = 1000000;
 constexpr int kImageSide = 1000; // a full million-pixel image
+// Longer than the longest line either reader holds (a 2-D line of 16 MiB; a spectrum
+// keeps only the columns it reads, each up to 64 Ki characters).
+constexpr int kBeyondTheLineCap = (16 + 1) * 1024 * 1024;
 
 QByteArray repeatedTo(const QByteArray &piece, int bytes)
 {
@@ -82,6 +85,9 @@ QList<QPair<QString, QByteArray>> generated()
          "# AXIS 0 x mm 0 1 2147483647\n# AXIS 1 y mm 0 1 2147483647\n1 1 0.5\n2 1 0.5\n"},
         {"2d: a million records", fullImage},
         {"any: 10 MB without a line end", hugeWord},
+        {"any: 17 MB of NUL bytes, beyond the longest line read", QByteArray(kBeyondTheLineCap, '\0')},
+        {"xafs: a 17 MB data row, beyond the longest line read",
+         xafsHeader + repeatedTo("1 16.47843 1 100000 50000 ", kBeyondTheLineCap) + "\n"},
     };
 }
 

@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ja_JP">
 <context>
+    <name>A2DData</name>
+    <message>
+        <source>%1 holds more records than memory can take; the file is not loaded.</source>
+        <translation>%1 のレコードはメモリに収まりません。このファイルは読み込みません。</translation>
+    </message>
+    <message>
+        <source>%1 has a line of more than %L2 characters; the file is not loaded.</source>
+        <translation>%1 に %L2 文字を超える行があります。このファイルは読み込みません。</translation>
+    </message>
+    <message>
+        <source>row %1: %L2 records, %L3 announced</source>
+        <translation>行 %1: レコード %L2 件、AXIS による予告 %L3 件</translation>
+    </message>
+    <message>
+        <source>%1; the records beyond are not mapped.</source>
+        <translation>%1。超過分のレコードはマップに使いません。</translation>
+    </message>
+    <message>
+        <source>%1; the pixels without a record are mapped as absorbance -1.</source>
+        <translation>%1。レコードのないピクセルは吸光度 -1 としてマップします。</translation>
+    </message>
+    <message>
+        <source>%1 is not a 2-D data file: no &quot;AXIS&quot; 0 and 1 comments with positive counts before a first data line.</source>
+        <translation>%1 は2次元データファイルではありません。最初のデータ行より前に、正の点数を持つ &quot;AXIS&quot; 0 と 1 のコメントがありません。</translation>
+    </message>
+</context>
+<context>
     <name>AEPoint</name>
     <message>
         <source>Frame</source>
@@ -65,6 +92,45 @@
     <message>
         <source>Sel.</source>
         <translation>選択</translation>
+    </message>
+</context>
+<context>
+    <name>AXafsData</name>
+    <message>
+        <source>%1: line %2 has a number of more than %3 characters; the file is not read.</source>
+        <translation>%1: %2 行目に %3 文字を超える数値があります。このファイルは読み込みません。</translation>
+    </message>
+    <message>
+        <source>%1: the lattice spacing &quot;D= %2&quot; makes energies that are not finite; the spectrum is not valid.</source>
+        <translation>%1: 格子面間隔 &quot;D= %2&quot; ではエネルギーが有限になりません。このスペクトルは無効です。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with an intensity of 0</source>
+        <translation>
+            <numerusform>強度が 0 の点 %n 点</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with a negative intensity</source>
+        <translation>
+            <numerusform>強度が負の点 %n 点</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n with an intensity that is not a finite number</source>
+        <translation>
+            <numerusform>強度が有限の数でない点 %n 点</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n read with the lattice spacing &quot;D= %1&quot;</source>
+        <translation>
+            <numerusform>格子面間隔 &quot;D= %1&quot; で読んだ点 %n 点</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: of %2 points, %3; their values are used as read.</source>
+        <translation>%1: %2 点のうち %3。値は読み込んだまま使います。</translation>
     </message>
 </context>
 <context>
@@ -606,10 +672,44 @@
     </message>
 </context>
 <context>
+    <name>InputFile</name>
+    <message>
+        <source>%1 is not a regular file (a folder, a device, a FIFO or a socket); it is not read.</source>
+        <translation>%1 は通常のファイルではありません(フォルダ、デバイス、FIFO、ソケットのいずれか)。読み込みません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open the file [%1]: %2</source>
+        <translation>ファイル[%1]が開けません: %2</translation>
+    </message>
+</context>
+<context>
     <name>PopBase</name>
     <message>
         <source>Frame</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ResultSet</name>
+    <message>
+        <source>%1 is a symbolic link; result files are never written through a link.</source>
+        <translation>%1 はシンボリックリンクです。結果ファイルはリンクを通しては書き込みません。</translation>
+    </message>
+    <message>
+        <source>%1 is already there.</source>
+        <translation>%1 は既に存在します。</translation>
+    </message>
+    <message>
+        <source>%1 is neither a regular file nor a character device; nothing was written.</source>
+        <translation>%1 は通常のファイルでもキャラクタデバイスでもありません。何も書き込みませんでした。</translation>
+    </message>
+    <message>
+        <source>%1 appeared while the results were written; it was kept and nothing was replaced.</source>
+        <translation>%1 が結果の書き込み中に作られました。そのファイルは残し、何も置き換えていません。</translation>
+    </message>
+    <message>
+        <source>Can&apos;t write the file [%1]: %2</source>
+        <translation>ファイル[%1]に書き込めません: %2</translation>
     </message>
 </context>
 </TS>

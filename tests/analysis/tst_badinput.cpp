@@ -395,16 +395,15 @@ void TestBadInput::writeFailureKeepsEarlierFiles()
 
 void TestBadInput::deviceIsWrittenInPlace()
 {
-    // Result files named after a device (or a link to one) are written into it, never
-    // renamed over it: a full device reports the failure, and both stay devices.
+    // Result files that are devices are written into, never renamed over: a full device
+    // reports the failure, and both stay devices. (A link to a device is refused, as
+    // every link is: result files are never written through one.)
     threePointMap(2, 2);
-    const QByteArray nullNode = QFile::encodeName(dir->filePath("null"));
-    const QByteArray fullNode = QFile::encodeName(dir->filePath("full"));
+    const QByteArray fullNode = QFile::encodeName(dir->filePath("map.dat"));
+    const QByteArray nullNode = QFile::encodeName(dir->filePath("map_HGAlpha.dat"));
     if (mknod(nullNode.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
         || mknod(fullNode.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         QSKIP("no permission to make device nodes here");
-    QVERIFY(QFile::link(dir->filePath("full"), dir->filePath("map.dat")));
-    QVERIFY(QFile::link(dir->filePath("null"), dir->filePath("map_HGAlpha.dat")));
 
     MessageBoxAnswerer answerer;
     panel->SaveFSelect->newFile(dir->filePath("map.dat"));
@@ -414,11 +413,9 @@ void TestBadInput::deviceIsWrittenInPlace()
              QStringList{QString("Can't open the file [%1]").arg(dir->filePath("map.dat"))});
     for (const QByteArray &node : {nullNode, fullNode}) {
         struct stat st {};
-        QCOMPARE(stat(node.constData(), &st), 0);
+        QCOMPARE(lstat(node.constData(), &st), 0);
         QVERIFY(S_ISCHR(st.st_mode));
     }
-    QVERIFY(QFileInfo(dir->filePath("map.dat")).isSymLink());
-    QVERIFY(QFileInfo(dir->filePath("map_HGAlpha.dat")).isSymLink());
     QVERIFY(QFileInfo(dir->filePath("map_HGThick.dat")).isFile());
 }
 

@@ -387,7 +387,11 @@ void TestBatch::badJobs_data()
     QTest::newRow("missing image") << job(spectra, QString(rows).replace("row3_8390eV", "row3")) << 2
                                    << "rows[2].image (row 3): no such file";
     QTest::newRow("spectrum as image") << job(spectra, QString(rows).replace("row2_8381eV.dat", "ref_v2.dat")) << 2
-                                       << "rows[1].image (row 2): not 2-D data";
+                                       << "rows[1].image (row 2): ";
+    QTest::newRow("junk as image, also for --check")
+        << job(spectra, QString(rows).replace("row2_8381eV.dat", "ref_v2.dat")) << 2 << "is not a 2-D data file";
+    QTest::newRow("key given twice") << job(spectra, rows, "\"run\": {\"lcf\": true},") << 1
+                                     << "the key \"run\" is given twice in the same object";
     QTest::newRow("no V point") << job(spectra, QString(rows).replace("\"vPoint\": true", "\"vPoint\": false")) << 3
                                 << "the point method is not possible: V Point is not selected.";
     QTest::newRow("map of two rows")
