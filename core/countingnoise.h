@@ -23,9 +23,8 @@ class CountingNoise
 public:
     static double absorbanceVariance(double i0, double i, double gain)
     {
-        if (!(i0 > 0 && i > 0 && gain > 0))
-            return kUnknown;
-        return (1 / i0 + 1 / i) / gain;
+        // (1 / i0 + 1 / i) / gain, with one division.
+        return i0 > 0 && i > 0 && gain > 0 ? (i0 + i) / (i0 * i * gain) : kUnknown;
     }
 
     // The variance of A2DData::absorbanceOf(pixel): of ln(i0 / i1) when both are positive.

@@ -1,6 +1,8 @@
 #ifndef POINTSIGMA_H
 #define POINTSIGMA_H
 
+#include <cmath>
+
 // First-order propagation of the target's noise through the point methods: the standard
 // deviations of a and of t/ts from the variances of the target's absorbances at the rows,
 // taken as independent. The derivatives are analytic (below), exact to rounding. What the
@@ -33,6 +35,7 @@ public:
 private:
     double q1q2;     // q1 - q2
     double meanStep;
+    double inverseMeanStep; // 1 / |meanStep|
 };
 
 // The four-point methods. Written for the summed references S = R1 + R2, the background
@@ -59,13 +62,64 @@ public:
     int count() const { return n; }
     // The derivatives of a and t/ts by t[0 .. count - 1] and then tv (count + 1 entries).
     void gradient(double tv, const double *t, double *da, double *dtts) const;
-    // var[0 .. count - 1] belong to t, varV to tv.
-    PointSigma propagate(double tv, const double *t, const double *var, double varV) const;
+    // var[0 .. count - 1] belong to t, varV to tv. Inline, for the per-pixel loops.
+    PointSigma propagate(double tv, const double *t, const double *var, double varV) const
+    {
+        double n02 = 0, n12 = 0, n22 = 0, b2 = 0;
+        for (int j = 0; j < n; ++j) {
+            n02 += t[j];
+            n12 += de[j] * t[j];
+            n22 += t[j] * t[j];
+            b2 += t[j] * s[j];
+        }
+        Fit f;
+        solve(n02, n12, n22, b2, tv, f);
+        double va = f.c2 * f.c2 * varV;
+        double vt = 0;
+        for (int j = 0; j < n; ++j) {
+            const double rho = s[j] - (f.c0 + f.c1 * de[j] + f.c2 * t[j]);
+            const double dDv = f.z2 * rho - f.c2 * (f.z0 + f.z1 * de[j] + f.z2 * t[j]);
+            const double dc2 = f.y2 * rho - f.c2 * (f.y0 + f.y1 * de[j] + f.y2 * t[j]);
+            va += dDv * dDv * var[j];
+            vt += dc2 * dc2 * var[j];
+        }
+        return {std::sqrt(va) * std::abs(dadDv), std::sqrt(vt) * 2 / (f.c2 * f.c2)};
+    }
 
 private:
+    // The fit c, z = N^-1 w and y = N^-1 e2 of one set of target values.
+    struct Fit
+    {
+        double c0, c1, c2, z0, z1, z2, y0, y1, y2;
+    };
+    // From the sums that depend on the target values (those of the energies and
+    // references alone are the constructor's).
+    void solve(double n02, double n12, double n22, double b2, double tv, Fit &f) const
+    {
+        const double a00 = n11 * n22 - n12 * n12;
+        const double a01 = n02 * n12 - n01 * n22;
+        const double a02 = n01 * n12 - n02 * n11;
+        const double a11 = n00 * n22 - n02 * n02;
+        const double a12 = n01 * n02 - n00 * n12;
+        const double a22 = n00 * n11 - n01 * n01;
+        const double inv = 1 / (n00 * a00 + n01 * a01 + n02 * a02);
+        const double i00 = a00 * inv, i01 = a01 * inv, i02 = a02 * inv;
+        const double i11 = a11 * inv, i12 = a12 * inv, i22 = a22 * inv;
+        f.c0 = i00 * b0 + i01 * b1 + i02 * b2;
+        f.c1 = i01 * b0 + i11 * b1 + i12 * b2;
+        f.c2 = i02 * b0 + i12 * b1 + i22 * b2;
+        f.z0 = i00 + i02 * tv;
+        f.z1 = i01 + i12 * tv;
+        f.z2 = i02 + i22 * tv;
+        f.y0 = i02;
+        f.y1 = i12;
+        f.y2 = i22;
+    }
+
     int n = 0;
     double de[kMostBackground] = {}; // Ej - Ev
     double s[kMostBackground] = {};  // R1j + R2j
+    double n00 = 0, n01 = 0, n11 = 0, b0 = 0, b1 = 0; // sums of 1, Ej - Ev, their squares, S, (Ej - Ev) S
     double dadDv = 0;
 };
 

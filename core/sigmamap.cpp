@@ -39,10 +39,14 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
         return false;
     const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
     try {
-        QVector<double> a(static_cast<int>(pixelCount));
-        QVector<double> t(static_cast<int>(pixelCount));
-        sigmaA.swap(a);
-        sigmaT.swap(t);
+        // Planes of the right size are filled in place, as the map's points are.
+        if (sigmaA.size() != pixelCount || sigmaT.size() != pixelCount || !sigmaA.isDetached()
+            || !sigmaT.isDetached()) {
+            QVector<double> a(static_cast<int>(pixelCount));
+            QVector<double> t(static_cast<int>(pixelCount));
+            sigmaA.swap(a);
+            sigmaT.swap(t);
+        }
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -64,36 +68,37 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
     const bool threePoint = method == ValenceMapMethod::ThreePoint;
     double *const outA = sigmaA.data();
     double *const outT = sigmaT.data();
+    const int rows = used + 1;
 
-    const auto band = [&](qint64 iyBegin, qint64 iyEnd) {
-        double values[kMostRows];
-        double variances[kMostRows];
+    // Each image row in two sweeps: the absorbances and variances of every source (NaN
+    // variance where the noise is unknown, which the propagation carries into both
+    // sigmas), then the propagation pixel by pixel.
+    const auto band = [&](qint64 iyBegin, qint64 iyEnd, double *values, double *variances) {
         for (qint64 iy = iyBegin; iy < iyEnd; ++iy) {
-            for (qint64 ix = 0; ix < nx; ++ix) {
-                bool known = true;
-                for (int j = 0; j <= used; ++j) {
-                    const Source &src = sources[j];
+            for (int j = 0; j < rows; ++j) {
+                const Source &src = sources[j];
+                for (qint64 ix = 0; ix < nx; ++ix) {
                     const qint64 k = iy * src.nx + ix;
-                    if (k < 0 || k >= src.count) {
-                        known = false;
-                        break;
+                    double value = -1;
+                    double variance = CountingNoise::kUnknown;
+                    if (k >= 0 && k < src.count) {
+                        const A2DPixel &p = src.records[k];
+                        value = A2DData::absorbanceOf(p);
+                        variance = CountingNoise::pixelVariance(p, gain);
                     }
-                    const A2DPixel &p = src.records[k];
-                    known = p.i0 > 0 && p.i1 > 0;
-                    if (!known)
-                        break;
-                    values[j] = A2DData::absorbanceOf(p);
-                    variances[j] = CountingNoise::pixelVariance(p, gain);
+                    values[ix * rows + j] = value;
+                    variances[ix * rows + j] = variance;
                 }
-                PointSigma sigma{CountingNoise::kUnknown, CountingNoise::kUnknown};
-                if (known) {
-                    sigma = threePoint ? three.propagate(values[0], values[1], values[used], variances[0],
-                                                         variances[1], variances[used])
-                                       : four.propagate(values[used], values, variances, variances[used]);
-                }
-                const qint64 k = iy * nx + ix;
-                outA[k] = sigma.a;
-                outT[k] = sigma.tts;
+            }
+            double *a = outA + iy * nx;
+            double *t = outT + iy * nx;
+            for (qint64 ix = 0; ix < nx; ++ix) {
+                const double *pv = values + ix * rows;
+                const double *pvar = variances + ix * rows;
+                const PointSigma sigma = threePoint ? three.propagate(pv[0], pv[1], pv[used], pvar[0], pvar[1], pvar[used])
+                                                    : four.propagate(pv[used], pv, pvar, pvar[used]);
+                a[ix] = sigma.a;
+                t[ix] = sigma.tts;
             }
         }
     };
@@ -102,6 +107,16 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
                                                      : qint64(std::thread::hardware_concurrency());
     qint64 parts = pixelCount < kLeastPixelsToShare ? 1 : std::clamp<qint64>(cores, 1, kMostThreads);
     parts = std::min(parts, ny);
-    ParallelParts::run(int(parts), [&](int i) { band(ny * i / parts, ny * (i + 1) / parts); });
+    std::vector<std::vector<double>> work;
+    try {
+        for (qint64 i = 0; i < parts; ++i)
+            work.emplace_back(size_t(2 * rows * nx));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    ParallelParts::run(int(parts), [&](int i) {
+        double *w = work[size_t(i)].data();
+        band(ny * i / parts, ny * (i + 1) / parts, w, w + rows * nx);
+    });
     return true;
 }

@@ -9,9 +9,9 @@
 // the standard deviations of a and of t/ts that the counting noise of the pixel's
 // intensities gives (CountingNoise::pixelVariance, propagated by ThreePointSigma or
 // FourPointSigma), in the order of the map's points. sigma(valence) is
-// |v1 - v2| * sigma(a). A pixel whose absorbances do not all come from two positive
-// intensities (an absorbance column, a zero count, a pixel beyond a row's records) has no
-// known noise: NaN in both planes.
+// |v1 - v2| * sigma(a). A sigma that depends on an absorbance that does not come from two
+// positive intensities (an absorbance column, a zero count, a pixel beyond a row's
+// records) is not known: NaN. (sigma(t/ts) does not depend on the V row.)
 //
 // The images' pixels are read again rather than taken from the map's points, which do
 // not keep the rows' absorbances; the pass is shared among the cores as the map is.

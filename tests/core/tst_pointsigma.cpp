@@ -273,8 +273,9 @@ private slots:
         QVector<double> sigmaA, sigmaT;
         QVERIFY(SigmaMap::run(ValenceMapMethod::ThreePoint, background, v, kRatio, 1, sigmaA, sigmaT));
         QCOMPARE(sigmaA.size(), 8);
-        for (int k : {0, 1, 7})
+        for (int k : {0, 1})
             QVERIFY(std::isnan(sigmaA[k]) && std::isnan(sigmaT[k]));
+        QVERIFY(std::isnan(sigmaA[7]) && std::isfinite(sigmaT[7])); // t/ts does not need the V row
         for (int k = 2; k < 7; ++k)
             QVERIFY(std::isfinite(sigmaA[k]) && sigmaA[k] > 0);
         // Counts of a gain of 4 per unit: half the sigma.
