@@ -157,5 +157,32 @@ void SummaryReporter::Finalize()
          std::string("goal >= 200 MB/s") + (write && !write->error_occurred
                                                ? std::string(": ") + verdict(counter(*write, "bytes_per_second") >= 200e6)
                                                : ""));
+
+    // 7. Uncertainties and alignment.
+    const struct
+    {
+        const char *name;
+        const char *what;
+    } sigmas[] = {{"BM_SigmaMap/method:0/threads:0", "sigma planes 1024x1024 (three-point)"},
+                  {"BM_SigmaMap/method:1/threads:0", "sigma planes 1024x1024 (exact)"},
+                  {"BM_SigmaMap/method:2/threads:0", "sigma planes 1024x1024 (least squares)"},
+                  {"BM_SigmaMap/method:2/threads:1", "the same on one thread"}};
+    for (const auto &m : sigmas) {
+        const Run *run = find(m.name);
+        std::string goal = "goal >= 10 Mpx/s";
+        if (run && !run->error_occurred)
+            goal += std::string(": ") + verdict(counter(*run, "items_per_second") >= 10e6);
+        line("7", m.what, m.name, "Mpx/s", goal);
+    }
+    for (const char *name : {"BM_AlignEdges/criterion:0", "BM_AlignEdges/criterion:1", "BM_LcfShiftFit"}) {
+        const Run *run = find(name);
+        const std::string what = std::string(name) == "BM_LcfShiftFit" ? "LCF with fitted shift, 2,001 points"
+                                 : std::string(name).back() == '0' ? "align edges (normalized), 2,001 points"
+                                                                   : "align edges (derivatives), 2,001 points";
+        line("7", what.c_str(), name, "",
+             std::string("goal well under 1 s") + (run && !run->error_occurred
+                                                       ? std::string(": ") + verdict(seconds(*run) < 0.1)
+                                                       : ""));
+    }
     std::fflush(stdout);
 }

@@ -1,6 +1,7 @@
 #include "lcffit.h"
 
 #include "axafsdata.h"
+#include "energyshift.h"
 #include "lukernels.h"
 
 bool LcfFit::range(const QVector<double> &energies, double &eMin, double &eMax)
@@ -25,14 +26,21 @@ bool LcfFit::range(const QVector<double> &energies, double &eMin, double &eMax)
 LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target,
                    double eMin, double eMax)
 {
-    QVector<double> r1s, r2s;
+    return fitShifted(ref1, ref2, target, eMin, eMax, {});
+}
+
+LcfFit LcfFit::fitShifted(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin,
+                          double eMax, const LcfShifts &shifts)
+{
+    QVector<double> r1s, r2s, ys;
     QVector<const XafsPoint *> fitted;
     double s11 = 0, s12 = 0, s1 = 0, s22 = 0, s2 = 0, s1y = 0, s2y = 0, sy = 0, n = 0;
     for (const XafsPoint &p : target.points) {
-        if (!(eMin <= p.energy && p.energy <= eMax))
+        const double e = p.energy + shifts.target;
+        if (!(eMin <= e && e <= eMax))
             continue;
-        const double r1 = ref1.normalizedAt(p.energy);
-        const double r2 = ref2.normalizedAt(p.energy);
+        const double r1 = EnergyShift::normalizedAt(ref1, e, shifts.ref1);
+        const double r2 = EnergyShift::normalizedAt(ref2, e, shifts.ref2);
         const double pre = target.vic1(p.energy);
         const double y = (p.mut - pre) / (target.vic2(p.energy) - pre);
         s11 += r1 * r1;
@@ -46,6 +54,7 @@ LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData
         n += 1;
         r1s.append(r1);
         r2s.append(r2);
+        ys.append(y);
         fitted.append(&p);
     }
 
@@ -66,9 +75,12 @@ LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData
     for (int k = 0; k < fitted.size(); ++k) {
         XafsPoint q;
         q.angle = fitted.at(k)->angle;
-        q.energy = fitted.at(k)->energy;
+        q.energy = fitted.at(k)->energy + shifts.target;
         q.mut = result.c1 * r1s.at(k) + result.c2 * r2s.at(k) + result.c0;
         result.curve.append(q);
     }
+    result.r1s = r1s;
+    result.r2s = r2s;
+    result.ys = ys;
     return result;
 }

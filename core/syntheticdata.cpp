@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "a2ddata.h"
 #include "memoryadvice.h"
@@ -96,6 +97,30 @@ QByteArray number(double v, int digits)
     char text[32];
     return QByteArray(text, int(put(text, v, digits) - text));
 }
+
+// The intensities of one measurement, exact or drawn with counting noise.
+class Intensities
+{
+public:
+    Intensities(double counts, quint64 seed, quint64 stream) : counts(counts), generator(seed * 1000003 + stream) {}
+
+    // I0 and I for absorbance mu; exact at the incident counts without noise.
+    void draw(double mu, double &i0, double &i)
+    {
+        if (counts > 0) {
+            i0 = double(std::poisson_distribution<long long>(counts)(generator));
+            i = double(std::poisson_distribution<long long>(counts * std::exp(-mu))(generator));
+        } else {
+            i0 = kIncident;
+            i = kIncident * std::exp(-mu);
+        }
+    }
+    bool noisy() const { return counts > 0; }
+
+private:
+    double counts;
+    std::mt19937_64 generator;
+};
 
 QByteArray imageHeader(int nx, int ny, double energy)
 {
@@ -226,13 +251,15 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
                       + "  Block  Angle  Time  I0  I\n"
                       + "  Offset 0 0 0 0 0\n";
     const int count = int(std::lround((kScanTo - kScanFrom) / kScanStep));
+    // Only the target is measured with noise; the rows of the images use streams 0 to 7.
+    Intensities intensities(which == 3 ? noiseCounts : 0, noiseSeed, 100);
     for (int i = 0; i <= count; ++i) {
         const double e = kScanFrom + i * kScanStep;
         double mut = 0;
         switch (which) {
         case 1: mut = reference(1, e) + blank(e); break;
         case 2: mut = reference(2, e) + blank(e); break;
-        case 3: mut = target(e); break;
+        case 3: mut = target(e + targetShift); break;
         default: mut = blank(e); break;
         }
         char line[160];
@@ -240,9 +267,11 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
         *p++ = ' ';
         p = put(p, angleFor(e), 12);
         std::memcpy(p, " 1 ", 3);
-        p = put(p + 3, kIncident, 12);
+        double i0 = 0, i1 = 0;
+        intensities.draw(mut, i0, i1);
+        p = put(p + 3, i0, 12);
         *p++ = ' ';
-        p = put(p, kIncident * std::exp(-mut), 12);
+        p = put(p, i1, 12);
         *p++ = '\n';
         text.append(line, int(p - line));
     }
@@ -261,6 +290,7 @@ bool SyntheticData::writeImage(const QString &path, int row) const
     block.reserve(kBlockBytes + 256);
     block += imageHeader(nx, ny, energies.at(row));
     const Image image(*this, row);
+    Intensities intensities(noiseCounts, noiseSeed, quint64(row));
     for (int iy = 0; iy < ny; ++iy) {
         char yText[32];
         const int yLength = int(put(yText, iy * kPixelPitch, 6) - yText);
@@ -273,11 +303,14 @@ bool SyntheticData::writeImage(const QString &path, int row) const
             p += yLength;
             *p++ = ' ';
             switch (columns) {
-            case Columns::Intensities:
-                p = put(p, kIncident * std::exp(-mu), 10);
+            case Columns::Intensities: {
+                double i0 = 0, i1 = 0;
+                intensities.draw(mu, i0, i1);
+                p = put(p, i1, 10);
                 *p++ = ' ';
-                p = put(p, kIncident, 10);
+                p = put(p, i0, 10);
                 break;
+            }
             case Columns::Absorbance:
                 p = put(p, mu);
                 std::memcpy(p, " 0", 2);
@@ -311,6 +344,7 @@ void SyntheticData::fillImage(int row, A2DData &data) const
     data.pixels.resize(nx * ny);
     A2DPixel *out = data.pixels.data();
     const Image image(*this, row);
+    Intensities intensities(noiseCounts, noiseSeed, quint64(row));
     for (int iy = 0; iy < ny; ++iy) {
         for (int ix = 0; ix < nx; ++ix) {
             A2DPixel &p = *out++;
@@ -319,8 +353,7 @@ void SyntheticData::fillImage(int row, A2DData &data) const
             const double mu = image.at(ix, iy);
             switch (columns) {
             case Columns::Intensities:
-                p.i0 = kIncident;
-                p.i1 = kIncident * std::exp(-mu);
+                intensities.draw(mu, p.i0, p.i1);
                 break;
             case Columns::Absorbance:
                 p.i1 = mu;

@@ -55,6 +55,18 @@ public:
     Columns columns = Columns::Intensities;
     double slope = kBackgroundSlope; // k of the background
 
+    // The energy-scale error of the written target spectrum, eV: the point written at
+    // energy E holds the target's absorbance at the true energy E + targetShift, as from a
+    // monochromator whose scale reads targetShift too low (the EnergyShift convention).
+    double targetShift = 0;
+    // Counting noise. When noiseCounts > 0, the target spectrum and the images (not the
+    // references and the blank, taken as known) hold Poisson draws instead of exact
+    // intensities: I0 with mean noiseCounts, I with mean noiseCounts * exp(-absorbance),
+    // so one unit is one count. The draws come from a generator seeded with noiseSeed and
+    // the file (the target, or the row of an image), the same on every run.
+    double noiseCounts = 0;
+    quint64 noiseSeed = 1;
+
     // The first count (3 to 8) of the row energies: the panel's six defaults, then 8300
     // and 8490 eV.
     static QVector<double> defaultEnergies(int count);

@@ -571,7 +571,7 @@
         <translation>線形結合計算を行うエネルギー範囲が選択されていません(「膜厚比計算」のチェックボックスで選択)。</translation>
     </message>
     <message>
-        <source>Can't open the file [%1]</source>
+        <source>Can&apos;t open the file [%1]</source>
         <translation>ファイル[%1]が開けません。</translation>
     </message>
     <message>
@@ -683,6 +683,56 @@
     </message>
 </context>
 <context>
+    <name>LcfShiftFit</name>
+    <message>
+        <source>LCF with a fitted shift: a reference&apos;s energies do not rise along the scan.</source>
+        <translation>シフトを合わせる LCF: 標準試料のエネルギーがスキャンに沿って増加していません。</translation>
+    </message>
+    <message>
+        <source>LCF with a fitted shift: not defined with N = %1 points (more than 4 are needed).</source>
+        <translation>シフトを合わせる LCF: N = %1 点では定まりません(5 点以上が必要です)。</translation>
+    </message>
+    <message>
+        <source>LCF with a fitted shift: the fit is not defined (references not independent over the range).</source>
+        <translation>シフトを合わせる LCF: フィットが定まりません(範囲内で標準試料が独立していません)。</translation>
+    </message>
+    <message>
+        <source>LCF with a fitted target shift: shift = %1 ± %2 eV</source>
+        <translation>未知試料のシフトを合わせた LCF: シフト = %1 ± %2 eV</translation>
+    </message>
+    <message>
+        <source>LCF with a fitted target shift: a = %1 ± %2, Valence = %3 ± %4, χ² = %5, N = %6</source>
+        <translation>未知試料のシフトを合わせた LCF: 標準1の比率 = %1 ± %2, 価数 = %3 ± %4, χ² = %5, N = %6</translation>
+    </message>
+</context>
+<context>
+    <name>LcfStatistics</name>
+    <message>
+        <source>LCF statistics: not defined with N = %1 points (more than 3 are needed).</source>
+        <translation>LCF の統計量: N = %1 点では定まりません(4 点以上が必要です)。</translation>
+    </message>
+    <message>
+        <source>LCF statistics: not defined, the references are not independent over the range.</source>
+        <translation>LCF の統計量: 範囲内で標準試料が独立していないため定まりません。</translation>
+    </message>
+    <message>
+        <source>LCF statistics: the error of a is not defined, c1 + c2 is 0.</source>
+        <translation>LCF の統計量: c1 + c2 が 0 のため、比率の誤差は定まりません。</translation>
+    </message>
+    <message>
+        <source>LCF: N = %1, χ² = %2, reduced χ² = %3, R = %4</source>
+        <translation>LCF: N = %1, χ² = %2, 換算 χ² = %3, R = %4</translation>
+    </message>
+    <message>
+        <source>LCF standard errors: c1 = %1 ± %2, c2 = %3 ± %4, c0 = %5 ± %6</source>
+        <translation>LCF の標準誤差: c1 = %1 ± %2, c2 = %3 ± %4, c0 = %5 ± %6</translation>
+    </message>
+    <message>
+        <source>LCF: a = %1 ± %2, Valence = %3 ± %4</source>
+        <translation>LCF: 標準1の比率 = %1 ± %2, 価数 = %3 ± %4</translation>
+    </message>
+</context>
+<context>
     <name>PopBase</name>
     <message>
         <source>Frame</source>
@@ -710,6 +760,48 @@
     <message>
         <source>Can&apos;t write the file [%1]: %2</source>
         <translation>ファイル[%1]に書き込めません: %2</translation>
+    </message>
+</context>
+<context>
+    <name>SpectrumAlignment</name>
+    <message>
+        <source>Align edges: a spectrum&apos;s energies do not rise along the scan.</source>
+        <translation>エッジ合わせ: スペクトルのエネルギーがスキャンに沿って増加していません。</translation>
+    </message>
+    <message>
+        <source>Align edges: the region holds %1 points of the reference (at least %2 are needed).</source>
+        <translation>エッジ合わせ: 領域内の基準スペクトルの点は %1 点です(%2 点以上が必要です)。</translation>
+    </message>
+    <message>
+        <source>Align edges: the spectra give no finite match.</source>
+        <translation>エッジ合わせ: スペクトルの一致度が有限の値になりません。</translation>
+    </message>
+</context>
+<context>
+    <name>UncertaintyTexts</name>
+    <message>
+        <source>a = %1 ± %2, Valence = %3 ± %4</source>
+        <translation>標準1の比率 = %1 ± %2, 価数 = %3 ± %4</translation>
+    </message>
+    <message>
+        <source>a = %1 ± %2, Valence = %3 ± %4, t/ts = %5 ± %6</source>
+        <translation>標準1の比率 = %1 ± %2, 価数 = %3 ± %4, t/ts = %5 ± %6</translation>
+    </message>
+    <message>
+        <source>Uncertainties from counting noise only (gain %1 counts per unit).</source>
+        <translation>不確かさは計数雑音のみによるものです(ゲイン: 単位あたり %1 カウント)。</translation>
+    </message>
+    <message>
+        <source>Energy shifts (eV): Ref File1 %1, Ref File2 %2, Target %3, Blank %4, images %5</source>
+        <translation>エネルギーシフト (eV): 標準試料1 %1, 標準試料2 %2, 未知試料 %3, ブランク %4, 画像 %5</translation>
+    </message>
+    <message>
+        <source>Align edges (normalized spectra): shift = %1 eV over %2 points</source>
+        <translation>エッジ合わせ(規格化スペクトル): シフト = %1 eV(%2 点)</translation>
+    </message>
+    <message>
+        <source>Align edges (first derivatives): shift = %1 eV over %2 points</source>
+        <translation>エッジ合わせ(一次微分): シフト = %1 eV(%2 点)</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,50 @@
+#ifndef COUNTINGNOISE_H
+#define COUNTINGNOISE_H
+
+#include <QString>
+#include <QVector>
+
+#include <limits>
+
+#include "a2dpixel.h"
+
+class AXafsData;
+
+// Counting noise of transmission measurements. When the intensities are counts (or
+// gain * intensity is, for a detector that does not count photons, gain being the counts
+// per unit), the absorbance ln(I0 / I) of a point has, to first order in the Poisson
+// fluctuations of both counts, the variance
+//   var(mu) = (1 / I0 + 1 / I) / gain.
+// Where the absorbance does not come from two positive intensities (a pixel that holds the
+// absorbance itself, a zero count, a spectrum point with no logarithm) no variance is
+// known: NaN.
+class CountingNoise
+{
+public:
+    static double absorbanceVariance(double i0, double i, double gain)
+    {
+        // (1 / i0 + 1 / i) / gain, with one division.
+        return i0 > 0 && i > 0 && gain > 0 ? (i0 + i) / (i0 * i * gain) : kUnknown;
+    }
+
+    // The variance of A2DData::absorbanceOf(pixel): of ln(i0 / i1) when both are positive.
+    static double pixelVariance(const A2DPixel &pixel, double gain)
+    {
+        return absorbanceVariance(pixel.i0, pixel.i1, gain);
+    }
+
+    // The variance of every point of a spectrum file, in the order AXafsData::readFile
+    // keeps the points (the data lines after the "Offset" line with more than four
+    // columns, I0 in the fourth and I in the fifth). False when the file cannot be read.
+    static bool readSpectrumVariances(const QString &path, double gain, QVector<double> &variances);
+
+    // The variance of a row's field value EnergyShift::mutAt(spectrum, e, shift, ...):
+    // the interpolation between two points weighs their variances with the squares of
+    // its weights (below the first point the origin counts as a point without noise). The
+    // Victoreen line, fitted over many points, is taken as exact. NaN above the last point.
+    static double varianceAt(const AXafsData &spectrum, const QVector<double> &variances, double e, double shift);
+
+    static constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
+};
+
+#endif
