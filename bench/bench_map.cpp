@@ -42,8 +42,16 @@ void BM_Map(benchmark::State &state)
     Histgram histA, histT;
     histA.layout(1.5, 3.5, QStringLiteral("41"));
     histT.layout(-0.2, 1.2, QStringLiteral("41"));
+    // The map's memory is had before the loop, as a window has it ready once the rows have
+    // loaded: each pass is a recomputation, whatever ran before and however few passes
+    // there are.
     QVector<MapPoint> points;
+    if (!ValenceMap::prepare(points, v.data->nx, v.data->ny)) {
+        state.SkipWithError("no memory for the map");
+        return;
+    }
     PeakMemory peak;
+    const long faults = PeakMemory::minorFaults();
     for (auto _ : state) {
         if (!ValenceMap::run(method, background, v, kRatio, 2, 3, points, &histA, &histT)) {
             state.SkipWithError("the map did not run");
@@ -60,6 +68,7 @@ void BM_Map(benchmark::State &state)
     ValenceMap::threadLimit = 0;
     state.SetItemsProcessed(state.iterations() * qint64(s.nx) * s.ny);
     state.counters["peak_MB"] = peak.peakMB();
+    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 } // namespace

@@ -18,7 +18,12 @@
 #include "afileselect.h"
 #include "axafsfileselect.h"
 #include "benchdata.h"
+#include "displays.h"
+#include "disparea.h"
+#include "dispabase.h"
 #include "fourps.h"
+#include "markline.h"
+#include "marklines.h"
 #include "peakmemory.h"
 
 namespace {
@@ -69,7 +74,11 @@ void BM_Panel_CalcBoth(benchmark::State &state)
 {
     auto panel = makePanel(6);
     loadRows(*panel, BenchData::instance().imageFiles());
+    // The first click after the loads also takes the map's memory; BM_Panel_UserSession
+    // shows that click. Here every click is a recomputation.
+    invoke(panel.get(), "calcBoth");
     PeakMemory peak;
+    const long faults = PeakMemory::minorFaults();
     for (auto _ : state) {
         if (!invoke(panel.get(), "calcBoth")) {
             state.SkipWithError("no calcBoth slot");
@@ -80,19 +89,23 @@ void BM_Panel_CalcBoth(benchmark::State &state)
         state.SkipWithError("the map did not run");
     state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
     state.counters["peak_MB"] = peak.peakMB();
+    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Panel_CalcMap(benchmark::State &state)
 {
     auto panel = makePanel(6);
     loadRows(*panel, BenchData::instance().imageFiles());
+    invoke(panel.get(), "calcMap"); // the map's memory, as in BM_Panel_CalcBoth
     PeakMemory peak;
+    const long faults = PeakMemory::minorFaults();
     for (auto _ : state)
         invoke(panel.get(), "calcMap");
     if (mapPixels(*panel) != 1024 * 1024)
         state.SkipWithError("the map did not run");
     state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
     state.counters["peak_MB"] = peak.peakMB();
+    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 // The display set is reached through the panel's member `displays` (a pointer or an
@@ -194,9 +207,81 @@ void BM_Panel_Large2048x8(benchmark::State &state)
     state.counters["rise_per_record"] = riseMB / recordMB;
 }
 
+// What a user does: six image files chosen in the rows' selectors, one after the other,
+// then ten clicks, each recomputing everything: a row's "T ratio" box ticked off and on
+// again, and the first row's energy marker dragged back and forth in the spectra plot.
+// The slowest click counts, not only the mean: the first one after the loads is where
+// fresh memory for the map would be faulted in.
+void BM_Panel_UserSession(benchmark::State &state)
+{
+    constexpr int kClicks = 10;
+    double slowest = 0, mean = 0, first = 0, faultsPerClick = 0, slowestFaults = 0;
+    for (auto _ : state) {
+        auto panel = makePanel(6);
+        MarkLines *markers = panel->displays->dispABase(Displays::DispMuts)->DispA->markers;
+        AEPoint *dragged = panel->ePoints[0];
+        int line = -1;
+        for (int i = 0; markers && i < markers->lines.size(); ++i)
+            if (markers->lines.at(i)->edit == dragged->Energy)
+                line = i;
+        if (line < 0) {
+            state.SkipWithError("no energy marker of the first row");
+            return;
+        }
+        loadRows(*panel, BenchData::instance().imageFiles());
+        QApplication::processEvents();
+
+        const double e0 = dragged->Energy->text().toDouble();
+        double total = 0;
+        long faultsTotal = 0;
+        slowest = 0;
+        slowestFaults = 0;
+        for (int click = 0; click < kClicks; ++click) {
+            const long faults = PeakMemory::minorFaults();
+            QElapsedTimer timer;
+            timer.start();
+            if (click % 2 == 0) {
+                panel->ePoints[5]->TRatCB->click();
+            } else {
+                // A drag: a few steps while the button is held, then the release.
+                markers->selected = line;
+                for (int step = 1; step <= 4; ++step) {
+                    dragged->Energy->setText(QString::number(e0 + (click % 4 == 1 ? 0.25 : -0.25) * step / 4));
+                    emit markers->moving();
+                }
+                emit markers->newPos();
+                markers->selected = -1;
+            }
+            QApplication::processEvents();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            const long clickFaults = PeakMemory::minorFaults() - faults;
+            total += ms;
+            faultsTotal += clickFaults;
+            if (click == 0)
+                first = ms;
+            if (ms > slowest) {
+                slowest = ms;
+                slowestFaults = double(clickFaults);
+            }
+        }
+        mean = total / kClicks;
+        faultsPerClick = double(faultsTotal) / kClicks;
+        if (mapPixels(*panel) != 1024 * 1024) {
+            state.SkipWithError("the map did not run");
+            return;
+        }
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["mean_ms"] = mean;
+    state.counters["first_ms"] = first;
+    state.counters["faults"] = faultsPerClick;
+    state.counters["slowest_faults"] = slowestFaults;
+}
+
 } // namespace
 
 BENCHMARK(BM_Panel_CalcBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_CalcMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Panel_UserSession)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_RepaintDisplays)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_Large2048x8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);

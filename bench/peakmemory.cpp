@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QList>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // A "Key:   1234 kB" line of /proc/self/status, in MB.
@@ -38,4 +42,14 @@ double PeakMemory::peakMB() const
 double PeakMemory::residentMB()
 {
     return statusMB("VmRSS");
+}
+
+long PeakMemory::minorFaults()
+{
+#ifdef Q_OS_LINUX
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        return usage.ru_minflt;
+#endif
+    return 0;
 }

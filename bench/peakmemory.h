@@ -15,6 +15,11 @@ public:
 
     static double residentMB();
 
+    // Minor page faults of the process so far (all threads): every 4 KiB page the system
+    // hands out on first touch counts one, a huge page one for 2 MiB. Unlike a time, the
+    // count does not depend on what else the machine runs.
+    static long minorFaults();
+
     double startMB = 0;
 };
 

@@ -1,12 +1,20 @@
 #include "summaryreporter.h"
 
 #include <cstdio>
+#include <thread>
 
 namespace {
 
 double seconds(const benchmark::BenchmarkReporter::Run &run)
 {
     return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+}
+
+// CPU time of the whole process (all threads) a pass: unlike the wall clock, hardly
+// stretched when other work shares the cores.
+double cpuSeconds(const benchmark::BenchmarkReporter::Run &run)
+{
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
 }
 
 double counter(const benchmark::BenchmarkReporter::Run &run, const char *name)
@@ -38,6 +46,13 @@ const char *verdict(bool met)
 
 } // namespace
 
+bool SummaryReporter::ReportContext(const Context &context)
+{
+    if (!context.cpu_info.load_avg.empty())
+        loadAverage = context.cpu_info.load_avg.front();
+    return ConsoleReporter::ReportContext(context);
+}
+
 SummaryReporter::SummaryReporter(bool details)
     : benchmark::ConsoleReporter(details ? OO_Defaults : OO_None), details(details)
 {
@@ -66,28 +81,34 @@ void SummaryReporter::line(const char *item, const char *what, const std::string
                            const std::string &goal)
 {
     const Run *run = find(name);
-    std::string time = "-", rate = "-", peak = "-", result = goal;
+    std::string time = "-", cpu = "-", rate = "-", peak = "-", result = goal;
     if (!run) {
         result = "not run";
     } else if (run->error_occurred) {
         result = run->error_message;
     } else {
         time = format("%.1f ms", seconds(*run) * 1e3);
+        cpu = format("%.1f ms", cpuSeconds(*run) * 1e3);
         if (std::string(rateKind) == "MB/s")
             rate = format("%.0f MB/s", counter(*run, "bytes_per_second") / 1e6);
         else if (std::string(rateKind) == "Mpx/s")
             rate = format("%.1f Mpx/s", counter(*run, "items_per_second") / 1e6);
         peak = format("%.0f", counter(*run, "peak_MB"));
     }
-    std::printf("%-3s %-46s %11s %13s %8s  %s\n", item, what, time.c_str(), rate.c_str(), peak.c_str(),
-                result.c_str());
+    std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", item, what, time.c_str(), cpu.c_str(), rate.c_str(),
+                peak.c_str(), result.c_str());
 }
 
 void SummaryReporter::Finalize()
 {
     ConsoleReporter::Finalize();
-    std::printf("\nzendrel benchmarks: summary (peak = resident memory of the process, MB)\n");
-    std::printf("%-3s %-46s %11s %13s %8s  %s\n", "#", "measure", "time", "rate", "peak", "goal: result");
+    std::printf("\nzendrel benchmarks: summary (time = wall clock, cpu = all threads, peak = resident memory of "
+                "the process, MB)\n");
+    if (loadAverage >= 0)
+        std::printf("load average at the start %.1f on %u cores%s\n", loadAverage, std::thread::hardware_concurrency(),
+                    loadAverage > std::thread::hardware_concurrency() ? ": other work stretches the wall-clock times"
+                                                                     : "");
+    std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "#", "measure", "time", "cpu", "rate", "peak", "goal: result");
 
     // 1. Loading, against reading and splitting the same bytes.
     line("1", "read + split lines of a 1024x1024 file", "BM_Load_ReadAndSplit", "MB/s", "floor of any reader");
@@ -126,6 +147,19 @@ void SummaryReporter::Finalize()
     const Run *click = find("BM_Panel_CalcBoth");
     line("3", "calcBoth (a click), 6 rows, spectra loaded", "BM_Panel_CalcBoth", "Mpx/s",
          std::string("goal <= 100 ms") + (click && !click->error_occurred ? std::string(": ") + verdict(seconds(*click) <= 0.1) : ""));
+    const Run *session = find("BM_Panel_UserSession/iterations:1");
+    if (session && !session->error_occurred) {
+        const double slowest = counter(*session, "slowest_ms");
+        std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "3", "user: 6 rows loaded, slowest of 10 clicks/drags",
+                    format("%.1f ms", slowest).c_str(), "", "", "",
+                    (std::string("goal <= 100 ms: ") + verdict(slowest <= 100)
+                     + format(" (first %.1f ms", counter(*session, "first_ms"))
+                     + format(", mean %.1f ms", counter(*session, "mean_ms"))
+                     + format(", %.0f page faults a click)", counter(*session, "faults")))
+                        .c_str());
+    } else {
+        line("3", "user: 6 rows loaded, slowest of 10 clicks/drags", "BM_Panel_UserSession/iterations:1", "", "");
+    }
     const Run *paint = find("BM_Panel_RepaintDisplays");
     line("4", "repaint of the display set after the map", "BM_Panel_RepaintDisplays", "",
          std::string("goal <= 50 ms") + (paint && !paint->error_occurred ? std::string(": ") + verdict(seconds(*paint) <= 0.05) : ""));
@@ -135,13 +169,13 @@ void SummaryReporter::Finalize()
     if (large && !large->error_occurred) {
         const double load = counter(*large, "load_s");
         const double ratio = counter(*large, "rise_per_record");
-        std::printf("%-3s %-46s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
-                    format("%.2f s", load).c_str(), format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(),
+        std::printf("%-3s %-46s %11s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
+                    format("%.2f s", load).c_str(), format("%.2f s", counter(*large, "load_cpu_s")).c_str(), format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(),
                     counter(*large, "peak_MB"),
                     (std::string("goal < 5 s: ") + verdict(load < 5) + format(" (CPU %.2f s)", counter(*large, "load_cpu_s")))
                         .c_str());
-        std::printf("%-3s %-46s %11s %13s %8s  %s\n", "5", "2048x2048x8: then calcMap",
-                    format("%.2f s", counter(*large, "map_s")).c_str(),
+        std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "5", "2048x2048x8: then calcMap",
+                    format("%.2f s", counter(*large, "map_s")).c_str(), format("%.2f s", counter(*large, "map_cpu_s")).c_str(),
                     format("%.1f Mpx/s", 2048.0 * 2048 / counter(*large, "map_s") / 1e6).c_str(), "",
                     (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s"))
                      + format("%.0f MB = ", counter(*large, "rise_MB"))
@@ -158,7 +192,35 @@ void SummaryReporter::Finalize()
                                                ? std::string(": ") + verdict(counter(*write, "bytes_per_second") >= 200e6)
                                                : ""));
 
-    // 7. Uncertainties and alignment.
+    // 7. and 8. The hand-written fast paths beside the plain library paths: CPU time of the
+    // process, which other work on the machine does not stretch as it does the wall clock.
+    const struct
+    {
+        const char *fast;
+        const char *plain;
+        const char *what;
+    } paths[] = {{"BM_Numbers<handWritten>", "BM_Numbers<plain>", "numbers of a 1024x1024 file"},
+                 {"BM_MapText/plain:0", "BM_MapText/plain:1", "map-file text of 1024x1024"}};
+    int item = 7;
+    for (const auto &p : paths) {
+        const Run *fast = find(p.fast);
+        const Run *plain = find(p.plain);
+        for (const Run *run : {fast, plain}) {
+            const bool isFast = run == fast;
+            const std::string what = std::string(p.what) + (isFast ? ", hand-written" : ", plain library");
+            const std::string name = isFast ? p.fast : p.plain;
+            std::string note = isFast ? "fast path" : "plain path";
+            if (run && !run->error_occurred) {
+                const double cpu = run->GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run->time_unit);
+                note += format(": CPU %.1f ms", cpu * 1e3);
+                if (!isFast && fast && !fast->error_occurred)
+                    note += format(" = %.2fx the fast path's", run->GetAdjustedCPUTime() / fast->GetAdjustedCPUTime());
+            }
+            line(std::to_string(item).c_str(), what.c_str(), name, "MB/s", note);
+        }
+        ++item;
+    }
+    // 9. Uncertainties and alignment.
     const struct
     {
         const char *name;
@@ -172,14 +234,14 @@ void SummaryReporter::Finalize()
         std::string goal = "goal >= 10 Mpx/s";
         if (run && !run->error_occurred)
             goal += std::string(": ") + verdict(counter(*run, "items_per_second") >= 10e6);
-        line("7", m.what, m.name, "Mpx/s", goal);
+        line("9", m.what, m.name, "Mpx/s", goal);
     }
     for (const char *name : {"BM_AlignEdges/criterion:0", "BM_AlignEdges/criterion:1", "BM_LcfShiftFit"}) {
         const Run *run = find(name);
         const std::string what = std::string(name) == "BM_LcfShiftFit" ? "LCF with fitted shift, 2,001 points"
                                  : std::string(name).back() == '0' ? "align edges (normalized), 2,001 points"
                                                                    : "align edges (derivatives), 2,001 points";
-        line("7", what.c_str(), name, "",
+        line("9", what.c_str(), name, "",
              std::string("goal well under 1 s") + (run && !run->error_occurred
                                                        ? std::string(": ") + verdict(seconds(*run) < 0.1)
                                                        : ""));

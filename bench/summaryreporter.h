@@ -13,6 +13,7 @@ class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
     explicit SummaryReporter(bool details);
+    bool ReportContext(const Context &context) override;
     void ReportRuns(const std::vector<Run> &reports) override;
     void Finalize() override;
 
@@ -23,6 +24,7 @@ private:
 
     std::map<std::string, Run> runs;
     bool details = false;
+    double loadAverage = -1; // over the last minute, when the system tells
 };
 
 #endif

@@ -212,6 +212,13 @@ int ValenceMap::backgroundNeeded(ValenceMapMethod method)
     return 0;
 }
 
+bool ValenceMap::prepare(QVector<MapPoint> &points, qint64 nx, qint64 ny)
+{
+    if (!fits(nx, ny))
+        return false;
+    return sizePoints(points, nx > 0 && ny > 0 ? nx * ny : 0);
+}
+
 bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
                      const ValenceMapRow &v, double m, double v1, double v2,
                      QVector<MapPoint> &points, Histgram *histA, Histgram *histT)
@@ -220,16 +227,30 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
     const qint64 ny = v.data ? v.data->ny : 0;
     if (!fits(nx, ny) || background.size() < backgroundNeeded(method))
         return false;
-
     const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
     if (!sizePoints(points, pixelCount))
         return false; // the previous points are kept as they were
+    return runInto(method, background, v, m, v1, v2, points.data(), pixelCount, histA, histT);
+}
+
+bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
+                         const ValenceMapRow &v, double m, double v1, double v2,
+                         MapPoint *points, qint64 count, Histgram *histA, Histgram *histT)
+{
+    const qint64 nx = v.data ? v.data->nx : 0;
+    const qint64 ny = v.data ? v.data->ny : 0;
+    if (!fits(nx, ny) || background.size() < backgroundNeeded(method))
+        return false;
+
+    const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
+    if (count != pixelCount || (pixelCount > 0 && !points))
+        return false;
     resetHistogram(histA);
     resetHistogram(histT);
     if (pixelCount == 0)
         return true;
 
-    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), nx, v1, v2, points.data()};
+    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), nx, v1, v2, points};
     for (const ValenceMapRow &row : background.mid(0, method == ValenceMapMethod::LeastSquares
                                                             ? background.size()
                                                             : backgroundNeeded(method)))

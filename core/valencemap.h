@@ -63,9 +63,27 @@ public:
     //
     // The pixels are shared among the processor's cores, each taking a band of image rows
     // and counting its histogram entries apart; every number comes out as from one loop.
+    //
+    // points keeps its memory when it already holds room for the map and shares it with no
+    // other vector: a recomputation writes over the previous map in place.
     static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
                     const ValenceMapRow &v, double m, double v1, double v2,
                     QVector<MapPoint> &points, Histgram *histA, Histgram *histT);
+
+    // The same map written into storage the caller holds: count must be the V row's
+    // nx * ny (false, and nothing changed, otherwise). Every other rule is run()'s. For a
+    // caller that keeps two maps, the one shown and the one being computed, and swaps them.
+    static bool runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
+                        const ValenceMapRow &v, double m, double v1, double v2,
+                        MapPoint *points, qint64 count, Histgram *histA, Histgram *histT);
+
+    // Makes points hold nx * ny points (their values unspecified) in memory provided now,
+    // as run() would: true when it could be had, points unchanged otherwise. A map's first
+    // run after the rows load otherwise pays for its fresh memory itself; where the system
+    // hands memory out lazily (a virtual machine whose host takes back what its guest
+    // freed) that costs a few milliseconds a megabyte, several times the map itself. Call
+    // it where waiting is expected anyway, after the V row's image has loaded.
+    static bool prepare(QVector<MapPoint> &points, qint64 nx, qint64 ny);
 };
 
 #endif

@@ -78,6 +78,7 @@ private slots:
     void smallerVRowAndMissingData();
     void histogramsCountAnewInTheirLayout();
     void refusesWhatItCannotMap();
+    void recomputationKeepsItsMemory();
     void fits_data();
     void fits();
 };
@@ -258,6 +259,52 @@ void TestValenceMap::refusesWhatItCannotMap()
                             nullptr));
     QVERIFY(points.isEmpty());
     QCOMPARE(total(histA), 0);
+}
+
+// A recomputation writes over the map in place, a map shared with another vector is left
+// alone, and a map written into the caller's storage is the very same map.
+void TestValenceMap::recomputationKeepsItsMemory()
+{
+    const A2DData l0 = image(3, 2, {0.5, 0.6, 0.7, 0.8, 0.9, 1.0});
+    const A2DData l1 = image(3, 2, {2.5, 2.4, 2.3, 2.2, 2.1, 2.0});
+    const A2DData v = image(3, 2, {1.3, 1.2, 1.1, 1.4, 1.5, 1.6});
+    const QVector<ValenceMapRow> two{row(0, 0.2, 0.1, &l0), row(0, 1.2, 1.1, &l1)};
+    Histgram histA, intoA;
+    histA.layout(1.5, 3.5, "41");
+    intoA.layout(1.5, 3.5, "41");
+
+    QVector<MapPoint> points;
+    QVERIFY(ValenceMap::prepare(points, 3, 2));
+    QCOMPARE(points.size(), 6);
+    const MapPoint *storage = points.constData();
+    QVERIFY(ValenceMap::run(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &v), 0, 2, 3, points, &histA, nullptr));
+    QCOMPARE(points.constData(), storage);
+    QVERIFY(ValenceMap::run(ValenceMapMethod::ThreePoint, two, row(0, 1.0, 0.4, &v), 0, 2, 3, points, &histA, nullptr));
+    QCOMPARE(points.constData(), storage);
+
+    const QVector<MapPoint> shown = points;
+    QVERIFY(ValenceMap::run(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &v), 0, 2, 3, points, &histA, nullptr));
+    QVERIFY(points.constData() != shown.constData());
+    QVERIFY(same(shown.at(0).a, threePointA(0.2, 1.2, 1.0, 0.1, 1.1, 0.4, 0.5, 2.5, 1.3)));
+
+    QVector<MapPoint> into(6);
+    QVERIFY(ValenceMap::runInto(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &v), 0, 2, 3, into.data(), 6,
+                                &intoA, nullptr));
+    for (int k = 0; k < 6; ++k) {
+        QVERIFY(same(into.at(k).a, points.at(k).a));
+        QVERIFY(same(into.at(k).t, points.at(k).t));
+        QCOMPARE(into.at(k).x, points.at(k).x);
+    }
+    QCOMPARE(intoA.bins, histA.bins);
+
+    // Storage of another size is refused untouched, histograms included.
+    into[0].a = 42;
+    QVERIFY(!ValenceMap::runInto(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &v), 0, 2, 3, into.data(), 5,
+                                 &intoA, nullptr));
+    QCOMPARE(into.at(0).a, 42.0);
+    QCOMPARE(total(intoA), 6);
+    QVERIFY(!ValenceMap::prepare(points, 1 << 13, 1 << 13));
+    QCOMPARE(points.size(), 6);
 }
 
 void TestValenceMap::fits_data()
