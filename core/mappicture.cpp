@@ -77,8 +77,9 @@ QVector<quint8> MapMaskRule::plane(const MapPictureData &data) const
 {
     const qint64 n = data.pixelCount();
     QVector<quint8> out(int(n), 0);
+    quint8 *m = out.data();
     for (qint64 k = 0; k < n; ++k)
-        out[int(k)] = masked(data, k) ? 1 : 0;
+        m[k] = masked(data, k) ? 1 : 0;
     return out;
 }
 
@@ -111,28 +112,77 @@ quint32 MapPicture::colorAt(const MapPictureData &data, const Settings &settings
     return settings.scale.color(v);
 }
 
-void MapPicture::render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride)
+namespace {
+
+// Runs part(iy0, iy1) over bands of the ny rows on the cores, once the map is large enough
+// to repay the threads.
+template <typename Part>
+void overRows(qint64 pixels, int ny, const Part &part)
+{
+    const int parts = int(std::clamp<qint64>(pixels / (1 << 16), 1, std::max(1u, std::thread::hardware_concurrency())));
+    ParallelParts::run(parts, [&](int i) { part(int(qint64(ny) * i / parts), int(qint64(ny) * (i + 1) / parts)); });
+}
+
+} // namespace
+
+void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const MapMaskRule &rule, double *out,
+                        quint8 *maskOut)
+{
+    const int nx = data.nx;
+    const MapPoint *points = data.points.constData();
+    const qint64 pointCount = data.points.size();
+    const double *absorbance = data.absorbance.constData();
+    const qint64 absorbanceCount = data.absorbance.size();
+    const double v1 = data.v1, v2 = data.v2;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // MapMaskRule::masked and MapPictureData::value written out over raw arrays: this runs
+    // over every pixel of a large map at each change of quantity or mask.
+    overRows(data.pixelCount(), data.ny, [&](int iy0, int iy1) {
+        for (qint64 k = qint64(iy0) * nx, end = qint64(iy1) * nx; k < end; ++k) {
+            bool masked = true;
+            double q = nan;
+            if (k < pointCount) {
+                const MapPoint &p = points[k];
+                const double v = v1 * p.a + v2 * (1 - p.a);
+                masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness
+                    || (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
+                switch (quantity) {
+                case MapQuantity::Valence: q = v; break;
+                case MapQuantity::A: q = p.a; break;
+                case MapQuantity::Thickness: q = p.t; break;
+                case MapQuantity::Absorbance: q = k < absorbanceCount ? absorbance[k] : nan; break;
+                }
+            }
+            if (maskOut)
+                maskOut[k] = masked ? 1 : 0;
+            out[k] = masked || !std::isfinite(q) ? nan : q;
+        }
+    });
+}
+
+void MapPicture::colour(const double *values, int nx, int ny, const MapColorScale &scale, quint32 *out,
+                        qsizetype stride)
+{
+    if (nx <= 0 || ny <= 0)
+        return;
+    const quint32 *table = ColorMap::table(scale.kind());
+    const quint32 maskColor = ColorMap::maskColor(scale.kind());
+    overRows(qint64(nx) * ny, ny, [&](int iy0, int iy1) {
+        for (int iy = iy0; iy < iy1; ++iy) {
+            const double *v = values + qint64(iy) * nx;
+            quint32 *line = out + qsizetype(iy) * stride;
+            for (int ix = 0; ix < nx; ++ix)
+                line[ix] = std::isnan(v[ix]) ? maskColor : table[scale.entry(v[ix])];
+        }
+    });
+}
+
+void MapPicture::render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride,
+                        quint8 *maskOut)
 {
     if (data.pixelCount() == 0)
         return;
-    const quint32 *table = ColorMap::table(settings.scale.kind());
-    const quint32 maskColor = ColorMap::maskColor(settings.scale.kind());
-    const MapColorScale &scale = settings.scale;
-    const MapMaskRule &mask = settings.mask;
-    const int nx = data.nx, ny = data.ny;
-    // A few rows per part keep the threads' start-up small beside the work of a large map.
-    const int parts = int(std::clamp<qint64>(data.pixelCount() / (1 << 18), 1,
-                                             std::max(1u, std::thread::hardware_concurrency())));
-    ParallelParts::run(parts, [&](int part) {
-        const int y0 = int(qint64(ny) * part / parts), y1 = int(qint64(ny) * (part + 1) / parts);
-        for (int iy = y0; iy < y1; ++iy) {
-            quint32 *line = out + qsizetype(iy) * stride;
-            const qint64 k0 = qint64(iy) * nx;
-            for (int ix = 0; ix < nx; ++ix) {
-                const qint64 k = k0 + ix;
-                const double v = data.value(settings.quantity, k);
-                line[ix] = !std::isfinite(v) || mask.masked(data, k) ? maskColor : table[scale.entry(v)];
-            }
-        }
-    });
+    std::vector<double> shown(size_t(data.pixelCount()));
+    values(data, settings.quantity, settings.mask, shown.data(), maskOut);
+    colour(shown.data(), data.nx, data.ny, settings.scale, out, stride);
 }

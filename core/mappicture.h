@@ -143,8 +143,20 @@ public:
     static quint32 colorAt(const MapPictureData &data, const Settings &settings, qint64 k);
     // Writes every pixel's colour: pixel (ix, iy) goes to out[iy * stride + ix], so line iy
     // of the output is image row iy (the widgets turn it to the axes' directions). out must
-    // hold ny lines of stride >= nx entries. The rows are shared among the cores.
-    static void render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride);
+    // hold ny lines of stride >= nx entries. With maskOut (nx * ny bytes) the same pass writes
+    // the mask plane, as MapMaskRule::plane would. The rows are shared among the cores.
+    static void render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride,
+                       quint8 *maskOut = nullptr);
+
+    // render in its two steps, for a view that keeps the values between them: a change of
+    // range or colour map then only colours again.
+    // The value of quantity at every pixel (nx * ny doubles, pixel k at out[k]), NaN where the
+    // mask hides the pixel or the value is not finite; with maskOut also the mask plane.
+    static void values(const MapPictureData &data, MapQuantity quantity, const MapMaskRule &rule, double *out,
+                       quint8 *maskOut = nullptr);
+    // The colour of every value: the mask colour for NaN, the scale's colour otherwise.
+    static void colour(const double *values, int nx, int ny, const MapColorScale &scale, quint32 *out,
+                       qsizetype stride);
 };
 
 #endif

@@ -106,18 +106,28 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
 
 void MapPanel::setMap(const MapPictureData &data)
 {
-    picture->setMap(data);
-    // Auto ranges follow the new map; typed ones stay.
-    quantityChosen();
-    applyMask();
+    // One build of the picture: settings first, then the map with them.
+    MapPicture::Settings settings;
+    settings.quantity = MapQuantity(quantity->currentIndex());
+    settings.scale = MapColorScale(ColorMap::Kind(colorMap->currentIndex()), wantedRange(), typed(centre));
+    settings.mask = maskRule();
+    picture->setMap(data, settings);
+    showRange();
+    // An Auto valence range is known only now, with the map.
+    if (outsideRange->isChecked() && modes.at(int(MapQuantity::Valence)) == RangeMode::Auto)
+        applyMask();
+    else
+        emitPlotMask();
 }
 
 void MapPanel::setValenceHistogramRange(double lo, double hi)
 {
     histogramRange = {std::min(lo, hi), std::max(lo, hi)};
-    if (quantity->currentIndex() == int(MapQuantity::Valence) && !chosen.at(0).valid())
-        quantityChosen();
-    applyMask();
+    if (modes.at(int(MapQuantity::Valence)) == RangeMode::Default) {
+        if (quantity->currentIndex() == int(MapQuantity::Valence))
+            quantityChosen();
+        applyMask();
+    }
 }
 
 bool MapPanel::maskAppliesToPlots() const
@@ -127,15 +137,32 @@ bool MapPanel::maskAppliesToPlots() const
 
 MapRange MapPanel::valenceRange() const
 {
-    const MapRange &typedRange = chosen.at(int(MapQuantity::Valence));
-    return typedRange.valid() ? typedRange : histogramRange;
+    const int v = int(MapQuantity::Valence);
+    switch (modes.at(v)) {
+    case RangeMode::Typed: return typedRanges.at(v);
+    case RangeMode::Auto: return picture->settings().quantity == MapQuantity::Valence
+            ? picture->settings().scale.range()
+            : MapRange::percentiles(picture->map(), MapQuantity::Valence);
+    case RangeMode::Default: break;
+    }
+    return histogramRange;
+}
+
+MapRange MapPanel::wantedRange() const
+{
+    const int q = quantity->currentIndex();
+    switch (modes.at(q)) {
+    case RangeMode::Typed: return typedRanges.at(q);
+    case RangeMode::Auto: return {};
+    case RangeMode::Default: break;
+    }
+    return q == int(MapQuantity::Valence) ? histogramRange : MapRange();
 }
 
 void MapPanel::quantityChosen()
 {
-    const auto q = MapQuantity(quantity->currentIndex());
-    picture->setQuantity(q);
-    const MapRange r = q == MapQuantity::Valence ? valenceRange() : chosen.at(int(q));
+    picture->setQuantity(MapQuantity(quantity->currentIndex()));
+    const MapRange r = wantedRange();
     if (r.valid())
         picture->setRange(r);
     else
@@ -145,7 +172,8 @@ void MapPanel::quantityChosen()
 
 void MapPanel::autoRange()
 {
-    chosen[quantity->currentIndex()] = picture->autoRange();
+    modes[quantity->currentIndex()] = RangeMode::Auto;
+    picture->autoRange();
     showRange();
     applyMask();
 }
@@ -157,7 +185,10 @@ void MapPanel::rangeTyped()
         showRange(); // back to the range in force
         return;
     }
-    chosen[quantity->currentIndex()] = r;
+    if (r.from == picture->settings().scale.range().from && r.to == picture->settings().scale.range().to)
+        return; // the fields as shown: nothing typed
+    modes[quantity->currentIndex()] = RangeMode::Typed;
+    typedRanges[quantity->currentIndex()] = r;
     picture->setRange(r);
     applyMask();
 }
@@ -169,7 +200,7 @@ void MapPanel::showRange()
     to->setText(r.valid() ? number(r.to) : QString());
 }
 
-void MapPanel::applyMask()
+MapMaskRule MapPanel::maskRule() const
 {
     MapMaskRule rule;
     const double t = typed(threshold);
@@ -177,7 +208,17 @@ void MapPanel::applyMask()
         rule.minThickness = t;
     rule.valenceRange = valenceRange();
     rule.outsideValenceRange = outsideRange->isChecked() && rule.valenceRange.valid();
-    picture->setMaskRule(rule);
+    return rule;
+}
+
+void MapPanel::applyMask()
+{
+    picture->setMaskRule(maskRule());
+    emitPlotMask();
+}
+
+void MapPanel::emitPlotMask()
+{
     emit plotMaskChanged(maskPlots->isChecked() ? picture->maskPlane() : QVector<quint8>());
 }
 

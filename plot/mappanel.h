@@ -56,6 +56,10 @@ signals:
     void plotMaskChanged(const QVector<quint8> &mask);
 
 private:
+    // How the range of a quantity is set: its default (the valence histogram's From..To
+    // for the valence, Auto for the rest), Auto (again at every new map) or typed.
+    enum class RangeMode { Default, Auto, Typed };
+
     void quantityChosen();
     void rangeTyped();
     void applyMask();
@@ -64,6 +68,10 @@ private:
     void exportPicture();
     void saveMask();
     MapRange valenceRange() const;
+    // The range the fields ask for, for the quantity shown; invalid for Auto.
+    MapRange wantedRange() const;
+    MapMaskRule maskRule() const;
+    void emitPlotMask();
 
     MapView *picture;
     QComboBox *quantity;
@@ -80,8 +88,9 @@ private:
     QPushButton *saveMaskButton;
     QPushButton *exportButton;
     QLabel *status;
-    // Per quantity, the range the user typed or took with Auto (invalid: none yet).
-    QVector<MapRange> chosen = QVector<MapRange>(kMapQuantities);
+    // Per quantity, how its range is set and the range typed.
+    QVector<RangeMode> modes = QVector<RangeMode>(kMapQuantities, RangeMode::Default);
+    QVector<MapRange> typedRanges = QVector<MapRange>(kMapQuantities);
     MapRange histogramRange;
 };
 

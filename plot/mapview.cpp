@@ -66,7 +66,13 @@ MapView::MapView(QWidget *parent) : QWidget(parent)
 
 void MapView::setMap(const MapPictureData &map)
 {
+    setMap(map, pictureSettings);
+}
+
+void MapView::setMap(const MapPictureData &map, const MapPicture::Settings &settings)
+{
     data = map;
+    pictureSettings = settings;
     geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
     highlighted.clear();
     selected.clear();
@@ -90,7 +96,7 @@ void MapView::setColorMap(ColorMap::Kind kind)
 {
     const MapColorScale &s = pictureSettings.scale;
     pictureSettings.scale = MapColorScale(kind, s.range(), s.centre());
-    rebuild();
+    recolour();
 }
 
 void MapView::setRange(const MapRange &range)
@@ -99,7 +105,7 @@ void MapView::setRange(const MapRange &range)
         return;
     const MapColorScale &s = pictureSettings.scale;
     pictureSettings.scale = MapColorScale(s.kind(), range, s.centre());
-    rebuild();
+    recolour();
 }
 
 MapRange MapView::autoRange()
@@ -113,7 +119,7 @@ void MapView::setCentre(double centre)
 {
     const MapColorScale &s = pictureSettings.scale;
     pictureSettings.scale = MapColorScale(s.kind(), s.range(), centre);
-    rebuild();
+    recolour();
 }
 
 void MapView::setMaskRule(const MapMaskRule &rule)
@@ -124,15 +130,27 @@ void MapView::setMaskRule(const MapMaskRule &rule)
 
 void MapView::rebuild()
 {
-    mask = pictureSettings.mask.plane(data);
+    if (data.pixelCount() == 0) {
+        shown.clear();
+        mask.clear();
+    } else {
+        shown.resize(int(data.pixelCount()));
+        mask.resize(int(data.pixelCount()));
+        MapPicture::values(data, pictureSettings.quantity, pictureSettings.mask, shown.data(), mask.data());
+    }
+    recolour();
+}
+
+void MapView::recolour()
+{
     if (data.pixelCount() == 0) {
         colours = QImage();
     } else {
         if (colours.width() != data.nx || colours.height() != data.ny)
             colours = QImage(data.nx, data.ny, QImage::Format_RGB32);
         if (!colours.isNull())
-            MapPicture::render(data, pictureSettings, reinterpret_cast<quint32 *>(colours.bits()),
-                               colours.bytesPerLine() / 4);
+            MapPicture::colour(shown.constData(), data.nx, data.ny, pictureSettings.scale,
+                               reinterpret_cast<quint32 *>(colours.bits()), colours.bytesPerLine() / 4);
     }
     update();
     emit pictureChanged();

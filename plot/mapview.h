@@ -35,6 +35,9 @@ public:
     // cleared; quantity, colour map, range and mask are kept. A range that is not valid is
     // replaced by the Auto range.
     void setMap(const MapPictureData &data);
+    // The same with all picture settings at once: the picture is built once. An invalid
+    // range in the settings' scale is replaced by the Auto range.
+    void setMap(const MapPictureData &data, const MapPicture::Settings &settings);
     const MapPictureData &map() const { return data; }
     const MapGeometry &mapGeometry() const { return geom; }
 
@@ -118,7 +121,10 @@ private:
     };
     enum class Drag { None, Rectangle, Lasso, Pan };
 
+    // The values and mask anew (data, quantity or mask changed), then the colours.
     void rebuild();
+    // The colours only (range, colour map or centre changed).
+    void recolour();
     void rebuildHighlight();
     void setRegion(const QVector<quint8> &pixels, const QVector<QPointF> &outline);
     QRectF plotRect(const QSize &size) const;
@@ -132,6 +138,7 @@ private:
     MapGeometry geom;
     MapPicture::Settings pictureSettings;
     QVector<quint8> mask;
+    QVector<double> shown; // the quantity shown, NaN where masked or not finite
     QImage colours;
     QVector<quint8> highlighted;
     QImage highlightImage;

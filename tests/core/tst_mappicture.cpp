@@ -210,6 +210,10 @@ void TestMapPicture::maskedAndNonFinitePixelsTakeTheMaskColour()
     QCOMPARE(plane.at(0), quint8(1));
     QCOMPARE(plane.at(31 * 32), quint8(0));
     QCOMPARE(plane.at(5 * 32 + 30), quint8(1));
+    // The picture's own pass writes the same plane.
+    QVector<quint8> fromPicture(32 * 32, 7);
+    MapPicture::render(data, settings, image.data(), 32, fromPicture.data());
+    QCOMPARE(fromPicture, plane);
 }
 
 void TestMapPicture::autoRangeIsFirstToNinetyNinthPercentile_data()

@@ -271,7 +271,24 @@ void TestMapView::panelTurnsFieldsIntoSettings()
     panel.colorMapBox()->setCurrentIndex(ColorMap::Cividis);
     emit panel.colorMapBox()->activated(ColorMap::Cividis);
     QCOMPARE(v->settings().scale.kind(), ColorMap::Cividis);
+    // Auto follows a new map, which is drawn once.
+    panel.autoRange();
+    MapPictureData thinner = data;
+    for (MapPoint &p : thinner.points)
+        p.t *= 0.5;
+    QSignalSpy built(v, &MapView::pictureChanged);
+    panel.setMap(thinner);
+    QCOMPARE(built.count(), 1);
+    QCOMPARE(v->settings().scale.range().from, MapRange::percentiles(thinner, MapQuantity::Thickness).from);
+    QCOMPARE(v->settings().scale.kind(), ColorMap::Cividis);
+    QCOMPARE(v->settings().mask.minThickness, 0.6);
+
+    // The region's statistics leave masked pixels out: t/ts is now below 0.6 everywhere.
     v->selectRectangle(11, 15, 11, 15);
+    QVERIFY2(panel.regionLabel()->text().startsWith(QStringLiteral("Region: 0 pixel(s)")),
+             qPrintable(panel.regionLabel()->text()));
+    panel.thresholdEdit()->clear();
+    emit panel.thresholdEdit()->editingFinished();
     QVERIFY2(panel.regionLabel()->text().contains(QStringLiteral("valence 2.25 \u00b1 nan")),
              qPrintable(panel.regionLabel()->text()));
 }
