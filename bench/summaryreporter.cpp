@@ -246,5 +246,26 @@ void SummaryReporter::Finalize()
                                                        ? std::string(": ") + verdict(seconds(*run) < 0.1)
                                                        : ""));
     }
+    {
+        // 10. The map picture: building the colour image, and one paint of it.
+        const struct
+        {
+            const char *name;
+            const char *what;
+            double goal;
+        } pictures[] = {{"BM_MapPictureBuild/side:1024/range_only:0", "map picture 1024x1024: mask changed", 0.03},
+                        {"BM_MapPictureBuild/side:4096/range_only:0", "map picture 4096x4096: mask changed", 0.2},
+                        {"BM_MapPictureBuild/side:1024/range_only:1", "map picture 1024x1024: range changed", 0.03},
+                        {"BM_MapPictureBuild/side:4096/range_only:1", "map picture 4096x4096: range changed", 0.2},
+                        {"BM_MapPicturePaint/side:1024", "map picture 1024x1024: one paint", 0},
+                        {"BM_MapPicturePaint/side:4096", "map picture 4096x4096: one paint", 0}};
+        for (const auto &m : pictures) {
+            const Run *run = find(m.name);
+            std::string goal = m.goal > 0 ? format("goal <= %.0f ms", m.goal * 1000) : std::string();
+            if (run && !run->error_occurred && m.goal > 0)
+                goal += std::string(": ") + verdict(seconds(*run) <= m.goal);
+            line("10", m.what, m.name, m.goal > 0 ? "Mpx/s" : "", goal);
+        }
+    }
     std::fflush(stdout);
 }

@@ -733,6 +733,150 @@
     </message>
 </context>
 <context>
+    <name>MapPanel</name>
+    <message>
+        <source>Valence</source>
+        <translation>価数</translation>
+    </message>
+    <message>
+        <source>a</source>
+        <translation>a</translation>
+    </message>
+    <message>
+        <source>t/ts</source>
+        <translation>t/ts</translation>
+    </message>
+    <message>
+        <source>Absorbance (V row)</source>
+        <translation>吸光度 (変化点の行)</translation>
+    </message>
+    <message>
+        <source>Viridis</source>
+        <translation>Viridis</translation>
+    </message>
+    <message>
+        <source>Cividis</source>
+        <translation>Cividis</translation>
+    </message>
+    <message>
+        <source>Grey</source>
+        <translation>グレー</translation>
+    </message>
+    <message>
+        <source>Diverging</source>
+        <translation>発散型</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>The 1st to 99th percentile of the values shown</source>
+        <translation>表示中の値の1～99パーセンタイル</translation>
+    </message>
+    <message>
+        <source>The value at the middle of the diverging colour map (empty: the middle of the range)</source>
+        <translation>発散型カラーマップの中央に置く値 (空欄: 範囲の中央)</translation>
+    </message>
+    <message>
+        <source>Pixels whose t/ts is below this value are masked (empty: none)</source>
+        <translation>t/ts がこの値より小さいピクセルをマスクします (空欄: なし)</translation>
+    </message>
+    <message>
+        <source>Mask valence outside range</source>
+        <translation>範囲外の価数をマスク</translation>
+    </message>
+    <message>
+        <source>Mask histograms and t/a plot</source>
+        <translation>ヒストグラムと t/a 図にもマスクを適用</translation>
+    </message>
+    <message>
+        <source>Clear region</source>
+        <translation>領域を解除</translation>
+    </message>
+    <message>
+        <source>Save mask...</source>
+        <translation>マスクを保存...</translation>
+    </message>
+    <message>
+        <source>Export PNG...</source>
+        <translation>PNG に書き出し...</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>表示</translation>
+    </message>
+    <message>
+        <source>Colours</source>
+        <translation>カラー</translation>
+    </message>
+    <message>
+        <source>Centre</source>
+        <translation>中央</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>Mask t/ts below</source>
+        <translation>t/ts 下限でマスク</translation>
+    </message>
+    <message>
+        <source>No region: drag a rectangle, or Ctrl + drag a lasso</source>
+        <translation>領域なし: ドラッグで矩形、Ctrl + ドラッグで投げ縄を選択</translation>
+    </message>
+    <message>
+        <source>Export the map picture</source>
+        <translation>マップ画像の書き出し</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 画像 (*.png)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>Save the region as a mask image</source>
+        <translation>領域をマスク画像として保存</translation>
+    </message>
+    <message numerus="yes">
+        <source>Region: %n pixel(s)  valence %1 ± %2  t/ts %3 ± %4</source>
+        <translation>
+            <numerusform>領域: %n ピクセル  価数 %1 ± %2  t/ts %3 ± %4</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MapView</name>
+    <message>
+        <source>Pixel (%1, %2)  x %3  y %4  valence %5  a %6  t/ts %7</source>
+        <translation>ピクセル (%1, %2)  x %3  y %4  価数 %5  a %6  t/ts %7</translation>
+    </message>
+    <message>
+        <source>  absorbance %1</source>
+        <translation>  吸光度 %1</translation>
+    </message>
+    <message>
+        <source>  (masked)</source>
+        <translation>  (マスク)</translation>
+    </message>
+    <message>
+        <source>x (pixels)</source>
+        <translation>x (ピクセル)</translation>
+    </message>
+    <message>
+        <source>y (pixels)</source>
+        <translation>y (ピクセル)</translation>
+    </message>
+</context>
+<context>
     <name>PopBase</name>
     <message>
         <source>Frame</source>

@@ -1,0 +1,188 @@
+#include "mappicture.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "a2ddata.h"
+#include "parallelparts.h"
+
+double MapPictureData::value(MapQuantity q, qint64 k) const
+{
+    switch (q) {
+    case MapQuantity::Valence: return valence(k);
+    case MapQuantity::A:
+        return k >= 0 && k < points.size() ? points.at(int(k)).a : std::numeric_limits<double>::quiet_NaN();
+    case MapQuantity::Thickness: return thickness(k);
+    case MapQuantity::Absorbance:
+        return k >= 0 && k < absorbance.size() ? absorbance.at(int(k)) : std::numeric_limits<double>::quiet_NaN();
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+QVector<double> MapPictureData::absorbanceOf(const A2DData &vRow, int nx, int ny)
+{
+    QVector<double> out;
+    if (nx <= 0 || ny <= 0)
+        return out;
+    out.reserve(nx * ny);
+    for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix)
+            out.append(vRow.absorbanceAt(qint64(iy) * vRow.nx + ix));
+    return out;
+}
+
+namespace {
+
+// The value at fraction p of the sorted values, by linear interpolation between the two
+// nearest; values is reordered.
+double percentile(std::vector<double> &values, double p)
+{
+    const double pos = std::clamp(p, 0.0, 1.0) * double(values.size() - 1);
+    const size_t below = size_t(pos);
+    std::nth_element(values.begin(), values.begin() + below, values.end());
+    const double lo = values[below];
+    if (below + 1 >= values.size())
+        return lo;
+    // The next value up is the least of those above the one just placed.
+    const double hi = *std::min_element(values.begin() + below + 1, values.end());
+    return lo + (pos - double(below)) * (hi - lo);
+}
+
+} // namespace
+
+MapRange MapRange::percentiles(const MapPictureData &data, MapQuantity q, double low, double high)
+{
+    std::vector<double> values;
+    const qint64 n = data.pixelCount();
+    values.reserve(size_t(n));
+    for (qint64 k = 0; k < n; ++k) {
+        const double v = data.value(q, k);
+        if (std::isfinite(v))
+            values.push_back(v);
+    }
+    MapRange r;
+    if (values.empty())
+        return r;
+    r.from = percentile(values, low);
+    r.to = percentile(values, high);
+    if (!(r.from < r.to)) {
+        const double v = r.from;
+        r.from = v - 0.5;
+        r.to = v + 0.5;
+    }
+    return r;
+}
+
+QVector<quint8> MapMaskRule::plane(const MapPictureData &data) const
+{
+    const qint64 n = data.pixelCount();
+    QVector<quint8> out(int(n), 0);
+    quint8 *m = out.data();
+    for (qint64 k = 0; k < n; ++k)
+        m[k] = masked(data, k) ? 1 : 0;
+    return out;
+}
+
+MapColorScale::MapColorScale(ColorMap::Kind kind, const MapRange &range, double centre)
+    : colorMap(kind), valueRange(range)
+{
+    lowStart = range.from;
+    if (kind == ColorMap::Diverging) {
+        middle = std::isfinite(centre) && centre > range.from && centre < range.to ? centre
+                                                                                  : range.from + (range.to - range.from) / 2;
+        lowScale = kHalf / (middle - range.from);
+        highScale = kHalf / (range.to - middle);
+    } else {
+        // Every finite value lies below an infinite middle: one scale over the whole table.
+        middle = std::numeric_limits<double>::infinity();
+        lowScale = ColorMap::kSize / (range.to - range.from);
+    }
+}
+
+quint32 MapColorScale::color(double v) const
+{
+    return ColorMap::table(colorMap)[entry(v)];
+}
+
+quint32 MapPicture::colorAt(const MapPictureData &data, const Settings &settings, qint64 k)
+{
+    const double v = data.value(settings.quantity, k);
+    if (!std::isfinite(v) || settings.mask.masked(data, k))
+        return ColorMap::maskColor(settings.scale.kind());
+    return settings.scale.color(v);
+}
+
+namespace {
+
+// Runs part(iy0, iy1) over bands of the ny rows on the cores, once the map is large enough
+// to repay the threads.
+template <typename Part>
+void overRows(qint64 pixels, int ny, const Part &part)
+{
+    const int parts = int(std::clamp<qint64>(pixels / (1 << 16), 1, std::max(1u, std::thread::hardware_concurrency())));
+    ParallelParts::run(parts, [&](int i) { part(int(qint64(ny) * i / parts), int(qint64(ny) * (i + 1) / parts)); });
+}
+
+} // namespace
+
+void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const MapMaskRule &rule, double *out,
+                        quint8 *maskOut)
+{
+    const int nx = data.nx;
+    const MapPoint *points = data.points.constData();
+    const qint64 pointCount = data.points.size();
+    const double *absorbance = data.absorbance.constData();
+    const qint64 absorbanceCount = data.absorbance.size();
+    const double v1 = data.v1, v2 = data.v2;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // MapMaskRule::masked and MapPictureData::value written out over raw arrays: this runs
+    // over every pixel of a large map at each change of quantity or mask.
+    overRows(data.pixelCount(), data.ny, [&](int iy0, int iy1) {
+        for (qint64 k = qint64(iy0) * nx, end = qint64(iy1) * nx; k < end; ++k) {
+            bool masked = true;
+            double q = nan;
+            if (k < pointCount) {
+                const MapPoint &p = points[k];
+                const double v = v1 * p.a + v2 * (1 - p.a);
+                masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness
+                    || (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
+                switch (quantity) {
+                case MapQuantity::Valence: q = v; break;
+                case MapQuantity::A: q = p.a; break;
+                case MapQuantity::Thickness: q = p.t; break;
+                case MapQuantity::Absorbance: q = k < absorbanceCount ? absorbance[k] : nan; break;
+                }
+            }
+            if (maskOut)
+                maskOut[k] = masked ? 1 : 0;
+            out[k] = masked || !std::isfinite(q) ? nan : q;
+        }
+    });
+}
+
+void MapPicture::colour(const double *values, int nx, int ny, const MapColorScale &scale, quint32 *out,
+                        qsizetype stride)
+{
+    if (nx <= 0 || ny <= 0)
+        return;
+    const quint32 *table = ColorMap::table(scale.kind());
+    const quint32 maskColor = ColorMap::maskColor(scale.kind());
+    overRows(qint64(nx) * ny, ny, [&](int iy0, int iy1) {
+        for (int iy = iy0; iy < iy1; ++iy) {
+            const double *v = values + qint64(iy) * nx;
+            quint32 *line = out + qsizetype(iy) * stride;
+            for (int ix = 0; ix < nx; ++ix)
+                line[ix] = std::isnan(v[ix]) ? maskColor : table[scale.entry(v[ix])];
+        }
+    });
+}
+
+void MapPicture::render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride,
+                        quint8 *maskOut)
+{
+    if (data.pixelCount() == 0)
+        return;
+    std::vector<double> shown(size_t(data.pixelCount()));
+    values(data, settings.quantity, settings.mask, shown.data(), maskOut);
+    colour(shown.data(), data.nx, data.ny, settings.scale, out, stride);
+}

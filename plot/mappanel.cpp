@@ -1,0 +1,253 @@
+#include "mappanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "mapview.h"
+
+namespace {
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+// A typed number, or NaN for an empty field or a text that is no number.
+double typed(const QLineEdit *edit)
+{
+    bool ok = false;
+    const double v = edit->text().trimmed().toDouble(&ok);
+    return ok ? v : std::nan("");
+}
+
+} // namespace
+
+MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
+{
+    picture = new MapView(this);
+    quantity = new QComboBox(this);
+    quantity->addItems({tr("Valence"), tr("a"), tr("t/ts"), tr("Absorbance (V row)")});
+    colorMap = new QComboBox(this);
+    colorMap->addItems({tr("Viridis"), tr("Cividis"), tr("Grey"), tr("Diverging")});
+    from = new QLineEdit(this);
+    to = new QLineEdit(this);
+    autoButton = new QPushButton(tr("Auto"), this);
+    autoButton->setToolTip(tr("The 1st to 99th percentile of the values shown"));
+    centre = new QLineEdit(this);
+    centre->setToolTip(tr("The value at the middle of the diverging colour map (empty: the middle of the range)"));
+    threshold = new QLineEdit(this);
+    threshold->setToolTip(tr("Pixels whose t/ts is below this value are masked (empty: none)"));
+    outsideRange = new QCheckBox(tr("Mask valence outside range"), this);
+    maskPlots = new QCheckBox(tr("Mask histograms and t/a plot"), this);
+    regionText = new QLabel(this);
+    clearButton = new QPushButton(tr("Clear region"), this);
+    saveMaskButton = new QPushButton(tr("Save mask..."), this);
+    exportButton = new QPushButton(tr("Export PNG..."), this);
+    status = new QLabel(this);
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    for (QLineEdit *e : {from, to, centre, threshold})
+        e->setMaximumWidth(80);
+    auto *controls = new QGridLayout;
+    controls->addWidget(new QLabel(tr("Show"), this), 0, 0);
+    controls->addWidget(quantity, 0, 1);
+    controls->addWidget(new QLabel(tr("Colours"), this), 0, 2);
+    controls->addWidget(colorMap, 0, 3);
+    controls->addWidget(new QLabel(tr("Centre"), this), 0, 4);
+    controls->addWidget(centre, 0, 5);
+    controls->addWidget(new QLabel(tr("From"), this), 1, 0);
+    controls->addWidget(from, 1, 1);
+    controls->addWidget(new QLabel(tr("To"), this), 1, 2);
+    controls->addWidget(to, 1, 3);
+    controls->addWidget(autoButton, 1, 4);
+    controls->addWidget(new QLabel(tr("Mask t/ts below"), this), 2, 0);
+    controls->addWidget(threshold, 2, 1);
+    controls->addWidget(outsideRange, 2, 2, 1, 2);
+    controls->addWidget(maskPlots, 2, 4, 1, 2);
+    auto *regionRow = new QHBoxLayout;
+    regionRow->addWidget(regionText, 1);
+    regionRow->addWidget(clearButton);
+    regionRow->addWidget(saveMaskButton);
+    regionRow->addWidget(exportButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(picture, 1);
+    layout->addWidget(status);
+    layout->addLayout(regionRow);
+    layout->addLayout(controls);
+
+    connect(quantity, QOverload<int>::of(&QComboBox::activated), this, &MapPanel::quantityChosen);
+    connect(colorMap, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int i) { picture->setColorMap(ColorMap::Kind(i)); });
+    connect(from, &QLineEdit::editingFinished, this, &MapPanel::rangeTyped);
+    connect(to, &QLineEdit::editingFinished, this, &MapPanel::rangeTyped);
+    connect(autoButton, &QPushButton::clicked, this, &MapPanel::autoRange);
+    connect(centre, &QLineEdit::editingFinished, this, [this] { picture->setCentre(typed(centre)); });
+    connect(threshold, &QLineEdit::editingFinished, this, &MapPanel::applyMask);
+    connect(outsideRange, &QCheckBox::toggled, this, &MapPanel::applyMask);
+    connect(maskPlots, &QCheckBox::toggled, this, &MapPanel::applyMask);
+    connect(clearButton, &QPushButton::clicked, picture, &MapView::clearRegion);
+    connect(saveMaskButton, &QPushButton::clicked, this, &MapPanel::saveMask);
+    connect(exportButton, &QPushButton::clicked, this, &MapPanel::exportPicture);
+    connect(picture, &MapView::readout, status, &QLabel::setText);
+    connect(picture, &MapView::regionChanged, this, &MapPanel::showRegion);
+    connect(picture, &MapView::pictureChanged, this, &MapPanel::showRegion);
+    showRegion();
+}
+
+void MapPanel::setMap(const MapPictureData &data)
+{
+    // One build of the picture: settings first, then the map with them.
+    MapPicture::Settings settings;
+    settings.quantity = MapQuantity(quantity->currentIndex());
+    settings.scale = MapColorScale(ColorMap::Kind(colorMap->currentIndex()), wantedRange(), typed(centre));
+    settings.mask = maskRule();
+    picture->setMap(data, settings);
+    showRange();
+    // An Auto valence range is known only now, with the map.
+    if (outsideRange->isChecked() && modes.at(int(MapQuantity::Valence)) == RangeMode::Auto)
+        applyMask();
+    else
+        emitPlotMask();
+}
+
+void MapPanel::setValenceHistogramRange(double lo, double hi)
+{
+    histogramRange = {std::min(lo, hi), std::max(lo, hi)};
+    if (modes.at(int(MapQuantity::Valence)) == RangeMode::Default) {
+        if (quantity->currentIndex() == int(MapQuantity::Valence))
+            quantityChosen();
+        applyMask();
+    }
+}
+
+bool MapPanel::maskAppliesToPlots() const
+{
+    return maskPlots->isChecked();
+}
+
+MapRange MapPanel::valenceRange() const
+{
+    const int v = int(MapQuantity::Valence);
+    switch (modes.at(v)) {
+    case RangeMode::Typed: return typedRanges.at(v);
+    case RangeMode::Auto: return picture->settings().quantity == MapQuantity::Valence
+            ? picture->settings().scale.range()
+            : MapRange::percentiles(picture->map(), MapQuantity::Valence);
+    case RangeMode::Default: break;
+    }
+    return histogramRange;
+}
+
+MapRange MapPanel::wantedRange() const
+{
+    const int q = quantity->currentIndex();
+    switch (modes.at(q)) {
+    case RangeMode::Typed: return typedRanges.at(q);
+    case RangeMode::Auto: return {};
+    case RangeMode::Default: break;
+    }
+    return q == int(MapQuantity::Valence) ? histogramRange : MapRange();
+}
+
+void MapPanel::quantityChosen()
+{
+    picture->setQuantity(MapQuantity(quantity->currentIndex()));
+    const MapRange r = wantedRange();
+    if (r.valid())
+        picture->setRange(r);
+    else
+        picture->autoRange();
+    showRange();
+}
+
+void MapPanel::autoRange()
+{
+    modes[quantity->currentIndex()] = RangeMode::Auto;
+    picture->autoRange();
+    showRange();
+    applyMask();
+}
+
+void MapPanel::rangeTyped()
+{
+    const MapRange r{typed(from), typed(to)};
+    if (!r.valid()) {
+        showRange(); // back to the range in force
+        return;
+    }
+    if (r.from == picture->settings().scale.range().from && r.to == picture->settings().scale.range().to)
+        return; // the fields as shown: nothing typed
+    modes[quantity->currentIndex()] = RangeMode::Typed;
+    typedRanges[quantity->currentIndex()] = r;
+    picture->setRange(r);
+    applyMask();
+}
+
+void MapPanel::showRange()
+{
+    const MapRange &r = picture->settings().scale.range();
+    from->setText(r.valid() ? number(r.from) : QString());
+    to->setText(r.valid() ? number(r.to) : QString());
+}
+
+MapMaskRule MapPanel::maskRule() const
+{
+    MapMaskRule rule;
+    const double t = typed(threshold);
+    if (std::isfinite(t))
+        rule.minThickness = t;
+    rule.valenceRange = valenceRange();
+    rule.outsideValenceRange = outsideRange->isChecked() && rule.valenceRange.valid();
+    return rule;
+}
+
+void MapPanel::applyMask()
+{
+    picture->setMaskRule(maskRule());
+    emitPlotMask();
+}
+
+void MapPanel::emitPlotMask()
+{
+    emit plotMaskChanged(maskPlots->isChecked() ? picture->maskPlane() : QVector<quint8>());
+}
+
+void MapPanel::showRegion()
+{
+    const bool any = !picture->region().isEmpty();
+    clearButton->setEnabled(any);
+    if (!any) {
+        regionText->setText(tr("No region: drag a rectangle, or Ctrl + drag a lasso"));
+        return;
+    }
+    const RegionStats s = picture->regionStats();
+    regionText->setText(tr("Region: %n pixel(s)  valence %1 \u00b1 %2  t/ts %3 \u00b1 %4", nullptr, int(s.count))
+                            .arg(number(s.meanValence), number(s.sdValence), number(s.meanThickness),
+                                 number(s.sdThickness)));
+}
+
+void MapPanel::exportPicture()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export the map picture"), QString(),
+                                                      tr("PNG images (*.png)"));
+    if (!path.isEmpty() && !picture->exportPng(path))
+        QMessageBox::warning(this, tr("Export the map picture"), tr("Cannot write %1").arg(path));
+}
+
+void MapPanel::saveMask()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the region as a mask image"), QString(),
+                                                      tr("PNG images (*.png)"));
+    if (!path.isEmpty() && !picture->saveRegionImage(path))
+        QMessageBox::warning(this, tr("Save the region as a mask image"), tr("Cannot write %1").arg(path));
+}

@@ -1,0 +1,97 @@
+#ifndef MAPPANEL_H
+#define MAPPANEL_H
+
+#include <QVector>
+#include <QWidget>
+
+#include "mappicture.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class MapView;
+
+// The map picture with its controls: quantity, colour map, range (typed, or Auto), the
+// diverging map's centre, the mask (t/ts threshold, valence outside the range, and whether
+// the mask applies to the histograms and the t/a plot), the region's statistics with Clear
+// and Save mask, PNG export, and a status line with the pixel under the cursor. It only
+// turns its fields into picture settings; the map comes from setMap.
+//
+// The valence range follows the valence histogram's From..To (setValenceHistogramRange)
+// until the user types one or presses Auto; the other quantities start at Auto.
+class MapPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MapPanel(QWidget *parent = nullptr);
+
+    MapView *view() const { return picture; }
+    void setMap(const MapPictureData &data);
+    // The valence histogram's From..To: the valence range while the user has typed none.
+    void setValenceHistogramRange(double from, double to);
+    // Whether the user asked the mask to apply to the histograms and the t/a plot.
+    bool maskAppliesToPlots() const;
+
+    // The controls, for the window's layout and for tests.
+    QComboBox *quantityBox() const { return quantity; }
+    QComboBox *colorMapBox() const { return colorMap; }
+    QLineEdit *fromEdit() const { return from; }
+    QLineEdit *toEdit() const { return to; }
+    QLineEdit *centreEdit() const { return centre; }
+    QLineEdit *thresholdEdit() const { return threshold; }
+    QCheckBox *outsideRangeBox() const { return outsideRange; }
+    QCheckBox *maskPlotsBox() const { return maskPlots; }
+    QLabel *regionLabel() const { return regionText; }
+    QLabel *statusLabel() const { return status; }
+
+public slots:
+    void autoRange();
+
+signals:
+    // The mask plane (one byte per pixel, 1 where masked) that the histograms and the t/a
+    // plot should leave out, or an empty plane when the mask is not to apply to them.
+    void plotMaskChanged(const QVector<quint8> &mask);
+
+private:
+    // How the range of a quantity is set: its default (the valence histogram's From..To
+    // for the valence, Auto for the rest), Auto (again at every new map) or typed.
+    enum class RangeMode { Default, Auto, Typed };
+
+    void quantityChosen();
+    void rangeTyped();
+    void applyMask();
+    void showRange();
+    void showRegion();
+    void exportPicture();
+    void saveMask();
+    MapRange valenceRange() const;
+    // The range the fields ask for, for the quantity shown; invalid for Auto.
+    MapRange wantedRange() const;
+    MapMaskRule maskRule() const;
+    void emitPlotMask();
+
+    MapView *picture;
+    QComboBox *quantity;
+    QComboBox *colorMap;
+    QLineEdit *from;
+    QLineEdit *to;
+    QPushButton *autoButton;
+    QLineEdit *centre;
+    QLineEdit *threshold;
+    QCheckBox *outsideRange;
+    QCheckBox *maskPlots;
+    QLabel *regionText;
+    QPushButton *clearButton;
+    QPushButton *saveMaskButton;
+    QPushButton *exportButton;
+    QLabel *status;
+    // Per quantity, how its range is set and the range typed.
+    QVector<RangeMode> modes = QVector<RangeMode>(kMapQuantities, RangeMode::Default);
+    QVector<MapRange> typedRanges = QVector<MapRange>(kMapQuantities);
+    MapRange histogramRange;
+};
+
+#endif

@@ -1,0 +1,537 @@
+#include "mapview.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Room around the plot: the y labels and title on the left, the x labels and title below,
+// the colour bar and its labels on the right.
+constexpr int kLeft = 70;
+constexpr int kRight = 90;
+constexpr int kTop = 10;
+constexpr int kBottom = 42;
+constexpr int kBarGap = 10;
+constexpr int kBarWidth = 14;
+constexpr double kZoomPerNotch = 1.25; // one wheel notch (120 eighths of a degree)
+constexpr int kMinDrag = 3;            // pixels a drag must move to select
+const QColor kHighlight(255, 0, 255, 150);
+const QColor kOutline(255, 255, 255);
+
+// A step of 1, 2 or 5 times a power of ten that divides span into at most about count parts.
+double niceStep(double span, int count)
+{
+    if (!(span > 0) || !std::isfinite(span))
+        return 0;
+    const double raw = span / std::max(count, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * power >= raw)
+            return m * power;
+    return 10 * power;
+}
+
+QVector<double> ticks(double a, double b, int count)
+{
+    QVector<double> out;
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    const double step = niceStep(hi - lo, count);
+    if (step == 0)
+        return out;
+    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && out.size() < 100; t += step)
+        out.append(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+    return out;
+}
+
+QString number(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+} // namespace
+
+MapView::MapView(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setMinimumSize(kLeft + kRight + 80, kTop + kBottom + 80);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void MapView::setMap(const MapPictureData &map)
+{
+    setMap(map, pictureSettings);
+}
+
+void MapView::setMap(const MapPictureData &map, const MapPicture::Settings &settings)
+{
+    data = map;
+    pictureSettings = settings;
+    geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
+    highlighted.clear();
+    selected.clear();
+    outline.clear();
+    zoomed = false;
+    if (!pictureSettings.scale.range().valid())
+        pictureSettings.scale = MapColorScale(pictureSettings.scale.kind(),
+                                              MapRange::percentiles(data, pictureSettings.quantity),
+                                              pictureSettings.scale.centre());
+    rebuild();
+    rebuildHighlight();
+}
+
+void MapView::setQuantity(MapQuantity q)
+{
+    pictureSettings.quantity = q;
+    rebuild();
+}
+
+void MapView::setColorMap(ColorMap::Kind kind)
+{
+    const MapColorScale &s = pictureSettings.scale;
+    pictureSettings.scale = MapColorScale(kind, s.range(), s.centre());
+    recolour();
+}
+
+void MapView::setRange(const MapRange &range)
+{
+    if (!range.valid())
+        return;
+    const MapColorScale &s = pictureSettings.scale;
+    pictureSettings.scale = MapColorScale(s.kind(), range, s.centre());
+    recolour();
+}
+
+MapRange MapView::autoRange()
+{
+    const MapRange r = MapRange::percentiles(data, pictureSettings.quantity);
+    setRange(r);
+    return r;
+}
+
+void MapView::setCentre(double centre)
+{
+    const MapColorScale &s = pictureSettings.scale;
+    pictureSettings.scale = MapColorScale(s.kind(), s.range(), centre);
+    recolour();
+}
+
+void MapView::setMaskRule(const MapMaskRule &rule)
+{
+    pictureSettings.mask = rule;
+    rebuild();
+}
+
+void MapView::rebuild()
+{
+    if (data.pixelCount() == 0) {
+        shown.clear();
+        mask.clear();
+    } else {
+        shown.resize(int(data.pixelCount()));
+        mask.resize(int(data.pixelCount()));
+        MapPicture::values(data, pictureSettings.quantity, pictureSettings.mask, shown.data(), mask.data());
+    }
+    recolour();
+}
+
+void MapView::recolour()
+{
+    if (data.pixelCount() == 0) {
+        colours = QImage();
+    } else {
+        if (colours.width() != data.nx || colours.height() != data.ny)
+            colours = QImage(data.nx, data.ny, QImage::Format_RGB32);
+        if (!colours.isNull())
+            MapPicture::colour(shown.constData(), data.nx, data.ny, pictureSettings.scale,
+                               reinterpret_cast<quint32 *>(colours.bits()), colours.bytesPerLine() / 4);
+    }
+    update();
+    emit pictureChanged();
+}
+
+void MapView::rebuildHighlight()
+{
+    if (highlighted.isEmpty() || data.pixelCount() == 0) {
+        highlightImage = QImage();
+    } else {
+        highlightImage = QImage(data.nx, data.ny, QImage::Format_ARGB32_Premultiplied);
+        highlightImage.fill(Qt::transparent);
+        const QRgb mark = qPremultiply(kHighlight.rgba());
+        for (int iy = 0; iy < data.ny; ++iy) {
+            QRgb *line = reinterpret_cast<QRgb *>(highlightImage.scanLine(iy));
+            for (int ix = 0; ix < data.nx; ++ix)
+                if (highlighted.value(iy * data.nx + ix))
+                    line[ix] = mark;
+        }
+    }
+    update();
+}
+
+void MapView::highlightValueRange(double from, double to)
+{
+    highlightPixels(MapRegion::valueRange(data, MapQuantity::Valence, std::min(from, to), std::max(from, to)));
+}
+
+void MapView::highlightPixels(const QVector<quint8> &pixels)
+{
+    highlighted = pixels;
+    rebuildHighlight();
+}
+
+void MapView::clearHighlight()
+{
+    highlighted.clear();
+    rebuildHighlight();
+}
+
+RegionStats MapView::regionStats() const
+{
+    return RegionStats::of(data, selected, mask);
+}
+
+void MapView::setRegion(const QVector<quint8> &pixels, const QVector<QPointF> &shape)
+{
+    selected = pixels;
+    outline = shape;
+    update();
+    emit regionChanged(selected);
+}
+
+void MapView::selectRectangle(int ix0, int iy0, int ix1, int iy1)
+{
+    const double x0 = std::min(ix0, ix1) - 0.5, x1 = std::max(ix0, ix1) + 0.5;
+    const double y0 = std::min(iy0, iy1) - 0.5, y1 = std::max(iy0, iy1) + 0.5;
+    setRegion(MapRegion::rectangle(data.nx, data.ny, ix0, iy0, ix1, iy1), {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+void MapView::selectPolygon(const QVector<QPointF> &vertices)
+{
+    setRegion(MapRegion::polygon(data.nx, data.ny, vertices), vertices);
+}
+
+void MapView::clearRegion()
+{
+    setRegion({}, {});
+}
+
+void MapView::resetView()
+{
+    zoomed = false;
+    update();
+}
+
+QRectF MapView::plotRect(const QSize &size) const
+{
+    return QRectF(kLeft, kTop, std::max(size.width() - kLeft - kRight, 10),
+                  std::max(size.height() - kTop - kBottom, 10));
+}
+
+MapView::View MapView::fittedView(const QSize &size) const
+{
+    View v;
+    v.plot = plotRect(size);
+    const double w = std::max(geom.x.count, 1) * std::fabs(geom.x.step);
+    const double h = std::max(geom.y.count, 1) * std::fabs(geom.y.step);
+    v.unitsPerPixel = std::max(w / v.plot.width(), h / v.plot.height());
+    v.centre = QPointF(geom.x.position((geom.x.count - 1) / 2.0), geom.y.position((geom.y.count - 1) / 2.0));
+    return v;
+}
+
+MapView::View MapView::currentView() const
+{
+    if (!zoomed)
+        return fittedView(size());
+    View v;
+    v.plot = plotRect(size());
+    v.centre = viewCentre;
+    v.unitsPerPixel = viewUnitsPerPixel;
+    return v;
+}
+
+QPointF MapView::screenOf(const View &v, double ix, double iy) const
+{
+    const QPointF c = v.plot.center();
+    return QPointF(c.x() + (geom.x.position(ix) - v.centre.x()) / v.unitsPerPixel,
+                   c.y() - (geom.y.position(iy) - v.centre.y()) / v.unitsPerPixel);
+}
+
+QPointF MapView::indexAt(const View &v, const QPointF &pos) const
+{
+    const QPointF c = v.plot.center();
+    return QPointF(geom.x.index(v.centre.x() + (pos.x() - c.x()) * v.unitsPerPixel),
+                   geom.y.index(v.centre.y() - (pos.y() - c.y()) * v.unitsPerPixel));
+}
+
+QPointF MapView::pointOf(double ix, double iy) const
+{
+    return screenOf(currentView(), ix, iy);
+}
+
+bool MapView::pixelAt(const QPointF &pos, int &ix, int &iy) const
+{
+    const View v = currentView();
+    if (data.pixelCount() == 0 || !v.plot.contains(pos))
+        return false;
+    const QPointF i = indexAt(v, pos);
+    const double fx = std::floor(i.x() + 0.5), fy = std::floor(i.y() + 0.5);
+    if (!(fx >= 0 && fx < data.nx && fy >= 0 && fy < data.ny))
+        return false;
+    ix = int(fx);
+    iy = int(fy);
+    return true;
+}
+
+QString MapView::readoutText(int ix, int iy) const
+{
+    const qint64 k = qint64(iy) * data.nx + ix;
+    const QString x = number(geom.x.position(ix)) + (geom.x.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.x.unit);
+    const QString y = number(geom.y.position(iy)) + (geom.y.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.y.unit);
+    QString text = tr("Pixel (%1, %2)  x %3  y %4  valence %5  a %6  t/ts %7")
+                       .arg(ix)
+                       .arg(iy)
+                       .arg(x, y, number(data.valence(k)), number(data.value(MapQuantity::A, k)),
+                            number(data.thickness(k)));
+    if (data.has(MapQuantity::Absorbance))
+        text += tr("  absorbance %1").arg(number(data.value(MapQuantity::Absorbance, k)));
+    if (mask.value(int(k)))
+        text += tr("  (masked)");
+    return text;
+}
+
+void MapView::paintPicture(QPainter &p, const View &v, const QSize &size, bool withSelection) const
+{
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    const QRectF plot = v.plot;
+    p.fillRect(plot, QColor(235, 235, 235));
+    if (!colours.isNull()) {
+        // Image pixel (u, v) covers index u - 0.5 .. u + 0.5: one affine map from image to
+        // screen, drawn without smoothing so that zoomed pixels stay sharp squares.
+        const QPointF o = screenOf(v, -0.5, -0.5), e = screenOf(v, data.nx - 0.5, data.ny - 0.5);
+        const QTransform t((e.x() - o.x()) / data.nx, 0, 0, (e.y() - o.y()) / data.ny, o.x(), o.y());
+        p.save();
+        p.setClipRect(plot);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.setTransform(t);
+        p.drawImage(QPointF(0, 0), colours);
+        if (!highlightImage.isNull())
+            p.drawImage(QPointF(0, 0), highlightImage);
+        p.resetTransform();
+        if (withSelection && !outline.isEmpty()) {
+            QPolygonF shape;
+            for (const QPointF &q : outline)
+                shape << screenOf(v, q.x(), q.y());
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(Qt::black, 3));
+            p.drawPolygon(shape);
+            p.setPen(QPen(kOutline, 1));
+            p.drawPolygon(shape);
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+        p.restore();
+    }
+    p.setPen(Qt::black);
+    p.drawRect(plot.adjusted(0, 0, -1, -1));
+
+    // Axes: ticks at round positions in the file's units.
+    const QFontMetrics fm(p.font());
+    const QPointF c = plot.center();
+    const double xLeft = v.centre.x() - (c.x() - plot.left()) * v.unitsPerPixel;
+    const double xRight = v.centre.x() + (plot.right() - c.x()) * v.unitsPerPixel;
+    const double yBottom = v.centre.y() - (plot.bottom() - c.y()) * v.unitsPerPixel;
+    const double yTop = v.centre.y() + (c.y() - plot.top()) * v.unitsPerPixel;
+    for (double t : ticks(xLeft, xRight, std::max(2, int(plot.width() / 80)))) {
+        const double sx = c.x() + (t - v.centre.x()) / v.unitsPerPixel;
+        p.drawLine(QPointF(sx, plot.bottom()), QPointF(sx, plot.bottom() + 4));
+        const QString label = number(t);
+        p.drawText(QPointF(sx - fm.horizontalAdvance(label) / 2.0, plot.bottom() + 5 + fm.ascent()), label);
+    }
+    for (double t : ticks(yBottom, yTop, std::max(2, int(plot.height() / 50)))) {
+        const double sy = c.y() - (t - v.centre.y()) / v.unitsPerPixel;
+        p.drawLine(QPointF(plot.left() - 4, sy), QPointF(plot.left(), sy));
+        const QString label = number(t);
+        p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), sy + fm.ascent() / 2.0 - 1), label);
+    }
+    const QString xTitle = geom.x.title(tr("x (pixels)"));
+    const QString yTitle = geom.y.title(tr("y (pixels)"));
+    p.drawText(QRectF(plot.left(), size.height() - fm.height() - 2, plot.width(), fm.height()), Qt::AlignCenter,
+               xTitle);
+    p.save();
+    p.translate(fm.height() / 2.0 + 2, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, -fm.height() / 2.0, plot.height(), fm.height()), Qt::AlignCenter, yTitle);
+    p.restore();
+
+    // The colour bar: the table from the range's from (bottom) to its to (top).
+    const MapColorScale &scale = pictureSettings.scale;
+    const QRectF bar(plot.right() + kBarGap, plot.top(), kBarWidth, plot.height());
+    const quint32 *table = ColorMap::table(scale.kind());
+    for (int i = 0; i < ColorMap::kSize; ++i) {
+        const double y0 = bar.bottom() - bar.height() * (i + 1) / ColorMap::kSize;
+        p.fillRect(QRectF(bar.left(), y0, bar.width(), bar.height() / ColorMap::kSize + 0.5), QColor(table[i]));
+    }
+    p.drawRect(bar);
+    const MapRange &r = scale.range();
+    if (r.valid()) {
+        // The bar is linear in value except for the diverging map, whose halves stretch apart.
+        const auto barY = [&](double value) {
+            double s;
+            if (scale.kind() == ColorMap::Diverging)
+                s = value < scale.centre() ? 0.5 * (value - r.from) / (scale.centre() - r.from)
+                                           : 0.5 + 0.5 * (value - scale.centre()) / (r.to - scale.centre());
+            else
+                s = (value - r.from) / (r.to - r.from);
+            return bar.bottom() - s * bar.height();
+        };
+        QVector<double> marks = ticks(r.from, r.to, std::max(2, int(bar.height() / 40)));
+        for (double t : marks) {
+            const double sy = barY(t);
+            p.drawLine(QPointF(bar.right(), sy), QPointF(bar.right() + 4, sy));
+            p.drawText(QPointF(bar.right() + 6, sy + fm.ascent() / 2.0 - 1), number(t));
+        }
+    }
+}
+
+QImage MapView::picture(const QSize &size) const
+{
+    QImage out(size, QImage::Format_RGB32);
+    QPainter p(&out);
+    p.setFont(font());
+    paintPicture(p, fittedView(size), size, false);
+    return out;
+}
+
+bool MapView::exportPng(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (!picture(size()).save(&file, "PNG"))
+        return false;
+    return file.commit();
+}
+
+bool MapView::saveRegionImage(const QString &path) const
+{
+    if (data.pixelCount() == 0)
+        return false;
+    const QByteArray grey = MapRegion::greyImage(selected.isEmpty() ? mask : selected);
+    QImage image(data.nx, data.ny, QImage::Format_Grayscale8);
+    for (int iy = 0; iy < data.ny; ++iy)
+        std::copy_n(grey.constData() + qint64(iy) * data.nx, data.nx, reinterpret_cast<char *>(image.scanLine(iy)));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
+        return false;
+    return file.commit();
+}
+
+void MapView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintPicture(p, currentView(), size(), true);
+    if (drag == Drag::Rectangle || drag == Drag::Lasso) {
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        QPolygonF shape;
+        const View v = currentView();
+        for (const QPointF &q : dragPath)
+            shape << screenOf(v, q.x(), q.y());
+        if (drag == Drag::Rectangle && shape.size() == 2)
+            p.drawRect(QRectF(shape.at(0), shape.at(1)).normalized());
+        else
+            p.drawPolyline(shape);
+    }
+}
+
+void MapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || data.pixelCount() == 0)
+        return;
+    const View v = currentView();
+    dragStart = event->localPos();
+    dragPath = {indexAt(v, dragStart)};
+    if (event->modifiers() & Qt::ShiftModifier) {
+        drag = Drag::Pan;
+        viewCentre = v.centre;
+        viewUnitsPerPixel = v.unitsPerPixel;
+        dragCentre = v.centre;
+        zoomed = true;
+    } else {
+        drag = event->modifiers() & Qt::ControlModifier ? Drag::Lasso : Drag::Rectangle;
+    }
+}
+
+void MapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF pos = event->localPos();
+    int ix, iy;
+    if (pixelAt(pos, ix, iy))
+        emit readout(readoutText(ix, iy));
+    switch (drag) {
+    case Drag::None: return;
+    case Drag::Pan: {
+        const QPointF d = pos - dragStart;
+        viewCentre = QPointF(dragCentre.x() - d.x() * viewUnitsPerPixel, dragCentre.y() + d.y() * viewUnitsPerPixel);
+        break;
+    }
+    case Drag::Rectangle: dragPath = {dragPath.first(), indexAt(currentView(), pos)}; break;
+    case Drag::Lasso: dragPath.append(indexAt(currentView(), pos)); break;
+    }
+    update();
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || drag == Drag::None)
+        return;
+    const Drag was = drag;
+    drag = Drag::None;
+    const QPointF pos = event->localPos();
+    const bool moved = (pos - dragStart).manhattanLength() >= kMinDrag;
+    if (was == Drag::Rectangle && moved) {
+        const QPointF a = dragPath.first(), b = indexAt(currentView(), pos);
+        selectRectangle(int(std::floor(a.x() + 0.5)), int(std::floor(a.y() + 0.5)), int(std::floor(b.x() + 0.5)),
+                        int(std::floor(b.y() + 0.5)));
+    } else if (was == Drag::Lasso && moved) {
+        dragPath.append(indexAt(currentView(), pos));
+        selectPolygon(dragPath);
+    }
+    dragPath.clear();
+    update();
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        resetView();
+}
+
+void MapView::wheelEvent(QWheelEvent *event)
+{
+    const int notches = event->angleDelta().y();
+    if (notches == 0 || data.pixelCount() == 0)
+        return;
+    const View v = currentView();
+    const QPointF pos = event->position();
+    // The map position under the cursor stays where it is.
+    const QPointF c = v.plot.center();
+    const QPointF under(v.centre.x() + (pos.x() - c.x()) * v.unitsPerPixel,
+                        v.centre.y() - (pos.y() - c.y()) * v.unitsPerPixel);
+    viewUnitsPerPixel = v.unitsPerPixel / std::pow(kZoomPerNotch, notches / 120.0);
+    viewCentre = QPointF(under.x() - (pos.x() - c.x()) * viewUnitsPerPixel,
+                         under.y() + (pos.y() - c.y()) * viewUnitsPerPixel);
+    zoomed = true;
+    update();
+    event->accept();
+}
+
+void MapView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}

@@ -1,0 +1,156 @@
+#ifndef MAPVIEW_H
+#define MAPVIEW_H
+
+#include <QImage>
+#include <QPointF>
+#include <QVector>
+#include <QWidget>
+
+#include "mapgeometry.h"
+#include "mappicture.h"
+#include "mapregion.h"
+
+// The valence map as a picture: one rectangle of the map's real size per pixel (the axes
+// in the units of the "AXIS" comments, the aspect ratio kept), with a colour bar beside it.
+// Handed a map (setMap) and the picture settings, it builds the colour image once per
+// change and only draws it when painting; zoomed in, pixels stay sharp squares.
+//
+// Mouse: hover reads the pixel out (signal readout); left drag selects a rectangle,
+// Ctrl + left drag a free-hand lasso (signal regionChanged with the pixel set); wheel
+// zooms about the cursor; Shift + left drag pans; a double click shows the whole map again.
+//
+// Typical use by the plot window:
+//   view->setMap(data);                 // the analysis model's plain result
+//   view->setRange({from, to});         // the valence histogram's From..To
+//   connect(view, &MapView::regionChanged, histograms, &...::highlightPixels);
+//   connect(histogram, &...::valueRangeChosen, view, &MapView::highlightValueRange);
+class MapView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MapView(QWidget *parent = nullptr);
+
+    // The map to show. The view is reset to the whole map, the region and the highlight are
+    // cleared; quantity, colour map, range and mask are kept. A range that is not valid is
+    // replaced by the Auto range.
+    void setMap(const MapPictureData &data);
+    // The same with all picture settings at once: the picture is built once. An invalid
+    // range in the settings' scale is replaced by the Auto range.
+    void setMap(const MapPictureData &data, const MapPicture::Settings &settings);
+    const MapPictureData &map() const { return data; }
+    const MapGeometry &mapGeometry() const { return geom; }
+
+    void setQuantity(MapQuantity q);
+    void setColorMap(ColorMap::Kind kind);
+    // The colour range; an invalid range is ignored.
+    void setRange(const MapRange &range);
+    // The 1st to 99th percentile of the finite values of the quantity shown, set as the range
+    // and returned.
+    MapRange autoRange();
+    // The value at the diverging map's middle (NaN: the middle of the range).
+    void setCentre(double centre);
+    void setMaskRule(const MapMaskRule &rule);
+    const MapPicture::Settings &settings() const { return pictureSettings; }
+    // The mask plane of the current map and rule: one byte per pixel, 1 where masked.
+    const QVector<quint8> &maskPlane() const { return mask; }
+
+    // The colour image: image pixel (ix, iy) is map pixel (ix, iy).
+    const QImage &image() const { return colours; }
+
+    // The selected region (one byte per pixel, empty when there is none) and its statistics
+    // over the pixels the mask leaves.
+    const QVector<quint8> &region() const { return selected; }
+    RegionStats regionStats() const;
+    void selectRectangle(int ix0, int iy0, int ix1, int iy1);
+    // vertices in pixel indices (pixel (ix, iy) centred at (ix, iy)).
+    void selectPolygon(const QVector<QPointF> &vertices);
+    const QVector<quint8> &highlight() const { return highlighted; }
+
+    // The map pixel under a point of the widget: false outside the map.
+    bool pixelAt(const QPointF &pos, int &ix, int &iy) const;
+    // The widget point at the centre of pixel (ix, iy).
+    QPointF pointOf(double ix, double iy) const;
+    // What the status line shows for pixel (ix, iy): indices, position, valence, a, t/ts
+    // and absorbance.
+    QString readoutText(int ix, int iy) const;
+
+    // The whole map with axes and colour bar in an image of the given size, as exported.
+    QImage picture(const QSize &size) const;
+    // Writes picture(size()) as PNG through a save file; false when it cannot be written.
+    bool exportPng(const QString &path) const;
+    // Writes the region (or, without one, the mask) as an 8-bit grey PNG, 255 inside: image
+    // row iy is map row iy. The 8-bit TIFF form goes through the project's TIFF writer once it
+    // takes 8-bit planes.
+    bool saveRegionImage(const QString &path) const;
+
+public slots:
+    // Marks the pixels whose valence lies in from..to (the link from a range chosen on the
+    // valence histogram).
+    void highlightValueRange(double from, double to);
+    // Marks the pixels of a set (one byte per pixel), for links from other plots.
+    void highlightPixels(const QVector<quint8> &pixels);
+    void clearHighlight();
+    void clearRegion();
+    void resetView();
+
+signals:
+    // The selected pixel set (empty when the region is cleared).
+    void regionChanged(const QVector<quint8> &region);
+    void readout(const QString &text);
+    // The colour image was rebuilt (data, quantity, colour map, range or mask changed).
+    void pictureChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Where the map lies on screen: the plot rectangle, the map position at its centre and
+    // the map units per screen pixel (the same along both axes).
+    struct View
+    {
+        QRectF plot;
+        QPointF centre;
+        double unitsPerPixel = 1;
+    };
+    enum class Drag { None, Rectangle, Lasso, Pan };
+
+    // The values and mask anew (data, quantity or mask changed), then the colours.
+    void rebuild();
+    // The colours only (range, colour map or centre changed).
+    void recolour();
+    void rebuildHighlight();
+    void setRegion(const QVector<quint8> &pixels, const QVector<QPointF> &outline);
+    QRectF plotRect(const QSize &size) const;
+    View fittedView(const QSize &size) const;
+    View currentView() const;
+    QPointF indexAt(const View &v, const QPointF &pos) const;
+    QPointF screenOf(const View &v, double ix, double iy) const;
+    void paintPicture(QPainter &p, const View &v, const QSize &size, bool withSelection) const;
+
+    MapPictureData data;
+    MapGeometry geom;
+    MapPicture::Settings pictureSettings;
+    QVector<quint8> mask;
+    QVector<double> shown; // the quantity shown, NaN where masked or not finite
+    QImage colours;
+    QVector<quint8> highlighted;
+    QImage highlightImage;
+    QVector<quint8> selected;
+    QVector<QPointF> outline; // the region's outline in pixel indices
+    bool zoomed = false;      // false: the view follows the widget's size, showing the whole map
+    QPointF viewCentre;
+    double viewUnitsPerPixel = 1;
+    Drag drag = Drag::None;
+    QPointF dragStart;        // widget position
+    QPointF dragCentre;       // view centre when a pan began
+    QVector<QPointF> dragPath; // pixel indices
+};
+
+#endif
