@@ -1,5 +1,5 @@
-// zendrel-batch: runs the analysis panel on a job file, without a window.
-#include <QApplication>
+// zendrel-batch: runs the analysis model on a job file, as the window runs it.
+#include <QCoreApplication>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -15,7 +15,7 @@ const char kUsage[] =
     "Runs the analysis of a job file as the zendrel window would and prints its results.\n"
     "  -e         messages and results in English (the default)\n"
     "  -j         in Japanese; the later of -e and -j wins\n"
-    "  -v         also print the messages of the panel while the inputs are filled in\n"
+    "  -v         also print what each energy row samples once the inputs are in\n"
     "  -q         no progress lines on standard error\n"
     "  --check    check the job and its files, run nothing\n"
     "Exit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
@@ -24,7 +24,7 @@ const char kUsage[] =
 
 bool verboseQt = false;
 
-// The panel's spectrum reader logs unreadable files to Qt's debug log; the job check has
+// The spectrum reader logs unreadable files to Qt's debug log; the job check has
 // reported those already, so debug lines show only with -v. So does Qt's remark on a
 // missing XDG_RUNTIME_DIR, which is usual for a job on a cluster and changes nothing.
 void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
@@ -38,11 +38,8 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // Without a window: the panel is built and driven offscreen unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(qtMessages);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -79,8 +76,7 @@ int main(int argc, char *argv[])
     }
     verboseQt = verbose;
 
-    // Installed before the panel is built, as in the window, so every text it translates
-    // at construction is already in the chosen language.
+    // The model's messages share the window's catalogue.
     QTranslator translator;
     if (japanese) {
         translator.load(":zendrel_ja_JP", QCoreApplication::applicationDirPath());

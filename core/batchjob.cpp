@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "axafsdata.h"
-#include "histgram.h"
+#include "analysis.h"
 
 namespace {
 
@@ -406,5 +406,5 @@ QStringList BatchJob::resultFiles() const
 {
     if (writePath.isEmpty())
         return {};
-    return {writePath, Histgram::fileName(writePath, "HGAlpha"), Histgram::fileName(writePath, "HGThick")};
+    return Analysis::resultFiles(writePath);
 }
