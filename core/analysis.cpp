@@ -9,13 +9,8 @@
 #include "threepoint.h"
 #include "valence.h"
 
+// The messages share the window's translation context "FourPs", so one catalogue serves both.
 namespace {
-
-// The messages share the window's translation context, so one catalogue serves both.
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("FourPs", text);
-}
 
 void refuse(StepOutcome &outcome, const QString &message)
 {
@@ -131,7 +126,7 @@ TRatioResult Analysis::tRatio() const
     result.values = TRatio::compute(rows, in.spectra[AnalysisInputs::Ref1].data->edgeJump2(),
                                     in.spectra[AnalysisInputs::Ref2].data->edgeJump2());
     const TRatio &t = result.values;
-    result.message = tr("sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7")
+    result.message = QCoreApplication::translate("FourPs", "sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7")
                          .arg(t.sbyS).arg(t.mean).arg(t.lsA).arg(t.lsB).arg(t.lsANB).arg(t.lsBNB).arg(t.vic2);
     switch (in.tRatioType) {
     case TRatioType::SumBySum: result.chosen = t.sbyS; break;
@@ -146,11 +141,11 @@ TRatioResult Analysis::tRatio() const
 bool Analysis::checkReferences(StepOutcome &outcome) const
 {
     if (!in.spectra[AnalysisInputs::Ref1].valid()) {
-        refuse(outcome, tr("Ref File1 is not valid."));
+        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File1 is not valid."));
         return false;
     }
     if (!in.spectra[AnalysisInputs::Ref2].valid()) {
-        refuse(outcome, tr("Ref File2 is not valid."));
+        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File2 is not valid."));
         return false;
     }
     return true;
@@ -165,7 +160,7 @@ bool Analysis::chooseMethod(int n, PointMethod &method, StepOutcome &outcome) co
     else if (n > 4 && !in.backgroundExact)
         method = PointMethod::LeastSquares;
     else {
-        refuse(outcome, tr("Number of selected data sets %1 is not %2.").arg(n).arg(4));
+        refuse(outcome, QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.").arg(n).arg(4));
         return false;
     }
     return true;
@@ -176,18 +171,18 @@ PointResult Analysis::pointMethod() const
     PointResult r;
     const RowSelection sel = selectRows(false);
     if (sel.vRow < 0) {
-        refuse(r, tr("V Point is not selected."));
+        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected."));
         return r;
     }
     // The methods take the last V. Point row and leave earlier ones out of the background.
     if (sel.vPointCount > 1) {
-        refuse(r, tr("More than one V Point is selected."));
+        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
         return r;
     }
     if (!checkReferences(r))
         return r;
     if (!in.spectra[AnalysisInputs::Target].valid()) {
-        refuse(r, tr("Target File1 is not valid."));
+        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
         return r;
     }
     if (!chooseMethod(sel.used, r.method, r))
@@ -204,7 +199,7 @@ PointResult Analysis::pointMethod() const
         const double qT = ThreePoint::step(v.t, bg[0].t, bg[1].t);
         r.a = ThreePoint::a(q1, q2, qT);
         r.valence = valenceOf(r.a, in.valence1, in.valence2);
-        r.text = tr("3ps: a = %1, Valence = %2").arg(r.a).arg(r.valence);
+        r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2").arg(r.a).arg(r.valence);
         r.messages.append(r.text);
         break;
     }
@@ -215,7 +210,7 @@ PointResult Analysis::pointMethod() const
                             bg[1].r2, bg[2].r2, v.r2, bg[0].e, bg[1].e, bg[2].e, v.e, r.tRatio.chosen, r.tts);
         r.valence = valenceOf(r.a, in.valence1, in.valence2);
         // The exact method shows its result without posting it.
-        r.text = tr("a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
         break;
     case PointMethod::LeastSquares: {
         r.tRatio = tRatio();
@@ -229,7 +224,7 @@ PointResult Analysis::pointMethod() const
         }
         r.a = solveLS4ps(v.t, v.r1, v.r2, v.e, t, r1, r2, e, r.tRatio.chosen, r.tts);
         r.valence = valenceOf(r.a, in.valence1, in.valence2);
-        r.text = tr("4ps2: a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
         r.messages.append(r.text);
         break;
     }
@@ -246,21 +241,21 @@ LcfResult Analysis::lcf() const
             energies.append(row.energy);
     double eMin = 0, eMax = 0;
     if (!LcfFit::range(energies, eMin, eMax)) {
-        refuse(r, tr("Energy Range is not selected, which should be selected by CB of TR."));
+        refuse(r, QCoreApplication::translate("FourPs", "Energy Range is not selected, which should be selected by CB of TR."));
         return r;
     }
     if (!checkReferences(r))
         return r;
     if (!in.spectra[AnalysisInputs::Target].valid()) {
-        refuse(r, tr("Target File1 is not valid."));
+        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
         return r;
     }
     r.fit = LcfFit::fit(*in.spectra[AnalysisInputs::Ref1].data, *in.spectra[AnalysisInputs::Ref2].data,
                         *in.spectra[AnalysisInputs::Target].data, eMin, eMax);
-    r.messages.append(tr("Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
+    r.messages.append(QCoreApplication::translate("FourPs", "Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
     r.a = r.fit.a();
     r.valence = r.fit.valence(in.valence1, in.valence2);
-    r.text = tr("a : (1-a) = %1 : %2,  Valence = %3").arg(r.a).arg(r.fit.oneMinusA()).arg(r.valence);
+    r.text = QCoreApplication::translate("FourPs", "a : (1-a) = %1 : %2,  Valence = %3").arg(r.a).arg(r.fit.oneMinusA()).arg(r.valence);
     return r;
 }
 
@@ -271,11 +266,11 @@ MapResult Analysis::map() const
     // alone, so a used row without an image takes part with absorbance -1.
     const RowSelection sel = selectRows(true);
     if (sel.vRow < 0) {
-        refuse(r, tr("V Point is not selected"));
+        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected"));
         return r;
     }
     if (sel.vPointCount > 1) {
-        refuse(r, tr("More than one V Point is selected."));
+        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
         return r;
     }
     if (!checkReferences(r) || !chooseMethod(sel.used, r.method, r))
@@ -283,7 +278,7 @@ MapResult Analysis::map() const
 
     const int vRow = sel.pickedVRow;
     const A2DData &v = *in.rows[vRow].image;
-    const QString tooLarge = tr("The 2D data of %1 x %2 pixels are too large to map.").arg(v.nx).arg(v.ny);
+    const QString tooLarge = QCoreApplication::translate("FourPs", "The 2D data of %1 x %2 pixels are too large to map.").arg(v.nx).arg(v.ny);
     if (!ValenceMap::fits(v.nx, v.ny)) {
         refuse(r, tooLarge);
         return r;
@@ -293,7 +288,7 @@ MapResult Analysis::map() const
         const RowInput &row = in.rows[i];
         if (!row.use || !row.image || (row.image->nx == v.nx && row.image->ny == v.ny))
             continue;
-        refuse(r, tr("The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.")
+        refuse(r, QCoreApplication::translate("FourPs", "The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.")
                       .arg(i + 1).arg(row.image->nx).arg(row.image->ny).arg(vRow + 1).arg(v.nx).arg(v.ny));
         return r;
     }
@@ -334,28 +329,28 @@ WriteResult Analysis::write(const QString &path, const MapResult &map)
 {
     WriteResult r;
     if (!map.ok() || map.nx <= 0 || map.ny <= 0) {
-        refuse(r, tr("Nothing was written: there is no map of the current settings."));
+        refuse(r, QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
         return r;
     }
     // An empty path would put the histogram files, named "_HGAlpha." and so on, into
     // whatever the working folder is.
     if (path.isEmpty()) {
-        refuse(r, tr("Can't open the file [%1]").arg(path));
+        refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(path));
         return r;
     }
     const QStringList files = resultFiles(path);
     if (MapFile::write(path, map.header, map.nx, map.ny, map.points, map.valence1, map.valence2))
         r.written.append(files[0]);
     else
-        refuse(r, tr("Can't open the file [%1]").arg(files[0]));
+        refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[0]));
     const std::pair<const Histgram *, QString> hists[] = {{&map.histA, "HGAlpha"}, {&map.histT, "HGThick"}};
     for (int k = 0; k < 2; ++k) {
         if (hists[k].first->write(path, hists[k].second))
             r.written.append(files[k + 1]);
         else
-            refuse(r, tr("Can't open the file [%1]").arg(files[k + 1]));
+            refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[k + 1]));
     }
     if (r.ok())
-        r.messages.append(tr("Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
+        r.messages.append(QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
     return r;
 }

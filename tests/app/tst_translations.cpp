@@ -91,7 +91,7 @@ void TestTranslations::catalogueMatchesTheProgram()
     const QString scanned = dir.filePath("scan.ts");
     QProcess lupdate;
     lupdate.setWorkingDirectory(ZENDREL_SOURCE_DIR);
-    lupdate.start(ZENDREL_LUPDATE, {"-no-obsolete", "-locations", "none", "app", "input", "analysis", "plot",
+    lupdate.start(ZENDREL_LUPDATE, {"-no-obsolete", "-locations", "none", "core", "app", "input", "analysis", "plot",
                                     "-ts", scanned});
     QVERIFY(lupdate.waitForFinished(120000));
     QCOMPARE(lupdate.exitCode(), 0);
