@@ -17,9 +17,7 @@
 #include "textline.h"
 
 namespace {
-constexpr int kRowCount = 8;
-// The default energies of rows 1 to 6, eV: three below the edge, the V point and two above.
-constexpr double kDefaultEnergies[] = {8313, 8381, 8390, 8404.5, 8460, 8475};
+constexpr int kRowCount = AnalysisInputs::kRowCount;
 } // namespace
 
 FourPs::FourPs(QWidget *parent) : QFrame(parent)
@@ -32,6 +30,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
                                static_cast<QAbstractButton *>(TRVic2)})
         trGroup->addButton(b);
     connect(trGroup, &QButtonGroup::idClicked, this, &FourPs::calcBoth);
+    connect(TypeTMKisExact, &QRadioButton::toggled, this, &FourPs::calcBoth);
 
     xafsSelects = {RefFile1, RefFile2, TargetFile, BlankFile};
 
@@ -59,6 +58,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
         connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
         connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
+        recalcOnCommit(row->Energy);
         if (i <= 4)
             row->UseCB->setChecked(true);
         ePoints.append(row);
@@ -68,9 +68,14 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     setRowDefaults();
     setEdge();
 
-    connect(PreEEndDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
-    connect(EdgeE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
-    connect(PostEStartDE, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+    for (QLineEdit *edit : {PreEEndDE, EdgeE, PostEStartDE}) {
+        connect(edit, &QLineEdit::editingFinished, this, &FourPs::setEdge);
+        // With "Use Vic" the rows hold mut less a Victoreen line, which the refit has moved.
+        connect(edit, &QLineEdit::editingFinished, this, [this] { refill(-1, -1); });
+        recalcOnCommit(edit);
+    }
+    for (QLineEdit *edit : {Valence1, Valence2, HgAFrom, HgATo, HgABoxes, HgTFrom, HgTTo, HgTBoxes})
+        recalcOnCommit(edit);
     for (AXafsFileSelect *select : qAsConst(xafsSelects)) {
         connect(select, &AFileSelect::newDir, this, &FourPs::receiveNewDir);
         connect(select, &AFileSelect::newFilePath, this, &FourPs::receiveNewFile);
@@ -104,6 +109,20 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     buildMarkers();
 
     receiveNewDir(QDir::currentPath());
+    refill(-1, -1);
+    built = true;
+}
+
+void FourPs::recalcOnCommit(QLineEdit *edit)
+{
+    // Only an edit the user made: leaving a field untouched, or a text set by a marker or
+    // a loaded file, recalculates nothing here.
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (!edit->isModified())
+            return;
+        edit->setModified(false);
+        calcBoth();
+    });
 }
 
 FourPs::~FourPs()
@@ -171,21 +190,15 @@ void FourPs::refillAfterMarkerDrag()
     if (!set || set->selected < 0 || set->selected >= set->lines.size())
         return;
     const QLineEdit *edit = set->lines.at(set->selected)->edit;
-    // With "Use Vic" the fields hold mut less a Victoreen line, which the refit has just moved.
-    if (edit == EdgeE || edit == PreEEndDE || edit == PostEStartDE) {
-        receiveNewRef1(QString());
-        receiveNewRef2(QString());
-        receiveNewTarget(QString());
-        receiveNewBlank(QString());
-        return;
-    }
-    for (AEPoint *row : qAsConst(ePoints)) {
-        if (row->Energy == edit) {
-            fillRow(row, row->Energy->text().toDouble());
-            repaintPlots();
+    // An edge marker moves the Victoreen lines, which "Use Vic" takes off the rows' mut; an
+    // energy marker moves its row.
+    for (int i = 0; i < ePoints.size(); ++i) {
+        if (ePoints[i]->Energy == edit) {
+            refill(i, -1);
             return;
         }
     }
+    refill(-1, -1);
 }
 
 void FourPs::repaintPlots()
@@ -224,8 +237,8 @@ void FourPs::layoutHistograms()
 void FourPs::setRowDefaults()
 {
     ePoints[2]->VPointCB->setChecked(true);
-    for (int i = 0; i < int(std::size(kDefaultEnergies)); ++i)
-        ePoints[i]->Energy->setText(QString::number(kDefaultEnergies[i], 'g', 6));
+    for (int i = 0; i < int(std::size(AnalysisInputs::kDefaultEnergies)); ++i)
+        ePoints[i]->Energy->setText(QString::number(AnalysisInputs::kDefaultEnergies[i], 'g', 6));
 }
 
 void FourPs::showMessage(const QString &text)
@@ -316,29 +329,80 @@ void FourPs::receiveNewDir(const QString &dir)
     multi2DSelect->setDir(dir);
 }
 
-void FourPs::fillRow(AEPoint *row, double e)
+AnalysisInputs FourPs::inputs() const
 {
-    const QList<QPair<AXafsFileSelect *, QLineEdit *>> fields = {
-        {RefFile1, row->Mut1}, {RefFile2, row->Mut2}, {TargetFile, row->MutT}, {BlankFile, row->MutBlank}};
-    for (const auto &f : fields) {
-        double v = 0;
-        if (f.first->mutAt(e, v))
-            f.second->setText(QString::number(v, 'g', 6));
-        else
-            f.second->clear();
+    AnalysisInputs in;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+        const AXafsFileSelect *select = xafsSelects[k];
+        // The selector's spectrum is already fitted to the edge fields (setEdge). A copy
+        // shares the points with it until a new file replaces them.
+        in.spectra[k].path = select->xafs->path;
+        in.spectra[k].data = std::make_shared<const AXafsData>(*select->xafs);
     }
+    in.valence1 = Valence1->text().toDouble();
+    in.valence2 = Valence2->text().toDouble();
+    in.edgeEnergy = EdgeE->text().toDouble();
+    in.preEdgeEnd = PreEEndDE->text().toDouble();
+    in.postEdgeStart = PostEStartDE->text().toDouble();
+    for (int i = 0; i < kRowCount; ++i) {
+        const AEPoint *p = ePoints[i];
+        RowInput &row = in.rows[i];
+        row.hasEnergy = !p->Energy->text().trimmed().isEmpty();
+        row.energy = p->Energy->text().toDouble();
+        row.use = p->UseCB->isChecked();
+        row.tRatio = p->TRatCB->isChecked();
+        row.vPoint = p->VPointCB->isChecked();
+        // A number the user typed into a field counts as it stands.
+        const QLineEdit *const fields[] = {p->Mut1, p->Mut2, p->MutT, p->MutBlank};
+        for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+            row.hasMut[k] = !fields[k]->text().isEmpty();
+            row.mut[k] = fields[k]->text().toDouble();
+        }
+        row.imagePath = p->FileSelect->FileName->text();
+        // Only a complete read counts: a failed one never lends its stale records.
+        if (p->loaded)
+            row.image = std::make_shared<const A2DData>(static_cast<const A2DData &>(*p));
+    }
+    in.vicReferences = UseVicCB->isChecked();
+    in.vicTarget = UseVicForTargetCB->isChecked();
+    in.vicLine1 = TheVicIs1->isChecked();
+    in.tRatioType = TRSbyS->isChecked()        ? TRatioType::SumBySum
+                    : TRMean->isChecked()      ? TRatioType::Mean
+                    : TRLSquare->isChecked()   ? TRatioType::LeastSquares
+                    : TRLSquareNB->isChecked() ? TRatioType::LeastSquaresNB
+                                               : TRatioType::Victoreen;
+    in.backgroundExact = TypeTMKisExact->isChecked();
+    in.valenceHistogram = {TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text()};
+    in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()),
+                             HgTBoxes->text()};
+    return in;
 }
 
-void FourPs::fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field)
+void FourPs::refill(int row, int spectrum)
 {
-    for (AEPoint *row : qAsConst(ePoints)) {
-        double v = 0;
-        if (select->mutAt(row->Energy->text().toDouble(), v))
-            (row->*field)->setText(QString::number(v, 'g', 6));
-        else
-            (row->*field)->clear();
+    AnalysisInputs in = inputs();
+    for (int i = 0; i < kRowCount; ++i) {
+        if (row >= 0 && i != row)
+            continue;
+        Analysis::sampleRow(in, i, spectrum);
+        AEPoint *p = ePoints[i];
+        QLineEdit *const fields[] = {p->Mut1, p->Mut2, p->MutT, p->MutBlank};
+        for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+            if (spectrum >= 0 && k != spectrum)
+                continue;
+            if (in.rows[i].hasMut[k])
+                fields[k]->setText(QString::number(in.rows[i].mut[k], 'g', 6));
+            else
+                fields[k]->clear();
+        }
     }
     repaintPlots();
+}
+
+void FourPs::showMessages(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        showMessage(line);
 }
 
 void FourPs::receiveNewEnergy(double e)
@@ -346,8 +410,9 @@ void FourPs::receiveNewEnergy(double e)
     auto *row = qobject_cast<AEPoint *>(sender());
     if (!row || !ePoints.contains(row))
         return;
-    fillRow(row, e);
-    repaintPlots();
+    // The row sends the energy it was given; the field holds the same number.
+    Q_UNUSED(e)
+    refill(int(ePoints.indexOf(row)), -1);
 }
 
 void FourPs::receiveNewFile(const QString &fname)
@@ -372,22 +437,22 @@ void FourPs::receiveNewFile(const QString &fname)
 
 void FourPs::receiveNewRef1(const QString &)
 {
-    fillColumn(RefFile1, &Ui_AEPoint::Mut1);
+    refill(-1, AnalysisInputs::Ref1);
 }
 
 void FourPs::receiveNewRef2(const QString &)
 {
-    fillColumn(RefFile2, &Ui_AEPoint::Mut2);
+    refill(-1, AnalysisInputs::Ref2);
 }
 
 void FourPs::receiveNewTarget(const QString &)
 {
-    fillColumn(TargetFile, &Ui_AEPoint::MutT);
+    refill(-1, AnalysisInputs::Target);
 }
 
 void FourPs::receiveNewBlank(const QString &)
 {
-    fillColumn(BlankFile, &Ui_AEPoint::MutBlank);
+    refill(-1, AnalysisInputs::Blank);
 }
 
 void FourPs::receiveNewDispFiles(const QStringList &paths)
@@ -413,6 +478,8 @@ void FourPs::receiveNewPaths(const QStringList &paths)
 
 void FourPs::calcBoth()
 {
+    if (!built)
+        return;
     calcMap();
     calcTarget();
     lcf();

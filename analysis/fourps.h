@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "analysis.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "lcfvs4pspoint.h"
@@ -22,10 +23,10 @@ class Histgram;
 class MouseC;
 class QStylePainter;
 
-// The analysis panel: the four spectra, the eight energy point rows, the calculation
-// conditions, the point methods, the linear combination fit, the valence map with its
-// result files, and the message area. Working values live in the widgets: every number
-// is read from its field at the moment it is needed.
+// The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
+// the eight energy point rows, the calculation conditions, the histogram settings) into
+// AnalysisInputs, runs the Analysis steps (point method, linear combination fit, valence
+// map, result files) and shows their results and messages.
 class FourPs : public QFrame, public Ui::FourPs
 {
     Q_OBJECT
@@ -66,21 +67,16 @@ private slots:
     void refillAfterMarkerDrag();
 
 public:
-    // The values one row contributes to the point methods.
-    struct RowValues
-    {
-        double e = 0, r1 = 0, r2 = 0, t = 0;
-    };
-
     AFileSelect *multi2DSelect = nullptr;
     QList<AXafsFileSelect *> xafsSelects;
     QList<AEPoint *> ePoints;
-    QStringList mapHeader;
+    // The current map as the result plots show it; empty when the last map was refused.
     QVector<MapPoint> mapPoints;
     int mapNx = 0;
     int mapNy = 0;
     QList<AXafsData *> dispXafs;
     AXafsData *LCFCurve = nullptr;
+    // The point method's last result, for the comparison with the fit.
     double lastA = 0;
     double lastValence = 0;
     QVector<LCFvs4PSPoint> LCFvs4PS;
@@ -88,33 +84,23 @@ public:
     Displays *displays = nullptr; // the plot window, owned
     Histgram *histA = nullptr; // owned
     Histgram *histT = nullptr; // owned
+    // The T ratios of the last four-point calculation, for the plots.
     double tRatioSbyS = 0;
     double tRatioMean = 0;
     double tRatioLSA = 0;
     double tRatioLSB = 0;
-    double tRatioLSANB = 0;
-    double tRatioLSBNB = 0;
-    double tRatioVic2 = 0;
-    // Write asks before it replaces an existing map file. A program that decides for
-    // itself (zendrel-batch) sets this false, and an existing file is then replaced.
-    bool askBeforeOverwrite = true;
+
+    // Takes the T ratios the plots draw (tRatio*) from the current rows and posts them.
+    void calcTRatio();
+
+    // The map of the last calculation (refused or empty when there is none), as Write writes it.
+    const MapResult &map() const { return currentMap; }
+
+    // Everything the fields set, as the model's inputs.
+    AnalysisInputs inputs() const;
 
     // Lays both histograms out from their From, To and Boxes fields, counts at 0.
     void layoutHistograms();
-
-    // The point methods on the spectra.
-    void calc3ps();
-    void calcExact4ps();
-    void calcLS4ps();
-    bool isNoTRatSelected() const;
-    double calcTRatio();
-    void getExact4psData(double &e0, double &e1, double &e2, double &ev,
-                         double &r10, double &r11, double &r12, double &r1v,
-                         double &r20, double &r21, double &r22, double &r2v,
-                         double &m, QVector<int> &background, int &vRow);
-    void getLS4psData(double &r1v, double &r2v, double &ev,
-                      QVector<double> &r1, QVector<double> &r2, QVector<double> &e,
-                      double &m, QVector<int> &background, int &vRow);
 
 private:
     void buildPointTable();
@@ -128,23 +114,20 @@ private:
     void drawTA(DispABase *dab, QStylePainter *p);
     void drawM2M3(DispABase *dab, QStylePainter *p);
     void setRowDefaults();
-    void fillColumn(AXafsFileSelect *select, QLineEdit *Ui_AEPoint::*field);
-    void fillRow(AEPoint *row, double e);
-    RowValues rowValues(int row) const;
-    // The valence shown in the result texts: V2 (1 - a) + V1 a.
-    double resultValence(double a) const;
-    // Shows the result text and keeps a and V1 a + V2 (1 - a) for the fit's comparison.
-    void setResult(const QString &text, double a);
-    // The used rows: the V row is the last with V. Point checked, the others are the
-    // background rows in row order.
-    void pickRows(QVector<int> &background, int &vRow) const;
-    bool moreThanOneVPoint();
-    // The rows in use (with an image too, for the map): their number and the last V row.
-    void census(bool withImage, int &n, int &vRow) const;
-    // The checks and the choice of method that the point method and the map share; each
-    // posts its message and returns false when the calculation cannot run.
-    bool referencesValid();
-    bool chooseMethod(int n, ValenceMapMethod &method);
+    // Fills the Mut fields of row (-1: all) from spectrum (-1: all four) sampled at the
+    // row's energy, as the model samples them.
+    void refill(int row, int spectrum);
+    void showMessages(const QStringList &lines);
+    // Shows the map, or no map when it was refused.
+    void showMap(const MapResult &map);
+    // A committed edit of a parameter field recalculates as a marker drag does.
+    void recalcOnCommit(QLineEdit *edit);
+    // The files of a write at path that are there already.
+    static QStringList existingFiles(const QString &path);
+
+    MapResult currentMap;
+    // No recalculation while the panel is being built: a fresh window posts nothing.
+    bool built = false;
 };
 
 #endif

@@ -5,31 +5,34 @@
 #include <QMessageBox>
 
 #include "afileselect.h"
-#include "histgram.h"
-#include "mapfile.h"
+
+QStringList FourPs::existingFiles(const QString &path)
+{
+    QStringList there;
+    if (path.isEmpty())
+        return there;
+    for (const QString &f : Analysis::resultFiles(path))
+        if (QFileInfo::exists(f))
+            there.append(QFileInfo(f).fileName());
+    return there;
+}
 
 void FourPs::write()
 {
+    // Only the map of the current settings: Write has just made it (calcAndWrite).
     const QString path = SaveFSelect->FileName->text();
-    // An empty path would put the histogram files, named "_HGAlpha." and so on, into
-    // whatever the working folder is.
-    if (path.isEmpty()) {
-        showMessage(tr("Can't open the file [%1]").arg(path));
-        return;
+    if (currentMap.ok() && currentMap.nx > 0) {
+        const QStringList there = existingFiles(path);
+        if (!there.isEmpty()) {
+            const QString question = there.size() == 1
+                                         ? tr("The file %1 is already there.").arg(there.first())
+                                         : tr("The files %1 are already there and will be replaced.")
+                                               .arg(there.join(", "));
+            const auto answer = QMessageBox::warning(this, tr("Over Write"), question,
+                                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+            if (answer != QMessageBox::Ok)
+                return;
+        }
     }
-    const QFileInfo info(path);
-    if (info.exists() && askBeforeOverwrite) {
-        const auto answer = QMessageBox::warning(this, tr("Over Write"),
-                                                 tr("The file %1 is already there.").arg(info.fileName()),
-                                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-        if (answer != QMessageBox::Ok)
-            return;
-    }
-    if (!MapFile::write(path, mapHeader, mapNx, mapNy, mapPoints, Valence1->text().toDouble(),
-                        Valence2->text().toDouble()))
-        showMessage(tr("Can't open the file [%1]").arg(path));
-    for (const auto &[hist, tag] : {std::pair<Histgram *, QString>{histA, "HGAlpha"}, {histT, "HGThick"}}) {
-        if (!hist->write(path, tag))
-            showMessage(tr("Can't open the file [%1]").arg(Histgram::fileName(path, tag)));
-    }
+    showMessages(Analysis::write(path, currentMap).messages);
 }

@@ -1,6 +1,6 @@
-// zendrel-batch: runs the analysis panel on a job file, without a window.
-#include <QApplication>
+// zendrel-batch: runs the analysis model on a job file, as the window runs it.
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -31,7 +31,7 @@ void describeOptions(QCommandLineParser &parser)
     parser.addOption({"version", "Shows the version and exits."});
     parser.addOption({"e", "Messages and results in English (the default)."});
     parser.addOption({"j", "In Japanese; the later of -e and -j wins."});
-    parser.addOption({{"v", "verbose"}, "Also print the messages of the panel while the inputs are filled in."});
+    parser.addOption({{"v", "verbose"}, "Also print what each energy row samples once the inputs are in."});
     parser.addOption({{"q", "quiet"}, "No progress lines on standard error."});
     parser.addOption({"check", "Check the job and its files, run nothing."});
     parser.addPositionalArgument("JOB.json", "The job file.");
@@ -39,7 +39,7 @@ void describeOptions(QCommandLineParser &parser)
 
 bool verboseQt = false;
 
-// The panel's spectrum reader logs unreadable files to Qt's debug log; the job check has
+// The spectrum reader logs unreadable files to Qt's debug log; the job check has
 // reported those already, so debug lines show only with -v. So does Qt's remark on a
 // missing XDG_RUNTIME_DIR, which is usual for a job on a cluster and changes nothing.
 void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
@@ -53,11 +53,8 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // Without a window: the panel is built and driven offscreen unless told otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(qtMessages);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(zendrelVersion());
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -92,8 +89,7 @@ int main(int argc, char *argv[])
     const QString jobPath = positional.first();
     verboseQt = verbose;
 
-    // Installed before the panel is built, as in the window, so every text it translates
-    // at construction is already in the chosen language.
+    // The model's messages share the window's catalogue.
     QTranslator translator;
     if (japanese) {
         translator.load(":zendrel_ja_JP", QCoreApplication::applicationDirPath());

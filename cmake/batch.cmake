@@ -1,7 +1,7 @@
-# zendrel-batch runs the analysis panel on a job file without a window; zendrel-sample
+# zendrel-batch runs the analysis model on a job file, with the core alone; zendrel-sample
 # writes the synthetic example data (examples/).
 add_executable(zendrel-batch app/batchmain.cpp)
-target_link_libraries(zendrel-batch PRIVATE zendrelwidgets zendrelres)
+target_link_libraries(zendrel-batch PRIVATE zendrelcore zendrelres)
 
 add_executable(zendrel-sample app/samplemain.cpp)
 target_link_libraries(zendrel-sample PRIVATE zendrelcore)

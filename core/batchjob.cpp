@@ -12,7 +12,7 @@
 
 #include "a2ddata.h"
 #include "axafsdata.h"
-#include "histgram.h"
+#include "analysis.h"
 #include "inputfile.h"
 #include "mapresults.h"
 

@@ -6,6 +6,7 @@
 #include "memoryadvice.h"
 #include "parallelparts.h"
 #include "threepoint.h"
+#include "valence.h"
 
 #include <algorithm>
 #include <new>
@@ -145,7 +146,7 @@ void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve
             p.a = a;
             p.t = t;
             if (countA)
-                band.countsA.add(f.v1 * a + f.v2 * (1 - a));
+                band.countsA.add(valenceOf(a, f.v1, f.v2));
             if (countT)
                 band.countsT.add(t);
         }

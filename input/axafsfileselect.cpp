@@ -1,5 +1,6 @@
 #include "axafsfileselect.h"
 
+#include "analysis.h"
 #include "axafsdata.h"
 #include "dispabase.h"
 #include "drawtext.h"
@@ -72,26 +73,7 @@ bool AXafsFileSelect::mutAt(double e, double &mut) const
         mut = 0;
         return false;
     }
-    const QVector<XafsPoint> &pts = xafs->points;
-    const int n = pts.size();
-    // The interpolation walks up in energy from the origin (0, 0), so below the lowest
-    // point mut falls linearly to zero. A scan recorded downward is walked from its end,
-    // which gives exactly what the same scan written upward gives.
-    const bool downward = n > 1 && pts.last().energy < pts.first().energy;
-    double ep = 0;
-    double mp = 0;
-    for (int k = 0; k < n; ++k) {
-        const XafsPoint &p = pts[downward ? n - 1 - k : k];
-        if (e <= p.energy) {
-            mut = mp + (p.mut - mp) / (p.energy - ep) * (e - ep);
-            if (useVic)
-                mut -= vicIs1 ? xafs->vic1(e) : xafs->vic2(e);
-            return true;
-        }
-        ep = p.energy;
-        mp = p.mut;
-    }
-    return false;
+    return Analysis::mutAt(*xafs, e, useVic, vicIs1, mut);
 }
 
 void AXafsFileSelect::draw(QStylePainter *p)

@@ -670,6 +670,26 @@
         <source>The file %1 is already there.</source>
         <translation>ファイル %1 は既に存在します。</translation>
     </message>
+    <message>
+        <source>Energy Range is not selected, which should be selected by CB of TR.</source>
+        <translation>線形結合計算を行うエネルギー範囲が選択されていません(「膜厚比計算」のチェックボックスで選択)。</translation>
+    </message>
+    <message>
+        <source>The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.</source>
+        <translation>%1 行目の2次元データは %2 x %3 ピクセルですが、価数評価点の %4 行目のデータは %5 x %6 ピクセルです。</translation>
+    </message>
+    <message>
+        <source>Nothing was written: there is no map of the current settings.</source>
+        <translation>書き出していません: 現在の設定でのマップがありません。</translation>
+    </message>
+    <message>
+        <source>Written: %1, %2 and %3.</source>
+        <translation>書き出しました: %1、%2、%3。</translation>
+    </message>
+    <message>
+        <source>The files %1 are already there and will be replaced.</source>
+        <translation>ファイル %1 は既に存在します。置き換えます。</translation>
+    </message>
 </context>
 <context>
     <name>InputFile</name>

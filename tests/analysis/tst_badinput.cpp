@@ -210,7 +210,6 @@ void TestBadInput::axisCountsBeyondMemory()
     threePointMap(3, 2);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
     QCOMPARE(panel->mapPoints.size(), 6);
-    const QVector<MapPoint> before = panel->mapPoints;
 
     // The V row's file claims an image far beyond memory, with two records.
     const QString huge = dir->filePath("huge.dat");
@@ -218,12 +217,10 @@ void TestBadInput::axisCountsBeyondMemory()
     loadRow(2, huge);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
     QCOMPARE(lastMessage(*panel), message);
-    // Refused, and the earlier map stays as it was.
-    QCOMPARE(panel->mapNx, 3);
-    QCOMPARE(panel->mapNy, 2);
-    QCOMPARE(panel->mapPoints.size(), before.size());
-    for (int k = 0; k < before.size(); ++k)
-        QVERIFY(sameBits(panel->mapPoints[k], before[k]));
+    // Refused: no map is shown, not even the earlier one.
+    QCOMPARE(panel->mapNx, 0);
+    QCOMPARE(panel->mapNy, 0);
+    QVERIFY(panel->mapPoints.isEmpty());
 }
 
 void TestBadInput::truncatedImageMapsAsDesigned()
@@ -316,8 +313,8 @@ void TestBadInput::nonFiniteValuesAreKept()
     panel->SaveFSelect->newFile(out);
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
     const QList<QByteArray> lines = contents(out).split('\n');
-    QCOMPARE(lines.size(), panel->mapHeader.size() + 1 + 2 * 5 + 1);
-    const int first = panel->mapHeader.size() + 1;
+    QCOMPARE(lines.size(), panel->map().header.size() + 1 + 2 * 5 + 1);
+    const int first = panel->map().header.size() + 1;
     QVERIFY2(lines[first].contains("nan"), lines[first]);
     QVERIFY2(lines[first + 1].contains("inf"), lines[first + 1]);
     QCOMPARE(contents(Histgram::fileName(out, "HGAlpha")).count('\n'), binCount + 2);

@@ -75,6 +75,10 @@ private slots:
     void mapCensus();
     void mapFileAndHistograms();
     void overwriteCanBeCancelled();
+    void writeNeedsAValidMap();
+    void mapRefusesAnImageOfAnotherSize();
+    void lcfRefusesAnInvalidReference();
+    void committedEditsRecalculate();
     void emptySavePathWritesNothing();
     void lcfOfReferenceItself();
 
@@ -139,9 +143,10 @@ void TestFourPs::freshPanel()
         QCOMPARE(number->text(), QString(" %1").arg(i + 1));
     }
     QVERIFY(panel->CConds->isHidden());
-    const QStringList triple = {"V Point is not selected", "Ref File1 is not valid.",
-                                "Energy Range is not selected, which should by selected by CB of TR."};
-    QCOMPARE(messageLines(*panel), triple + triple + triple);
+    // Nothing is wrong with inputs the user has not given yet.
+    QCOMPARE(messageLines(*panel), QStringList());
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(panel->ePoints[i]->Mut1->text().isEmpty(), true);
     QCOMPARE(panel->RefFile1->xafs->preEEnd, 8300.0);
     QCOMPARE(panel->RefFile1->xafs->postEStart, 8450.0);
 }
@@ -150,6 +155,12 @@ void TestFourPs::loadingReferenceFillsColumn()
 {
     loadSpectra();
     for (AEPoint *row : qAsConst(panel->ePoints)) {
+        // Rows 7 and 8 have no energy, and show no mut.
+        if (row->Energy->text().isEmpty()) {
+            QCOMPARE(row->Mut1->text(), QString());
+            QCOMPARE(row->MutT->text(), QString());
+            continue;
+        }
         double v = 0;
         QVERIFY(panel->RefFile1->mutAt(row->Energy->text().toDouble(), v));
         QCOMPARE(row->Mut1->text(), QString::number(v, 'g', 6));
@@ -213,9 +224,11 @@ void TestFourPs::tRatioValues()
     QCOMPARE(panel->tRatioSbyS, 2.0);
     QCOMPARE(panel->tRatioMean, 2.0);
     QCOMPARE(panel->tRatioLSA, 2.0);
-    QCOMPARE(panel->tRatioLSANB, 2.0);
     QCOMPARE(panel->tRatioLSB + 1.0, 1.0);
-    QCOMPARE(panel->tRatioLSBNB + 1.0, 1.0);
+    // The ones without the blank are the model's; the panel's fields are its inputs.
+    const TRatio t = Analysis(panel->inputs()).tRatio().values;
+    QCOMPARE(t.lsANB, 2.0);
+    QCOMPARE(t.lsBNB + 1.0, 1.0);
     // A T. Rat. box on an unused row makes it a T ratio row; on the V row alone, none is left.
     panel->ePoints[2]->TRatCB->setChecked(true);
     panel->calcTRatio();
@@ -256,11 +269,12 @@ void TestFourPs::validationMessages()
     choose(panel->TargetFile, ref);
     setRows(rows);
     (exact ? panel->TypeTMKisExact : panel->TypeTMKisLS)->setChecked(true);
-    panel->CalcRes->setText("unchanged");
+    panel->CalcRes->setText("an earlier result");
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QCOMPARE(messageLines(*panel), QStringList{message});
-    QCOMPARE(panel->CalcRes->text(), QString("unchanged"));
+    // A refused calculation leaves no earlier result behind.
+    QCOMPARE(panel->CalcRes->text(), QString());
 }
 
 void TestFourPs::messagesGoToTheEnd()
@@ -395,24 +409,145 @@ void TestFourPs::mapFileAndHistograms()
 
 void TestFourPs::overwriteCanBeCancelled()
 {
+    loadSpectra();
+    loadImages(3, 2, 2);
+    panel->ePoints[3]->UseCB->setChecked(false);
     const QString out = dir.filePath("kept.dat");
-    QFile f(out);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("earlier result\n");
-    f.close();
+    for (const char *name : {"kept.dat", "kept_HGThick.dat"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("earlier result\n");
+    }
     panel->SaveFSelect->newFile(out);
-    answerNextMessageBox(QMessageBox::Cancel);
+    // The question names every file that would be replaced.
+    QString question;
+    QTimer::singleShot(0, [&question] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box) {
+            question = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        }
+    });
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    QCOMPARE(question, QString("The files kept.dat, kept_HGThick.dat are already there and will be replaced."));
     QCOMPARE(readLines(out), QStringList{"earlier result"});
     QVERIFY(!QFile::exists(dir.filePath("kept_HGAlpha.dat")));
     answerNextMessageBox(QMessageBox::Ok);
+    panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
-    QCOMPARE(readLines(out), QStringList{""});
+    QCOMPARE(readLines(out).mid(0, panel->ePoints[2]->comments.size()), panel->ePoints[2]->comments);
     QVERIFY(QFile::exists(dir.filePath("kept_HGAlpha.dat")));
+    // The message area says what was written.
+    QCOMPARE(messageLines(*panel).last(), QString("Written: %1, %2 and %3.")
+                                              .arg(out, dir.filePath("kept_HGAlpha.dat"), dir.filePath("kept_HGThick.dat")));
+}
+
+void TestFourPs::writeNeedsAValidMap()
+{
+    // A fresh window has no map: Write writes nothing and says why.
+    const QString out = dir.filePath("nomap.dat");
+    panel->SaveFSelect->newFile(out);
+    panel->Message->clear();
+    QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    QCOMPARE(messageLines(*panel).last(), QString("Nothing was written: there is no map of the current settings."));
+    QVERIFY(!QFile::exists(out));
+    QVERIFY(!QFile::exists(dir.filePath("nomap_HGAlpha.dat")));
+
+    // A map, then settings that refuse one: Write writes no earlier map, and the plots
+    // show none.
+    loadSpectra();
+    loadImages(3, 2, 2);
+    panel->ePoints[3]->UseCB->setChecked(false);
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    QCOMPARE(panel->mapPoints.size(), 4);
+    panel->ePoints[2]->VPointCB->click();
+    QVERIFY(panel->mapPoints.isEmpty());
+    QCOMPARE(panel->histA->maxCount + panel->histA->below + panel->histA->above, 0);
+    panel->Message->clear();
+    QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    QCOMPARE(messageLines(*panel), (QStringList{"V Point is not selected",
+                                                "Nothing was written: there is no map of the current settings."}));
+    QVERIFY(!QFile::exists(out));
+}
+
+void TestFourPs::mapRefusesAnImageOfAnotherSize()
+{
+    loadSpectra();
+    loadImages(3, 4, 3);
+    panel->ePoints[3]->UseCB->setChecked(false);
+    const QString small = dir.filePath("small.dat");
+    QVERIFY(SampleFiles::writeImage(small, 2, 2, [](int, int) { return 0.5; }));
+    panel->ePoints[1]->FileSelect->newFile(small);
+    panel->Message->clear();
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    QCOMPARE(messageLines(*panel),
+             QStringList{"The 2D data of row 2 are 2 x 2 pixels, but those of the V Point row 3 are 4 x 3."});
+    QVERIFY(panel->mapPoints.isEmpty());
+    QCOMPARE(panel->histA->below + panel->histA->above + panel->histA->maxCount, 0);
+}
+
+void TestFourPs::lcfRefusesAnInvalidReference()
+{
+    loadSpectra();
+    panel->ePoints[0]->TRatCB->setChecked(true);
+    panel->ePoints[5]->TRatCB->setChecked(true);
+    QTest::mouseClick(panel->LCFB, Qt::LeftButton);
+    QVERIFY(!panel->LCFRes->text().isEmpty());
+    const int records = panel->LCFvs4PS.size();
+    // A 2-D file chosen as reference 1.
+    loadImages(1, 2, 2);
+    choose(panel->RefFile1, dir.filePath("img0.dat"));
+    panel->Message->clear();
+    QTest::mouseClick(panel->LCFB, Qt::LeftButton);
+    QCOMPARE(messageLines(*panel), QStringList{"Ref File1 is not valid."});
+    QCOMPARE(panel->LCFRes->text(), QString());
+    QCOMPARE(panel->LCFvs4PS.size(), records);
+}
+
+void TestFourPs::committedEditsRecalculate()
+{
+    loadSpectra();
+    loadImages(3, 2, 2);
+    panel->ePoints[3]->UseCB->setChecked(false);
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    const QString before = panel->CalcRes->text();
+    const QVector<MapPoint> mapBefore = panel->mapPoints;
+    QVERIFY(!before.isEmpty());
+
+    // Typing an edge and pressing Return recalculates what a drag of its marker does:
+    // the rows (with "Use Vic" they hold mut less the refitted line), the point method,
+    // the fit and the map.
+    auto type = [](QLineEdit *edit, const QString &text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    panel->Message->clear();
+    type(panel->EdgeE, "8340");
+    QCOMPARE(panel->RefFile1->xafs->edgeE, 8340.0);
+    const Analysis now(panel->inputs());
+    QCOMPARE(panel->CalcRes->text(), now.pointMethod().text);
+    QVERIFY(panel->CalcRes->text() != before);
+    const MapResult map = now.map();
+    QCOMPARE(panel->mapPoints.size(), map.points.size());
+    QVERIFY(panel->mapPoints[0].a != mapBefore[0].a);
+    QCOMPARE(panel->mapPoints[0].a, map.points[0].a);
+    QVERIFY(!messageLines(*panel).isEmpty());
+
+    // So does a valence; a field left without a change recalculates nothing.
+    type(panel->Valence1, "1");
+    QVERIFY(panel->CalcRes->text().contains(QString("Valence = %1").arg(Analysis(panel->inputs()).pointMethod().valence)));
+    panel->Message->clear();
+    emit panel->Valence1->editingFinished();
+    QCOMPARE(messageLines(*panel), QStringList());
 }
 
 void TestFourPs::emptySavePathWritesNothing()
 {
+    loadSpectra();
+    loadImages(3, 2, 2);
+    panel->ePoints[3]->UseCB->setChecked(false);
     QDir::setCurrent(dir.path());
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
@@ -437,12 +572,12 @@ void TestFourPs::lcfOfReferenceItself()
     QVERIFY(qAbs(panel->LCFvs4PS[0].lcfValence - 2) < 1e-9);
     QVERIFY(panel->LCFCurve);
     QVERIFY(!panel->LCFCurve->points.isEmpty());
-    // One checked row only: the range message and nothing else changes.
+    // One checked row only: the range message, and no result is left showing.
     panel->ePoints[5]->TRatCB->setChecked(false);
-    const QString res = panel->LCFRes->text();
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
     QCOMPARE(panel->LCFvs4PS.size(), 1);
-    QCOMPARE(panel->LCFRes->text(), res);
+    QCOMPARE(panel->LCFRes->text(), QString());
+    QVERIFY(!panel->LCFCurve);
 }
 
 QTEST_MAIN(TestFourPs)

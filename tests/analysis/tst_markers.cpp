@@ -212,6 +212,8 @@ void TestMarkers::edgeMarkerRefitsAndRefillsBeforeTheCalculation()
     }
     // All four columns belong to the refitted lines, and the calculation at the release used them.
     for (const AEPoint *row : qAsConst(panel->ePoints)) {
+        if (row->Energy->text().isEmpty())
+            continue; // rows 7 and 8 sample nothing
         const double e = row->Energy->text().toDouble();
         QCOMPARE(row->Mut1->text(), sampled(panel->RefFile1, e));
         QCOMPARE(row->Mut2->text(), sampled(panel->RefFile2, e));

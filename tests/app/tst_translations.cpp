@@ -160,7 +160,10 @@ void TestTranslations::englishWithoutCatalogue()
     Body body;
     QCOMPARE(body.windowTitle(), QString("korvane"));
     QCOMPARE(body.panel->ShowDAB->text(), QString("Show Graphs"));
-    QCOMPARE(body.panel->Message->toPlainText().split('\n').first(), QString("V Point is not selected"));
+    // A fresh window posts nothing; its first refusal is in English.
+    QCOMPARE(body.panel->Message->toPlainText(), QString());
+    QTest::mouseClick(body.panel->CalcTargetB, Qt::LeftButton);
+    QCOMPARE(body.panel->Message->toPlainText().split('\n').first(), QString("Ref File1 is not valid."));
 }
 
 void TestTranslations::japaneseFontIsInstalled()

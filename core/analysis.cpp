@@ -1,0 +1,356 @@
+#include "analysis.h"
+
+#include <QCoreApplication>
+
+#include "a2ddata.h"
+#include "axafsdata.h"
+#include "fourpointmodel.h"
+#include "mapfile.h"
+#include "threepoint.h"
+#include "valence.h"
+
+// The messages share the window's translation context "FourPs", so one catalogue serves both.
+namespace {
+
+void refuse(StepOutcome &outcome, const QString &message)
+{
+    outcome.refusal = message;
+    outcome.messages.append(message);
+}
+
+} // namespace
+
+Analysis::Analysis(AnalysisInputs inputs) : in(std::move(inputs))
+{
+}
+
+void Analysis::sampleRow(AnalysisInputs &in, int row, int spectrum)
+{
+    RowInput &r = in.rows.at(row);
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+        if (spectrum >= 0 && k != spectrum)
+            continue;
+        // The blank is sampled as read; the references and the target less their line
+        // when asked.
+        const bool useVic = k == AnalysisInputs::Target ? in.vicTarget : k != AnalysisInputs::Blank && in.vicReferences;
+        double v = 0;
+        r.hasMut[k] = r.hasEnergy && in.spectra[k].data && mutAt(*in.spectra[k].data, r.energy, useVic, in.vicLine1, v);
+        r.mut[k] = r.hasMut[k] ? shown(v) : 0;
+    }
+}
+
+void Analysis::sampleRows(AnalysisInputs &in)
+{
+    for (int row = 0; row < AnalysisInputs::kRowCount; ++row)
+        sampleRow(in, row);
+}
+
+double Analysis::shown(double v)
+{
+    return QString::number(v, 'g', 6).toDouble();
+}
+
+bool Analysis::mutAt(const AXafsData &spectrum, double e, bool useVic, bool vicLine1, double &mut)
+{
+    const QVector<XafsPoint> &pts = spectrum.points;
+    const int n = pts.size();
+    // The interpolation walks up in energy from the origin (0, 0), so below the lowest
+    // point mut falls linearly to zero. A scan recorded downward is walked from its end,
+    // which gives exactly what the same scan written upward gives.
+    const bool downward = n > 1 && pts.last().energy < pts.first().energy;
+    double ep = 0;
+    double mp = 0;
+    for (int k = 0; k < n; ++k) {
+        const XafsPoint &p = pts[downward ? n - 1 - k : k];
+        if (e <= p.energy) {
+            mut = mp + (p.mut - mp) / (p.energy - ep) * (e - ep);
+            if (useVic)
+                mut -= vicLine1 ? spectrum.vic1(e) : spectrum.vic2(e);
+            return true;
+        }
+        ep = p.energy;
+        mp = p.mut;
+    }
+    return false;
+}
+
+RowValues Analysis::rowValues(int row) const
+{
+    const RowInput &r = in.rows.at(row);
+    const double blank = r.mut[AnalysisInputs::Blank];
+    RowValues v;
+    v.e = r.energy;
+    v.r1 = r.mut[AnalysisInputs::Ref1] - blank;
+    v.r2 = r.mut[AnalysisInputs::Ref2] - blank;
+    v.t = in.vicTarget ? r.mut[AnalysisInputs::Target] : r.mut[AnalysisInputs::Target] - blank;
+    return v;
+}
+
+RowSelection Analysis::selectRows(bool withImage) const
+{
+    RowSelection sel;
+    for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+        const RowInput &r = in.rows[i];
+        if (!r.use)
+            continue;
+        if (r.vPoint) {
+            ++sel.vPointCount;
+            sel.pickedVRow = i;
+        } else {
+            sel.background.append(i);
+        }
+        if (withImage && !r.image)
+            continue;
+        ++sel.used;
+        if (r.vPoint)
+            sel.vRow = i;
+    }
+    return sel;
+}
+
+TRatioResult Analysis::tRatio() const
+{
+    // The rows with T. Ratio. checked, or the used ones when none is; never the V row.
+    bool anyTRatio = false;
+    for (const RowInput &r : in.rows)
+        anyTRatio = anyTRatio || r.tRatio;
+    QVector<TRatioRow> rows;
+    for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+        const RowInput &r = in.rows[i];
+        if (r.vPoint || !(anyTRatio ? r.tRatio : r.use))
+            continue;
+        rows.append({r.mut[AnalysisInputs::Ref1], r.mut[AnalysisInputs::Ref2], r.mut[AnalysisInputs::Blank],
+                     in.vicReferences});
+    }
+    TRatioResult result;
+    result.values = TRatio::compute(rows, in.spectra[AnalysisInputs::Ref1].data->edgeJump2(),
+                                    in.spectra[AnalysisInputs::Ref2].data->edgeJump2());
+    const TRatio &t = result.values;
+    result.message = QCoreApplication::translate("FourPs", "sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7")
+                         .arg(t.sbyS).arg(t.mean).arg(t.lsA).arg(t.lsB).arg(t.lsANB).arg(t.lsBNB).arg(t.vic2);
+    switch (in.tRatioType) {
+    case TRatioType::SumBySum: result.chosen = t.sbyS; break;
+    case TRatioType::Mean: result.chosen = t.mean; break;
+    case TRatioType::LeastSquares: result.chosen = t.lsA; break;
+    case TRatioType::LeastSquaresNB: result.chosen = t.lsANB; break;
+    case TRatioType::Victoreen: result.chosen = t.vic2; break;
+    }
+    return result;
+}
+
+bool Analysis::checkReferences(StepOutcome &outcome) const
+{
+    if (!in.spectra[AnalysisInputs::Ref1].valid()) {
+        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File1 is not valid."));
+        return false;
+    }
+    if (!in.spectra[AnalysisInputs::Ref2].valid()) {
+        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File2 is not valid."));
+        return false;
+    }
+    return true;
+}
+
+bool Analysis::chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const
+{
+    if (n == 3)
+        method = PointMethod::ThreePoint;
+    else if (n == 4)
+        method = in.backgroundExact ? PointMethod::Exact : PointMethod::LeastSquares;
+    else if (n > 4 && !in.backgroundExact)
+        method = PointMethod::LeastSquares;
+    else {
+        refuse(outcome, QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.").arg(n).arg(4));
+        return false;
+    }
+    return true;
+}
+
+PointResult Analysis::pointMethod() const
+{
+    PointResult r;
+    const RowSelection sel = selectRows(false);
+    if (sel.vRow < 0) {
+        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected."));
+        return r;
+    }
+    // The methods take the last V. Point row and leave earlier ones out of the background.
+    if (sel.vPointCount > 1) {
+        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
+        return r;
+    }
+    if (!checkReferences(r))
+        return r;
+    if (!in.spectra[AnalysisInputs::Target].valid()) {
+        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
+        return r;
+    }
+    if (!chooseMethod(sel.used, r.method, r))
+        return r;
+
+    const RowValues v = rowValues(sel.vRow);
+    QVector<RowValues> bg;
+    for (int i : sel.background)
+        bg.append(rowValues(i));
+    switch (r.method) {
+    case PointMethod::ThreePoint: {
+        const double q2 = ThreePoint::step(v.r2, bg[0].r2, bg[1].r2);
+        const double q1 = ThreePoint::step(v.r1, bg[0].r1, bg[1].r1);
+        const double qT = ThreePoint::step(v.t, bg[0].t, bg[1].t);
+        r.a = ThreePoint::a(q1, q2, qT);
+        r.valence = valenceOf(r.a, in.valence1, in.valence2);
+        r.text = QCoreApplication::translate("FourPs", "3ps: a = %1, Valence = %2").arg(r.a).arg(r.valence);
+        r.messages.append(r.text);
+        break;
+    }
+    case PointMethod::Exact:
+        r.tRatio = tRatio();
+        r.messages.append(r.tRatio.message);
+        r.a = solveExact4ps(bg[0].t, bg[1].t, bg[2].t, v.t, bg[0].r1, bg[1].r1, bg[2].r1, v.r1, bg[0].r2,
+                            bg[1].r2, bg[2].r2, v.r2, bg[0].e, bg[1].e, bg[2].e, v.e, r.tRatio.chosen, r.tts);
+        r.valence = valenceOf(r.a, in.valence1, in.valence2);
+        // The exact method shows its result without posting it.
+        r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        break;
+    case PointMethod::LeastSquares: {
+        r.tRatio = tRatio();
+        r.messages.append(r.tRatio.message);
+        QVector<double> t, r1, r2, e;
+        for (const RowValues &b : qAsConst(bg)) {
+            t.append(b.t);
+            r1.append(b.r1);
+            r2.append(b.r2);
+            e.append(b.e);
+        }
+        r.a = solveLS4ps(v.t, v.r1, v.r2, v.e, t, r1, r2, e, r.tRatio.chosen, r.tts);
+        r.valence = valenceOf(r.a, in.valence1, in.valence2);
+        r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        r.messages.append(r.text);
+        break;
+    }
+    }
+    return r;
+}
+
+LcfResult Analysis::lcf() const
+{
+    LcfResult r;
+    QVector<double> energies;
+    for (const RowInput &row : in.rows)
+        if (row.tRatio)
+            energies.append(row.energy);
+    double eMin = 0, eMax = 0;
+    if (!LcfFit::range(energies, eMin, eMax)) {
+        refuse(r, QCoreApplication::translate("FourPs", "Energy Range is not selected, which should be selected by CB of TR."));
+        return r;
+    }
+    if (!checkReferences(r))
+        return r;
+    if (!in.spectra[AnalysisInputs::Target].valid()) {
+        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
+        return r;
+    }
+    r.fit = LcfFit::fit(*in.spectra[AnalysisInputs::Ref1].data, *in.spectra[AnalysisInputs::Ref2].data,
+                        *in.spectra[AnalysisInputs::Target].data, eMin, eMax);
+    r.messages.append(QCoreApplication::translate("FourPs", "Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
+    r.a = r.fit.a();
+    r.valence = r.fit.valence(in.valence1, in.valence2);
+    r.text = QCoreApplication::translate("FourPs", "a : (1-a) = %1 : %2,  Valence = %3").arg(r.a).arg(r.fit.oneMinusA()).arg(r.valence);
+    return r;
+}
+
+MapResult Analysis::map() const
+{
+    MapResult r;
+    // The used rows with an image are counted; the method then picks its rows by Use
+    // alone, so a used row without an image takes part with absorbance -1.
+    const RowSelection sel = selectRows(true);
+    if (sel.vRow < 0) {
+        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected"));
+        return r;
+    }
+    if (sel.vPointCount > 1) {
+        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
+        return r;
+    }
+    if (!checkReferences(r) || !chooseMethod(sel.used, r.method, r))
+        return r;
+
+    const int vRow = sel.pickedVRow;
+    const A2DData &v = *in.rows[vRow].image;
+    const QString tooLarge = QCoreApplication::translate("FourPs", "The 2D data of %1 x %2 pixels are too large to map.").arg(v.nx).arg(v.ny);
+    if (!ValenceMap::fits(v.nx, v.ny)) {
+        refuse(r, tooLarge);
+        return r;
+    }
+    // Every image read at the pixels of the V row's must be laid out as it is.
+    for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+        const RowInput &row = in.rows[i];
+        if (!row.use || !row.image || (row.image->nx == v.nx && row.image->ny == v.ny))
+            continue;
+        refuse(r, QCoreApplication::translate("FourPs", "The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.")
+                      .arg(i + 1).arg(row.image->nx).arg(row.image->ny).arg(vRow + 1).arg(v.nx).arg(v.ny));
+        return r;
+    }
+
+    if (r.method != PointMethod::ThreePoint) {
+        r.tRatio = tRatio();
+        r.messages.append(r.tRatio.message);
+    }
+    QVector<ValenceMapRow> rows;
+    for (int i : sel.background) {
+        const RowValues b = rowValues(i);
+        rows.append({b.e, b.r1, b.r2, in.rows[i].image.get()});
+    }
+    const RowValues rv = rowValues(vRow);
+    const ValenceMapRow vMapRow{rv.e, rv.r1, rv.r2, &v};
+    r.histA.layout(in.valenceHistogram.from, in.valenceHistogram.to, in.valenceHistogram.boxes);
+    r.histT.layout(in.thicknessHistogram.from, in.thicknessHistogram.to, in.thicknessHistogram.boxes);
+    if (!ValenceMap::run(r.method, rows, vMapRow, r.tRatio.chosen, in.valence1, in.valence2, r.points, &r.histA,
+                         &r.histT)) {
+        r.points.clear();
+        refuse(r, tooLarge);
+        return r;
+    }
+    r.header = v.comments;
+    r.nx = v.nx;
+    r.ny = v.ny;
+    r.valence1 = in.valence1;
+    r.valence2 = in.valence2;
+    return r;
+}
+
+QStringList Analysis::resultFiles(const QString &path)
+{
+    return {path, Histgram::fileName(path, "HGAlpha"), Histgram::fileName(path, "HGThick")};
+}
+
+WriteResult Analysis::write(const QString &path, const MapResult &map)
+{
+    WriteResult r;
+    if (!map.ok() || map.nx <= 0 || map.ny <= 0) {
+        refuse(r, QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
+        return r;
+    }
+    // An empty path would put the histogram files, named "_HGAlpha." and so on, into
+    // whatever the working folder is.
+    if (path.isEmpty()) {
+        refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(path));
+        return r;
+    }
+    const QStringList files = resultFiles(path);
+    if (MapFile::write(path, map.header, map.nx, map.ny, map.points, map.valence1, map.valence2))
+        r.written.append(files[0]);
+    else
+        refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[0]));
+    const std::pair<const Histgram *, QString> hists[] = {{&map.histA, "HGAlpha"}, {&map.histT, "HGThick"}};
+    for (int k = 0; k < 2; ++k) {
+        if (hists[k].first->write(path, hists[k].second))
+            r.written.append(files[k + 1]);
+        else
+            refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[k + 1]));
+    }
+    if (r.ok())
+        r.messages.append(QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
+    return r;
+}

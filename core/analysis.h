@@ -1,0 +1,140 @@
+#ifndef ANALYSIS_H
+#define ANALYSIS_H
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "analysisinputs.h"
+#include "histgram.h"
+#include "lcffit.h"
+#include "mappoint.h"
+#include "tratio.h"
+#include "valencemap.h"
+
+class AXafsData;
+
+// Every step of an analysis returns one of these: either done (refusal empty) or refused,
+// the refusal being the message text that says why. messages are the lines the step
+// posts, in order (a refusal is the last of them).
+struct StepOutcome
+{
+    QString refusal;
+    QStringList messages;
+    bool ok() const { return refusal.isEmpty(); }
+};
+
+// The values one row contributes to the point methods: its energy, the references less
+// the blank, and the target less the blank unless a Victoreen line is taken off it.
+struct RowValues
+{
+    double e = 0, r1 = 0, r2 = 0, t = 0;
+};
+
+// The rows a method uses: the used rows (with an image too, for the map), the V row
+// being the last used row with V. Point and the background the other used rows in order.
+struct RowSelection
+{
+    int used = 0;         // used rows counted (with an image, when asked)
+    int vRow = -1;        // the last counted row with V. Point, -1 for none
+    int vPointCount = 0;  // used rows with V. Point, image or not
+    QVector<int> background; // used rows without V. Point, image or not, in row order
+    int pickedVRow = -1;  // the last used row with V. Point, image or not
+};
+
+// The point method a set of rows calls for; the map runs the same one per pixel.
+using PointMethod = ValenceMapMethod;
+
+struct TRatioResult
+{
+    TRatio values;
+    double chosen = 0; // the one the inputs' T ratio type picks
+    QString message;   // all seven, as posted
+};
+
+struct PointResult : StepOutcome
+{
+    PointMethod method = PointMethod::ThreePoint;
+    double a = 0;
+    double valence = 0;
+    double tts = 0;     // the four-point methods only
+    TRatioResult tRatio; // the four-point methods only
+    QString text;        // the result field's text
+};
+
+struct LcfResult : StepOutcome
+{
+    LcfFit fit;
+    double a = 0;
+    double valence = 0;
+    QString text; // the result field's text
+};
+
+struct MapResult : StepOutcome
+{
+    PointMethod method = PointMethod::ThreePoint;
+    QStringList header; // the V row's comment lines
+    int nx = 0;
+    int ny = 0;
+    QVector<MapPoint> points; // pixel (ix, iy) at iy * nx + ix
+    Histgram histA;           // valences, laid out from the inputs' settings
+    Histgram histT;           // t/ts
+    double valence1 = 0;      // the valences the map was made with
+    double valence2 = 0;
+    TRatioResult tRatio;      // the four-point methods only
+};
+
+struct WriteResult : StepOutcome
+{
+    QStringList written; // the files written, map file first
+};
+
+// The analysis of one set of inputs: the point method on the target spectrum, the T
+// ratio, the linear combination fit and the valence map, each a plain function of the
+// inputs that returns its result or its refusal with the message text (in the
+// translation context "FourPs", shared with the window). Free of widgets and of shared
+// state: a worker thread may run any step while the window builds new inputs.
+class Analysis
+{
+public:
+    explicit Analysis(AnalysisInputs inputs);
+
+    const AnalysisInputs &inputs() const { return in; }
+
+    // The number a row field shows for v: six significant digits, read back.
+    static double shown(double v);
+    // mut of spectrum at e, interpolated along the scan from (0, 0), less the chosen
+    // Victoreen line when useVic. False, mut untouched, above the highest energy or
+    // without points.
+    static bool mutAt(const AXafsData &spectrum, double e, bool useVic, bool vicLine1, double &mut);
+
+    // What the row's fields show once filled from the spectra: each spectrum sampled at
+    // the row's energy, rounded to the six significant digits a field holds. A spectrum
+    // that does not reach the energy, or a row without energy, gives an empty field.
+    // spectrum -1: all four; otherwise only that one changes.
+    static void sampleRow(AnalysisInputs &in, int row, int spectrum = -1);
+    // Every row filled so, as the window fills them when spectra or energies arrive.
+    static void sampleRows(AnalysisInputs &in);
+
+    RowValues rowValues(int row) const;
+    RowSelection selectRows(bool withImage) const;
+
+    TRatioResult tRatio() const;
+    PointResult pointMethod() const;
+    LcfResult lcf() const;
+    MapResult map() const;
+
+    // The three result files of a map written at path: the map file and its two histograms.
+    static QStringList resultFiles(const QString &path);
+    // Writes map as the three result files; a refused or empty map writes nothing.
+    static WriteResult write(const QString &path, const MapResult &map);
+
+private:
+    // The checks that the point method and the map share, in the order they are made.
+    bool checkReferences(StepOutcome &outcome) const;
+    bool chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const;
+
+    AnalysisInputs in;
+};
+
+#endif

@@ -1,0 +1,46 @@
+#include "analysisinputs.h"
+
+#include "a2ddata.h"
+#include "axafsdata.h"
+
+bool SpectrumInput::valid() const
+{
+    return data && data->valid;
+}
+
+AnalysisInputs::AnalysisInputs()
+{
+    // A selector with no file has an empty spectrum, never none.
+    for (SpectrumInput &s : spectra)
+        s.data = std::make_shared<const AXafsData>();
+    for (int i = 0; i < int(std::size(kDefaultEnergies)); ++i) {
+        rows[i].hasEnergy = true;
+        rows[i].energy = kDefaultEnergies[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        rows[i].use = true;
+    rows[2].vPoint = true;
+}
+
+std::shared_ptr<const AXafsData> AnalysisInputs::fitted(const AXafsData &spectrum) const
+{
+    auto copy = std::make_shared<AXafsData>(spectrum);
+    copy->edgeE = edgeEnergy;
+    copy->preEEnd = edgeEnergy + preEdgeEnd;
+    copy->postEStart = edgeEnergy + postEdgeStart;
+    copy->fitVictoreens();
+    return copy;
+}
+
+SpectrumInput AnalysisInputs::readSpectrum(const QString &path) const
+{
+    SpectrumInput s;
+    s.path = path;
+    auto data = std::make_shared<AXafsData>();
+    data->edgeE = edgeEnergy;
+    data->preEEnd = edgeEnergy + preEdgeEnd;
+    data->postEStart = edgeEnergy + postEdgeStart;
+    if (data->readFile(path))
+        s.data = data;
+    return s;
+}

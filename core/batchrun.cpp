@@ -1,0 +1,311 @@
+#include "batchrun.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTextStream>
+
+#include <cmath>
+
+#include "a2ddata.h"
+#include "valence.h"
+
+namespace {
+
+// A number of the job as the user would type it: the shortest text that reads back as
+// exactly that number, so the model computes with the job's own value.
+QString typed(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+void set(double &field, const BatchJob::Number &n)
+{
+    if (n.given)
+        field = n.value;
+}
+
+void set(HistogramSettings &h, const BatchJob::Histogram &job)
+{
+    set(h.from, job.from);
+    set(h.to, job.to);
+    if (job.boxes.given)
+        h.boxes = typed(job.boxes.value);
+}
+
+QString lastOf(const QStringList &messages)
+{
+    return messages.isEmpty() ? QString() : ": " + messages.last();
+}
+
+// Minimum, maximum and mean of the finite values; the others are counted apart.
+struct Range
+{
+    void add(double v)
+    {
+        if (!std::isfinite(v)) {
+            ++notFinite;
+            return;
+        }
+        if (count == 0 || v < min)
+            min = v;
+        if (count == 0 || v > max)
+            max = v;
+        sum += v;
+        ++count;
+    }
+    QString text(const QString &name) const
+    {
+        if (count == 0)
+            return name + " not a number";
+        return QString("%1 %2 to %3, mean %4").arg(name).arg(min).arg(max).arg(sum / count);
+    }
+    double min = 0, max = 0, sum = 0;
+    long long count = 0;
+    long long notFinite = 0;
+};
+
+} // namespace
+
+BatchRun::BatchRun(const BatchJob &job, QTextStream &out, QTextStream &err) : job(job), out(out), err(err)
+{
+}
+
+int BatchRun::exec()
+{
+    AnalysisInputs in;
+    if (!fill(in))
+        return BatchJob::InputFileProblem;
+    const Analysis analysis(std::move(in));
+    if (verbose) {
+        QStringList rows;
+        for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+            const RowInput &r = analysis.inputs().rows[i];
+            QStringList muts;
+            for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+                muts.append(r.hasMut[k] ? QString::number(r.mut[k], 'g', 6) : QString("-"));
+            rows.append(QString("row %1: %2 eV, mut %3").arg(i + 1).arg(r.hasEnergy ? typed(r.energy) : QString("-"),
+                                                                       muts.join(' ')));
+        }
+        printStep("set-up", rows);
+    }
+
+    if (job.runPointMethod && !pointMethod(analysis))
+        return BatchJob::NotPossible;
+    if (job.runLcf && !lcf(analysis))
+        return BatchJob::NotPossible;
+    // Write maps first, as the window's Write does; the map runs once for both.
+    MapResult result;
+    if ((job.runMap || !job.writePath.isEmpty()) && !map(analysis, result))
+        return BatchJob::NotPossible;
+    if (!job.writePath.isEmpty() && !write(result))
+        return BatchJob::NotPossible;
+    out.flush();
+    return BatchJob::Ok;
+}
+
+bool BatchRun::fill(AnalysisInputs &in)
+{
+    set(in.edgeEnergy, job.edgeEnergy);
+    set(in.preEdgeEnd, job.preEdgeEnd);
+    set(in.postEdgeStart, job.postEdgeStart);
+    set(in.valence1, job.valence1);
+    set(in.valence2, job.valence2);
+    set(in.valenceHistogram, job.valenceHistogram);
+    set(in.thicknessHistogram, job.thicknessHistogram);
+    if (job.vicReferences.given)
+        in.vicReferences = job.vicReferences.value;
+    if (job.vicTarget.given)
+        in.vicTarget = job.vicTarget.value;
+    if (job.vicLine1.given)
+        in.vicLine1 = job.vicLine1.value;
+    if (job.tRatioTypeGiven)
+        in.tRatioType = TRatioType(int(job.tRatioType));
+    if (job.backgroundExact.given)
+        in.backgroundExact = job.backgroundExact.value;
+    if (job.rowsGiven) {
+        for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+            const BatchJob::Row row = i < job.rows.size() ? job.rows[i] : BatchJob::Row();
+            in.rows[i].use = row.use;
+            in.rows[i].tRatio = row.tRatio;
+            in.rows[i].vPoint = row.vPoint;
+        }
+    }
+
+    // The spectra are read with the job's fit limits, as the window fits them.
+    const QString paths[] = {job.reference1, job.reference2, job.target, job.blank};
+    const char *const places[] = {"spectra.reference1", "spectra.reference2", "spectra.target", "spectra.blank"};
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+        if (paths[k].isEmpty())
+            continue;
+        in.spectra[k] = in.readSpectrum(paths[k]);
+        if (!in.spectra[k].valid()) {
+            fail(BatchJob::InputFileProblem,
+                 job.jobPath + ": " + places[k] + ": could not be loaded: " + paths[k]);
+            return false;
+        }
+    }
+
+    int images = 0;
+    for (const BatchJob::Row &row : job.rows)
+        images += row.image.isEmpty() ? 0 : 1;
+    for (int i = 0, image = 0; i < job.rows.size(); ++i) {
+        const QString &path = job.rows[i].image;
+        if (path.isEmpty())
+            continue;
+        ++image;
+        const bool large = QFileInfo(path).size() >= kLargeFileBytes;
+        QElapsedTimer timer;
+        timer.start();
+        if (large)
+            progress(QString("reading 2-D file %1 of %2, %3 (%4 MB)")
+                         .arg(image)
+                         .arg(images)
+                         .arg(path)
+                         .arg(QFileInfo(path).size() / (1024 * 1024)));
+        RowInput &row = in.rows[i];
+        auto data = std::make_shared<A2DData>();
+        // An "ENERGY" comment moves the row to its energy, as it moves the window's row.
+        data->readFile(path, [&row](const QString &energy) {
+            row.hasEnergy = !energy.trimmed().isEmpty();
+            row.energy = energy.toDouble();
+        });
+        if (large)
+            progress(QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
+        if (!data->hasImage()) {
+            fail(BatchJob::InputFileProblem,
+                 job.jobPath + QString(": rows[%1].image (row %2): not 2-D data (it needs \"AXIS\" comments for axes 0 and 1 "
+                         "and data lines): %3")
+                     .arg(i)
+                     .arg(i + 1)
+                     .arg(path));
+            return false;
+        }
+        row.imagePath = path;
+        row.image = std::move(data);
+    }
+
+    // The energies last, since a 2-D file's ENERGY line moves its row.
+    for (int i = 0; i < job.rows.size(); ++i) {
+        if (!job.rows[i].energy.given)
+            continue;
+        in.rows[i].hasEnergy = true;
+        in.rows[i].energy = job.rows[i].energy.value;
+    }
+    // The rows' fields as the window fills them once the spectra and energies are in.
+    Analysis::sampleRows(in);
+    return true;
+}
+
+bool BatchRun::pointMethod(const Analysis &analysis)
+{
+    const PointResult r = analysis.pointMethod();
+    printStep("point method", r.messages);
+    if (!r.ok()) {
+        fail(BatchJob::NotPossible, "the point method is not possible" + lastOf(r.messages));
+        return false;
+    }
+    out << "result: " << r.text << '\n';
+    return true;
+}
+
+bool BatchRun::lcf(const Analysis &analysis)
+{
+    const LcfResult r = analysis.lcf();
+    printStep("LCF", r.messages);
+    if (!r.ok()) {
+        fail(BatchJob::NotPossible, "the LCF is not possible" + lastOf(r.messages));
+        return false;
+    }
+    out << "result: " << r.text << '\n';
+    return true;
+}
+
+bool BatchRun::map(const Analysis &analysis, MapResult &result)
+{
+    long long pixels = 0;
+    for (const RowInput &row : analysis.inputs().rows)
+        if (row.image && row.use)
+            pixels = qMax(pixels, qint64(row.image->nx) * row.image->ny);
+    const bool large = pixels >= kLargeMapPixels;
+    QElapsedTimer timer;
+    timer.start();
+    if (large)
+        progress(QString("mapping %1 pixels").arg(pixels));
+    result = analysis.map();
+    if (large)
+        progress(QString("mapped in %1 s").arg(timer.elapsed() / 1000.0));
+
+    printStep("map", result.messages);
+    if (!result.ok() || result.nx <= 0 || result.ny <= 0) {
+        fail(BatchJob::NotPossible, "the map is not possible" + lastOf(result.messages));
+        return false;
+    }
+    Range valence, thickness;
+    for (const MapPoint &p : qAsConst(result.points)) {
+        valence.add(valenceOf(p.a, result.valence1, result.valence2));
+        thickness.add(p.t);
+    }
+    out << QString("result: %1 x %2 pixels; %3; %4").arg(result.nx).arg(result.ny)
+               .arg(valence.text("valence"), thickness.text("t/ts"));
+    if (valence.notFinite > 0)
+        out << QString("; %1 pixels without a finite valence").arg(valence.notFinite);
+    out << '\n';
+    return true;
+}
+
+bool BatchRun::write(const MapResult &result)
+{
+    // The job has decided about existing files already (see BatchJob::checkFiles).
+    const QStringList files = job.resultFiles();
+    QList<bool> existed;
+    for (const QString &f : files)
+        existed.append(QFileInfo::exists(f));
+
+    const bool large = qint64(result.nx) * result.ny >= kLargeMapPixels;
+    QElapsedTimer timer;
+    timer.start();
+    if (large)
+        progress("writing " + job.writePath);
+    const WriteResult w = Analysis::write(job.writePath, result);
+    if (large)
+        progress(QString("written in %1 s").arg(timer.elapsed() / 1000.0));
+
+    printStep("write", w.messages);
+    if (!w.ok()) {
+        // No partial results: what this run created goes again.
+        for (int i = 0; i < files.size(); ++i)
+            if (!existed[i])
+                QFile::remove(files[i]);
+        fail(BatchJob::NotPossible, "the results could not be written" + lastOf(w.messages));
+        return false;
+    }
+    for (const QString &f : w.written)
+        out << "result: " << f << '\n';
+    return true;
+}
+
+void BatchRun::printStep(const QString &title, const QStringList &messages)
+{
+    out << '[' << title << "]\n";
+    for (const QString &m : messages)
+        out << "message: " << m.simplified() << '\n';
+    out.flush();
+}
+
+int BatchRun::fail(BatchJob::ExitCode code, const QString &text)
+{
+    out.flush();
+    err << "zendrel-batch: " << text << '\n';
+    err.flush();
+    return code;
+}
+
+void BatchRun::progress(const QString &text)
+{
+    if (quiet)
+        return;
+    err << "zendrel-batch: " << text << '\n';
+    err.flush();
+}

@@ -1,0 +1,54 @@
+#ifndef BATCHRUN_H
+#define BATCHRUN_H
+
+#include <QString>
+#include <QStringList>
+
+#include "analysis.h"
+#include "batchjob.h"
+
+class QTextStream;
+
+// Runs a checked job on the analysis model, as the window runs it: the job fills the
+// inputs (the spectra and 2-D files read with the job's fit limits), and each step the
+// job asks for is the model's step the window's button runs, so every number and message
+// is the one the window shows. Standard output gets each step's messages and results;
+// standard error gets the reason of a failure and, for large data, progress lines.
+class BatchRun
+{
+public:
+    BatchRun(const BatchJob &job, QTextStream &out, QTextStream &err);
+
+    // Runs the job; returns its exit code (BatchJob::ExitCode).
+    int exec();
+
+    // Also print what the rows sample once the inputs are in (the rows' Mut fields).
+    bool verbose = false;
+    // No progress lines.
+    bool quiet = false;
+
+    // A map of at least this many pixels, or a 2-D file of at least this size, is large:
+    // its steps say on standard error when they start and how long they took.
+    static constexpr long long kLargeMapPixels = 250000;
+    static constexpr long long kLargeFileBytes = 8 * 1024 * 1024;
+
+    // The inputs of a job: a fresh window's, changed where the job says. False, with the
+    // reason on standard error, when a named file cannot be read as what it should be.
+    bool fill(AnalysisInputs &in);
+
+private:
+    bool pointMethod(const Analysis &analysis);
+    bool lcf(const Analysis &analysis);
+    bool map(const Analysis &analysis, MapResult &result);
+    bool write(const MapResult &result);
+
+    void printStep(const QString &title, const QStringList &messages);
+    int fail(BatchJob::ExitCode code, const QString &text);
+    void progress(const QString &text);
+
+    const BatchJob &job;
+    QTextStream &out;
+    QTextStream &err;
+};
+
+#endif
