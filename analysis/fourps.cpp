@@ -56,6 +56,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
         auto *row = new AEPoint(nullptr);
         row->NumDisp->setText(QString("%1:  ").arg(i));
         connect(row, &AEPoint::newDir, this, &FourPs::receiveNewDir);
+        connect(row, &AEPoint::loadFinished, this, &FourPs::receiveNewImage);
         connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
         recalcOnCommit(row->Energy);
@@ -420,10 +421,20 @@ void FourPs::receiveNewFile(const QString &fname)
     const int index = xafsSelects.indexOf(static_cast<AXafsFileSelect *>(sender()));
     // A chosen file that exists but cannot be opened leaves the old spectrum in place;
     // say so, since the path field already shows the new name.
+    bool unopenable = false;
     if (index >= 0 && QFileInfo(fname).isFile()) {
         QFile file(fname);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        unopenable = !file.open(QIODevice::ReadOnly | QIODevice::Text);
+        if (unopenable)
             showMessage(tr("Can't open the file [%1]").arg(fname));
+    }
+    // The selector has read the file: why it could not, or what looks wrong in what it read.
+    if (index >= 0 && !unopenable && !fname.isEmpty()) {
+        const AXafsData *xafs = xafsSelects[index]->xafs;
+        if (!xafs->readError.isEmpty())
+            showMessage(xafs->readError);
+        else if (!xafs->warning().isEmpty())
+            showMessage(xafs->warning());
     }
     switch (index) {
     case 0: receiveNewRef1(fname); break;
@@ -468,6 +479,18 @@ void FourPs::receiveNewDispFiles(const QStringList &paths)
             delete xafs;
         }
     }
+}
+
+void FourPs::receiveNewImage()
+{
+    const int index = ePoints.indexOf(qobject_cast<AEPoint *>(sender()));
+    if (index < 0)
+        return;
+    const AEPoint *row = ePoints[index];
+    if (!row->readError.isEmpty())
+        showMessage(row->readError);
+    else if (!row->countWarning(index + 1).isEmpty())
+        showMessage(row->countWarning(index + 1));
 }
 
 void FourPs::receiveNewPaths(const QStringList &paths)

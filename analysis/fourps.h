@@ -54,6 +54,8 @@ private slots:
     void receiveNewBlank(const QString &fname);
     void receiveNewDispFiles(const QStringList &paths);
     void receiveNewPaths(const QStringList &paths);
+    // After a row's 2-D file was read: its read error or its record-count warning.
+    void receiveNewImage();
     void calcBoth();
     void calcMap();
     void calcTarget();

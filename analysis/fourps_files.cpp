@@ -21,6 +21,8 @@ void FourPs::write()
 {
     // Only the map of the current settings: Write has just made it (calcAndWrite).
     const QString path = SaveFSelect->FileName->text();
+    // Files the user agreed to replace; any other that appears meanwhile is kept.
+    bool overwrite = false;
     if (currentMap.ok() && currentMap.nx > 0) {
         const QStringList there = existingFiles(path);
         if (!there.isEmpty()) {
@@ -32,7 +34,8 @@ void FourPs::write()
                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
             if (answer != QMessageBox::Ok)
                 return;
+            overwrite = true;
         }
     }
-    showMessages(Analysis::write(path, currentMap).messages);
+    showMessages(Analysis::write(path, currentMap, overwrite).messages);
 }

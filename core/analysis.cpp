@@ -6,6 +6,7 @@
 #include "axafsdata.h"
 #include "fourpointmodel.h"
 #include "mapfile.h"
+#include "mapresults.h"
 #include "threepoint.h"
 #include "valence.h"
 
@@ -322,10 +323,10 @@ MapResult Analysis::map() const
 
 QStringList Analysis::resultFiles(const QString &path)
 {
-    return {path, Histgram::fileName(path, "HGAlpha"), Histgram::fileName(path, "HGThick")};
+    return MapResults::paths(path);
 }
 
-WriteResult Analysis::write(const QString &path, const MapResult &map)
+WriteResult Analysis::write(const QString &path, const MapResult &map, bool overwrite)
 {
     WriteResult r;
     if (!map.ok() || map.nx <= 0 || map.ny <= 0) {
@@ -339,17 +340,10 @@ WriteResult Analysis::write(const QString &path, const MapResult &map)
         return r;
     }
     const QStringList files = resultFiles(path);
-    if (MapFile::write(path, map.header, map.nx, map.ny, map.points, map.valence1, map.valence2))
-        r.written.append(files[0]);
-    else
-        refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[0]));
-    const std::pair<const Histgram *, QString> hists[] = {{&map.histA, "HGAlpha"}, {&map.histT, "HGThick"}};
-    for (int k = 0; k < 2; ++k) {
-        if (hists[k].first->write(path, hists[k].second))
-            r.written.append(files[k + 1]);
-        else
-            refuse(r, QCoreApplication::translate("FourPs", "Can't open the file [%1]").arg(files[k + 1]));
-    }
+    QString error;
+    if (!MapResults::write(path, map.header, map.nx, map.ny, map.points, map.valence1, map.valence2, map.histA,
+                           map.histT, overwrite, error, r.written))
+        refuse(r, error);
     if (r.ok())
         r.messages.append(QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
     return r;

@@ -126,8 +126,9 @@ public:
 
     // The three result files of a map written at path: the map file and its two histograms.
     static QStringList resultFiles(const QString &path);
-    // Writes map as the three result files; a refused or empty map writes nothing.
-    static WriteResult write(const QString &path, const MapResult &map);
+    // Writes map as the three result files, all of them or none (MapResults::write); a
+    // refused or empty map writes nothing. Without overwrite none of the files may be there.
+    static WriteResult write(const QString &path, const MapResult &map, bool overwrite);
 
 private:
     // The checks that the point method and the map share, in the order they are made.

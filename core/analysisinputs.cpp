@@ -42,5 +42,7 @@ SpectrumInput AnalysisInputs::readSpectrum(const QString &path) const
     data->postEStart = edgeEnergy + postEdgeStart;
     if (data->readFile(path))
         s.data = data;
+    else
+        s.readError = data->readError;
     return s;
 }

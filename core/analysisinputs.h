@@ -16,6 +16,7 @@ struct SpectrumInput
 {
     QString path;
     std::shared_ptr<const AXafsData> data;
+    QString readError; // why the last read of path gave no data (translated), when it says
 
     bool valid() const;
 };

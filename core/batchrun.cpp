@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "a2ddata.h"
+#include "axafsdata.h"
 #include "valence.h"
 
 namespace {
@@ -141,10 +142,15 @@ bool BatchRun::fill(AnalysisInputs &in)
             continue;
         in.spectra[k] = in.readSpectrum(paths[k]);
         if (!in.spectra[k].valid()) {
-            fail(BatchJob::InputFileProblem,
-                 job.jobPath + ": " + places[k] + ": could not be loaded: " + paths[k]);
+            const QString why = in.spectra[k].readError;
+            fail(BatchJob::InputFileProblem, job.jobPath + ": " + places[k] + ": could not be loaded: " + paths[k]
+                                                 + (why.isEmpty() ? QString() : " (" + why + ")"));
             return false;
         }
+        // Intensities the rules read without complaint but that the user should know of.
+        const QString warning = in.spectra[k].data->warning();
+        if (!warning.isEmpty())
+            warn(warning);
     }
 
     int images = 0;
@@ -173,6 +179,11 @@ bool BatchRun::fill(AnalysisInputs &in)
         });
         if (large)
             progress(QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
+        if (!data->readError.isEmpty()) {
+            fail(BatchJob::InputFileProblem,
+                 job.jobPath + QString(": rows[%1].image (row %2): %3").arg(i).arg(i + 1).arg(data->readError));
+            return false;
+        }
         if (!data->hasImage()) {
             fail(BatchJob::InputFileProblem,
                  job.jobPath + QString(": rows[%1].image (row %2): not 2-D data (it needs \"AXIS\" comments for axes 0 and 1 "
@@ -182,6 +193,9 @@ bool BatchRun::fill(AnalysisInputs &in)
                      .arg(path));
             return false;
         }
+        const QString counts = data->countWarning(i + 1);
+        if (!counts.isEmpty())
+            warn(counts);
         row.imagePath = path;
         row.image = std::move(data);
     }
@@ -257,27 +271,18 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
 
 bool BatchRun::write(const MapResult &result)
 {
-    // The job has decided about existing files already (see BatchJob::checkFiles).
-    const QStringList files = job.resultFiles();
-    QList<bool> existed;
-    for (const QString &f : files)
-        existed.append(QFileInfo::exists(f));
-
     const bool large = qint64(result.nx) * result.ny >= kLargeMapPixels;
     QElapsedTimer timer;
     timer.start();
     if (large)
         progress("writing " + job.writePath);
-    const WriteResult w = Analysis::write(job.writePath, result);
+    const WriteResult w = Analysis::write(job.writePath, result, job.overwrite);
     if (large)
         progress(QString("written in %1 s").arg(timer.elapsed() / 1000.0));
 
     printStep("write", w.messages);
     if (!w.ok()) {
-        // No partial results: what this run created goes again.
-        for (int i = 0; i < files.size(); ++i)
-            if (!existed[i])
-                QFile::remove(files[i]);
+        // Nothing was replaced: the set is written whole or not at all.
         fail(BatchJob::NotPossible, "the results could not be written" + lastOf(w.messages));
         return false;
     }
@@ -300,6 +305,12 @@ int BatchRun::fail(BatchJob::ExitCode code, const QString &text)
     err << "zendrel-batch: " << text << '\n';
     err.flush();
     return code;
+}
+
+void BatchRun::warn(const QString &text)
+{
+    err << "zendrel-batch: warning: " << text << '\n';
+    err.flush();
 }
 
 void BatchRun::progress(const QString &text)

@@ -44,6 +44,8 @@ private:
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
+    // A warning about an input that was read as the rules say but looks wrong, on standard error.
+    void warn(const QString &text);
     void progress(const QString &text);
 
     const BatchJob &job;

@@ -39,6 +39,7 @@ void AEPoint::loadData(const QString &path)
         inNewEnergy();
     });
     loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+    emit loadFinished();
 }
 
 void AEPoint::inNewEnergy()

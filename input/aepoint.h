@@ -32,6 +32,8 @@ signals:
     void newDir(const QString &dir);
     void newEnergy(double e);
     void changedCB();
+    // After every attempt to load a 2-D file, loaded or not (readError says why not).
+    void loadFinished();
 };
 
 #endif

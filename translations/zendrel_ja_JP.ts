@@ -567,10 +567,6 @@
         <translation>データセットが%1個選ばれています。%2個選択して下さい。</translation>
     </message>
     <message>
-        <source>Energy Range is not selected, which should by selected by CB of TR.</source>
-        <translation>線形結合計算を行うエネルギー範囲が選択されていません(「膜厚比計算」のチェックボックスで選択)。</translation>
-    </message>
-    <message>
         <source>Can&apos;t open the file [%1]</source>
         <translation>ファイル[%1]が開けません。</translation>
     </message>

@@ -3,6 +3,8 @@
 // settings out of range, and result files that cannot be written.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <QMessageBox>
 #include <QTemporaryDir>
 
@@ -379,7 +381,10 @@ void TestBadInput::writeFailureKeepsEarlierFiles()
 
     const QString failing = target == out ? dir->filePath(failingFile) : target;
     const QStringList messages = panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts);
-    QVERIFY2(messages.contains(QString("Can't open the file [%1]").arg(failing)), qPrintable(messages.join(" | ")));
+    // "Can't write the file [path]: reason", the reason being the system's.
+    const QString cannot = QString("Can't write the file [%1]: ").arg(failing);
+    QVERIFY2(std::any_of(messages.begin(), messages.end(), [&](const QString &m) { return m.startsWith(cannot); }),
+             qPrintable(messages.join(" | ")));
     // The file that failed is the earlier one, whole; no half-written file is left beside it.
     if (target == out)
         QCOMPARE(contents(failing), earlier[failingFile]);
@@ -407,13 +412,14 @@ void TestBadInput::deviceIsWrittenInPlace()
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
     QCOMPARE(panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts),
-             QStringList{QString("Can't open the file [%1]").arg(dir->filePath("map.dat"))});
+             QStringList{QString("Can't write the file [%1]: No space left on device").arg(dir->filePath("map.dat"))});
     for (const QByteArray &node : {nullNode, fullNode}) {
         struct stat st {};
         QCOMPARE(lstat(node.constData(), &st), 0);
         QVERIFY(S_ISCHR(st.st_mode));
     }
-    QVERIFY(QFileInfo(dir->filePath("map_HGThick.dat")).isFile());
+    // The set is written whole or not at all: the regular file of the set is not created.
+    QVERIFY(!QFileInfo::exists(dir->filePath("map_HGThick.dat")));
 }
 
 QTEST_MAIN(TestBadInput)

@@ -350,7 +350,7 @@ void TestAnalysis::writeOnlyAValidMap()
     // A fresh set of inputs has no map: nothing is written, and the message says why.
     const MapResult none = Analysis(AnalysisInputs()).map();
     QVERIFY(!none.ok());
-    WriteResult w = Analysis::write(path, none);
+    WriteResult w = Analysis::write(path, none, false);
     QVERIFY(!w.ok());
     QCOMPARE(w.refusal, QString("Nothing was written: there is no map of the current settings."));
     QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
@@ -359,7 +359,7 @@ void TestAnalysis::writeOnlyAValidMap()
     setRows(in, {"100", "100", "101"});
     const MapResult m = Analysis(in).map();
     QVERIFY(m.ok());
-    w = Analysis::write(path, m);
+    w = Analysis::write(path, m, false);
     QVERIFY2(w.ok(), qPrintable(w.refusal));
     const QStringList files = Analysis::resultFiles(path);
     QCOMPARE(w.written, files);
@@ -367,8 +367,15 @@ void TestAnalysis::writeOnlyAValidMap()
         QVERIFY(QFileInfo(f).size() > 0);
     QCOMPARE(w.messages, QStringList{QString("Written: %1, %2 and %3.").arg(files[0], files[1], files[2])});
 
+    // Without overwrite, files that are there stay; with it, the set is replaced whole.
+    w = Analysis::write(path, m, false);
+    QVERIFY(!w.ok());
+    QVERIFY(w.written.isEmpty());
+    w = Analysis::write(path, m, true);
+    QVERIFY2(w.ok(), qPrintable(w.refusal));
+
     // No name, no files.
-    w = Analysis::write(QString(), m);
+    w = Analysis::write(QString(), m, true);
     QCOMPARE(w.refusal, QString("Can't open the file []"));
 }
 
