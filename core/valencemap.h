@@ -54,7 +54,8 @@ public:
     // Histgram::layout(), is kept. Then points is replaced by one MapPoint per pixel, row
     // iy outer and column ix inner over the V row's nx x ny; each row's absorbance is
     // taken at iy * (its own nx) + ix; x and y come from the V row's record at
-    // iy * nx + ix, or 0 and 0 beyond its records. Every pixel adds its valence
+    // iy * nx + ix, or 0 and 0 beyond its records; from the V row's axes when it holds a
+    // plane (A2DData::xAxis.at(ix), yAxis.at(iy)). Every pixel adds its valence
     // v1 * a + v2 * (1 - a) to histA and its t to histT (either may be null).
     //
     // Returns false and changes nothing when the V row's image does not fit, the
