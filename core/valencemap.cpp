@@ -206,13 +206,6 @@ bool sizePoints(QVector<MapPoint> &points, qint64 count)
 
 int ValenceMap::threadLimit = 0;
 
-bool ValenceMap::fits(qint64 nx, qint64 ny)
-{
-    if (nx <= 0 || ny <= 0)
-        return true;
-    return nx <= kMaxPixels && ny <= kMaxPixels && nx * ny <= kMaxPixels;
-}
-
 int ValenceMap::backgroundNeeded(ValenceMapMethod method)
 {
     switch (method) {

@@ -36,7 +36,12 @@ public:
 
     // True when a V row image of nx x ny pixels can be mapped. Zero or negative counts
     // give an empty map and fit.
-    static bool fits(qint64 nx, qint64 ny);
+    static bool fits(qint64 nx, qint64 ny)
+    {
+        if (nx <= 0 || ny <= 0)
+            return true;
+        return nx <= kMaxPixels && ny <= kMaxPixels && nx * ny <= kMaxPixels;
+    }
 
     // Number of background rows a method reads: L0, L1 for the three-point method, L0, L1,
     // L2 for the exact one (further rows are ignored); the least-squares method takes all.
