@@ -84,6 +84,7 @@ void BM_Load_Stack(benchmark::State &state)
     const qint64 bytes = QFileInfo(path).size();
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["file_MB"] = double(bytes) / (1 << 20);
+    state.counters["peak_MB"] = peak.peakMB();
     state.counters["rise_MB"] = peak.riseMB();
 }
 
