@@ -589,22 +589,22 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             const QString path = stack.data.isEmpty() ? stack.frameDatasets.at(frame) : stack.data;
             const qint64 index = stack.data.isEmpty() ? -1 : frame;
             if (float32) {
-                data->plane32.resize(pixels);
+                ImageStacks::sizePlane(data->plane32, pixels);
                 if (!readImage(f, path, index, stack.nx, stack.ny, data->plane32.data(), fail))
                     return false;
             } else {
-                data->plane.resize(pixels);
+                ImageStacks::sizePlane(data->plane, pixels);
                 if (!readImage(f, path, index, stack.nx, stack.ny, data->plane.data(), fail))
                     return false;
             }
             if (stack.hasFlat()) {
                 if (flatPerFrame) {
-                    flat.resize(pixels);
+                    ImageStacks::sizePlane(flat, pixels);
                     if (!readImage(f, stack.flat, frame, stack.nx, stack.ny, flat.data(), fail))
                         return false;
                 }
                 if (darkPerFrame) {
-                    dark.resize(pixels);
+                    ImageStacks::sizePlane(dark, pixels);
                     if (!readImage(f, stack.dark, frame, stack.nx, stack.ny, dark.data(), fail))
                         return false;
                 }

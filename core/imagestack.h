@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "a2ddata.h"
+#include "memoryadvice.h"
 
 // An image stack as the imaging beamlines write it: one image per energy, from an HDF5
 // file (Hdf5Stack) or from TIFF files (TiffStack). Opening a stack reads its description
@@ -87,6 +88,19 @@ inline double absorbance(double sample, double flat, double dark)
     record.i1 = sample - dark;
     record.i0 = flat - dark;
     return A2DData::absorbanceOf(record);
+}
+
+// Makes plane hold n values, on huge pages where there are any: an image of 2048 x 2048
+// doubles is 8192 page faults on ordinary pages, which cost more than reading it.
+template <typename T>
+void sizePlane(std::vector<T> &plane, size_t n)
+{
+    if (plane.capacity() < n) {
+        std::vector<T>().swap(plane);
+        plane.reserve(n);
+        MemoryAdvice::preferHugePages(plane.data(), qint64(n * sizeof(T)));
+    }
+    plane.resize(n);
 }
 
 // Turns the sample values of one image into absorbances in place, with the flat field and

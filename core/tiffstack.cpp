@@ -268,7 +268,7 @@ bool TiffStack::readPage(const QString &path, int page, std::vector<double> *dou
         if (asFloat) {
             if (doubles)
                 doubles->clear();
-            floats->resize(pixels);
+            ImageStacks::sizePlane(*floats, pixels);
             if (!readPixels(tif.get(), layout, page, floats->data(), fail))
                 return false;
         } else {
@@ -276,7 +276,7 @@ bool TiffStack::readPage(const QString &path, int page, std::vector<double> *dou
                 return fail(QString("page %1 does not hold 32-bit floats").arg(page + 1));
             if (floats)
                 floats->clear();
-            doubles->resize(pixels);
+            ImageStacks::sizePlane(*doubles, pixels);
             if (!readPixels(tif.get(), layout, page, doubles->data(), fail))
                 return false;
         }
