@@ -131,6 +131,7 @@ private slots:
     void float32StackGivesTheMapToFloatPrecision();
     void nexusDataIsRecognised();
     void chosenFramesAndEnergies();
+    void oneDatasetPerEnergy();
     void hdf5ResultReadsBack();
     void tiffResultReadsBack();
     void badInputIsRefused_data();
@@ -336,6 +337,36 @@ void TestImageStack::chosenFramesAndEnergies()
     QVERIFY(!ImageStacks::readFrames(stack, {0, 8}, rows, &error));
     QCOMPARE(error, QString("pages.tif: there is no image 8 among the 8"));
     QCOMPARE(rows.size(), 2); // kept as they were
+}
+
+// A stack chosen in the browser: one 2-D image per energy group, one shared flat field and
+// dark image, the energies given by the user.
+void TestImageStack::oneDatasetPerEnergy()
+{
+    const QString path = makeHdf5(dir.filePath("groups.h5"), [](hid_t file) {
+        addDataset(file, "/e8313/image", {2, 3}, H5T_STD_I32LE, 110);
+        addDataset(file, "/e8390/image", {2, 3}, H5T_IEEE_F32LE, 60);
+        addDataset(file, "/flat", {2, 3}, H5T_STD_U16LE, 1010);
+        addDataset(file, "/dark", {1, 2, 3}, H5T_STD_U8LE, 10);
+    });
+    Hdf5Stack::Choice choice;
+    choice.frameDatasets = QStringList{"/e8313/image", "/e8390/image"};
+    choice.flat = "/flat";
+    choice.dark = "/dark";
+    choice.energyValues = {8313, 8390};
+    ImageStack stack;
+    QVector<StackRow> rows;
+    QString error;
+    QVERIFY2(Hdf5Stack::open(path, choice, stack, &error) && ImageStacks::readFrames(stack, {1, 0}, rows, &error),
+             qPrintable(error));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0].energy, 8390.0);
+    QCOMPARE(rows[0].data->absorbance(2, 1), std::log(1000.0 / 50.0));
+    QCOMPARE(rows[1].data->absorbance(0, 0), std::log(1000.0 / 100.0));
+
+    choice.energyValues = {8313};
+    QVERIFY(!Hdf5Stack::open(path, choice, stack, &error));
+    QCOMPARE(error, QString("groups.h5: 1 energies given for 2 images"));
 }
 
 void TestImageStack::hdf5ResultReadsBack()
