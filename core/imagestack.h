@@ -90,8 +90,9 @@ inline double absorbance(double sample, double flat, double dark)
     return A2DData::absorbanceOf(record);
 }
 
-// Makes plane hold n values, on huge pages where there are any: an image of 2048 x 2048
-// doubles is 8192 page faults on ordinary pages, which cost more than reading it.
+// Makes plane hold n values, on huge pages where there are any and mapped in one go: an
+// image of 2048 x 2048 doubles is 8192 page faults on ordinary pages, which cost more
+// than reading it.
 template <typename T>
 void sizePlane(std::vector<T> &plane, size_t n)
 {
@@ -99,6 +100,7 @@ void sizePlane(std::vector<T> &plane, size_t n)
         std::vector<T>().swap(plane);
         plane.reserve(n);
         MemoryAdvice::preferHugePages(plane.data(), qint64(n * sizeof(T)));
+        MemoryAdvice::populate(plane.data(), qint64(n * sizeof(T)));
     }
     plane.resize(n);
 }
