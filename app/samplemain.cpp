@@ -10,13 +10,21 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K] FOLDER\n"
+    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
+    "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
     "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
     "  --size NX NY    pixels of each image (default 32 32)\n"
     "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
     "  --columns KIND  intensities (default), absorbance or transmittance\n"
     "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
-    "                  method exact as well)\n";
+    "                  method exact as well)\n"
+    "  --hdf5          also write the images as one HDF5 file, stack.h5, in the Data\n"
+    "                  Exchange layout (/exchange/data, /exchange/data_white, /exchange/energy)\n"
+    "  --tiff          also write the images as TIFF pairs: row<i>_sample.tif and\n"
+    "                  row<i>_flat.tif (row<i>_absorbance.tif for --columns absorbance)\n"
+    "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
+    "                  the very values of the text images)\n"
+    "  --gzip          compress the HDF5 stack, one chunk per image\n";
 
 } // namespace
 
@@ -27,6 +35,8 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments().mid(1);
     SyntheticData data;
     QString dir;
+    bool hdf5 = false, tiff = false, gzip = false;
+    SyntheticData::StackType stackType = SyntheticData::StackType::Float64;
     auto bad = [&](const QString &why) {
         err << "zendrel-sample: " << why << '\n' << kUsage;
         return 1;
@@ -66,6 +76,14 @@ int main(int argc, char *argv[])
             data.slope = args[++i].toDouble(&ok);
             if (!ok)
                 return bad("--slope needs a number");
+        } else if (a == "--hdf5") {
+            hdf5 = true;
+        } else if (a == "--tiff") {
+            tiff = true;
+        } else if (a == "--float32") {
+            stackType = SyntheticData::StackType::Float32;
+        } else if (a == "--gzip") {
+            gzip = true;
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {
@@ -79,10 +97,26 @@ int main(int argc, char *argv[])
         return 2;
     }
     QString failed;
-    const QStringList paths = data.write(dir, &failed);
+    QStringList paths = data.write(dir, &failed);
     if (paths.isEmpty()) {
         err << "zendrel-sample: cannot write " << failed << '\n';
         return 2;
+    }
+    if (hdf5) {
+        const QString stack = QDir(dir).filePath("stack.h5");
+        if (!data.writeHdf5Stack(stack, stackType, gzip)) {
+            err << "zendrel-sample: cannot write " << stack << '\n';
+            return 2;
+        }
+        paths.append(stack);
+    }
+    if (tiff) {
+        const QStringList images = data.writeTiffPairs(dir, stackType, &failed);
+        if (images.isEmpty()) {
+            err << "zendrel-sample: cannot write " << failed << '\n';
+            return 2;
+        }
+        paths += images;
     }
     for (const QString &path : paths)
         QTextStream(stdout) << path << '\n';

@@ -126,6 +126,31 @@ void SummaryReporter::Finalize()
              name, "MB/s", goal);
     }
 
+    // 1. Loading a 2048 x 2048 x 8 image stack: 1 GB/s from an uncompressed float32 HDF5
+    // file, and the rows in less than twice the file's size.
+    const struct
+    {
+        const char *name;
+        const char *what;
+        double leastMBs;
+    } stacks[] = {{"BM_Load_Stack/kind:0", "load 2048x2048x8 HDF5 float32 absorbance", 1000},
+                  {"BM_Load_Stack/kind:1", "the same, gzip", 0},
+                  {"BM_Load_Stack/kind:2", "HDF5 float32 intensities + flat field", 0},
+                  {"BM_Load_Stack/kind:3", "multi-page float32 TIFF", 0}};
+    for (const auto &st : stacks) {
+        const Run *run = find(st.name);
+        std::string goal = st.leastMBs > 0 ? format("goal >= %.0f MB/s, ", st.leastMBs) : std::string();
+        goal += "memory < 2x file";
+        if (std::string(st.name) == "BM_Load_Stack/kind:1") {
+            goal = "as fast as the library decompresses (the synthetic images compress far)";
+        } else if (run && !run->error_occurred) {
+            const double ratio = counter(*run, "rise_MB") / counter(*run, "file_MB");
+            goal += format(": %.2fx, ", ratio)
+                    + verdict(ratio < 2 && counter(*run, "bytes_per_second") / 1e6 >= st.leastMBs);
+        }
+        line("1", st.what, st.name, "MB/s", goal);
+    }
+
     // 2. The map by each method.
     const struct
     {

@@ -513,6 +513,10 @@ void A2DData::clear()
     nx = 0;
     ny = 0;
     readError.clear();
+    std::vector<double>().swap(plane);
+    std::vector<float>().swap(plane32);
+    xAxis = ImageAxis();
+    yAxis = ImageAxis();
 }
 
 bool A2DData::readFile(const QString &path, const std::function<void(const QString &)> &onEnergy)

@@ -7,11 +7,30 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "a2dpixel.h"
 
+// One axis of an image: pixel i lies at start + i * step, in unit ("mm", "um", or empty
+// when the file says nothing).
+struct ImageAxis
+{
+    double start = 0;
+    double step = 1;
+    QString unit;
+
+    double at(qint64 i) const { return start + double(i) * step; }
+};
+
 // One two-dimensional absorption data set: its comment lines, its records and its
 // size. Pixel (ix, iy) is record iy * nx + ix: the data lines run through axis 0 fastest.
+//
+// An image read from an image stack (HDF5, TIFF) holds no records but the plane form: the
+// absorbance of every pixel, pixel (ix, iy) at iy * nx + ix, and the two axes that place
+// the pixels. The plane is held as float when the file stores the absorbance itself as
+// float32 (widening a float to double is exact, so nothing is lost and half the memory is
+// saved), as double otherwise. A map of a plane is the map of records whose absorbances are
+// the plane's values, with x and y from the axes.
 class A2DData
 {
 public:
@@ -56,12 +75,20 @@ public:
     // Why the last read failed; empty after a read that succeeded or the empty path.
     QString readError;
 
-    // True when both axis counts and at least one record were read.
-    bool hasImage() const { return nx > 0 && ny > 0 && !pixels.isEmpty(); }
+    // True when both axis counts and at least one record (or a plane) were read.
+    bool hasImage() const { return nx > 0 && ny > 0 && (!pixels.isEmpty() || hasPlane()); }
+    bool hasPlane() const { return !plane.empty() || !plane32.empty(); }
+    // Pixels the plane holds (0 without one).
+    qint64 planeSize() const { return !plane.empty() ? qint64(plane.size()) : qint64(plane32.size()); }
 
     // Absorbance of record k: -1 outside the records; i1 itself when i0 is 0; 1 when
-    // i1 is 0; otherwise ln(i0 / i1).
-    double absorbanceAt(qint64 k) const { return k < 0 || k >= pixels.size() ? -1 : absorbanceOf(pixels.at(int(k))); }
+    // i1 is 0; otherwise ln(i0 / i1). With a plane: its value k, -1 outside it.
+    double absorbanceAt(qint64 k) const
+    {
+        if (hasPlane())
+            return k < 0 || k >= planeSize() ? -1 : !plane.empty() ? plane[size_t(k)] : double(plane32[size_t(k)]);
+        return k < 0 || k >= pixels.size() ? -1 : absorbanceOf(pixels.at(int(k)));
+    }
     static double absorbanceOf(const A2DPixel &r)
     {
         if (r.i0 == 0)
@@ -76,6 +103,12 @@ public:
     QVector<A2DPixel> pixels;
     int nx = 0;
     int ny = 0;
+
+    // The plane form (see above); empty for data read from a text file.
+    std::vector<double> plane;
+    std::vector<float> plane32;
+    ImageAxis xAxis;
+    ImageAxis yAxis;
 
 private:
     bool readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,

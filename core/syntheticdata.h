@@ -105,6 +105,25 @@ public:
     // exact, not rounded to the file's digits).
     void fillImage(int row, A2DData &data) const;
 
+    // The images as an imaging beamline writes them (syntheticstacks.cpp). The stored
+    // values are those the text images hold, as the text reader reads them: the sample
+    // intensity (i1), the flat field (i0) and no dark image for intensities and
+    // transmittances (a flat field of 1), the absorbance alone (no flat field) for
+    // absorbances. Stored as float64 these are the very doubles of the text files, so the
+    // maps agree to the last bit; as float32 they are rounded once to float.
+    enum class StackType { Float32, Float64 };
+    // One HDF5 file in the Data Exchange layout: /exchange/data (rows x ny x nx),
+    // /exchange/data_white (the same shape) when there is a flat field, /exchange/energy
+    // (eV, with its "units" attribute) and the pixel pitch in
+    // /measurement/instrument/detector/x_pixel_size and y_pixel_size (mm). compressed
+    // stores the images in chunks of one image, gzip-compressed.
+    bool writeHdf5Stack(const QString &path, StackType type = StackType::Float64, bool compressed = false) const;
+    // Per row a sample and a flat-field TIFF ("row<i>_sample.tif", "row<i>_flat.tif"; the
+    // absorbance alone "row<i>_absorbance.tif" for absorbances) in dir, with the pixel pitch
+    // in the resolution tags; returns the paths (sample, flat, sample, flat, ...) or an
+    // empty list, with the path that failed in error.
+    QStringList writeTiffPairs(const QString &dir, StackType type = StackType::Float64, QString *error = nullptr) const;
+
 private:
     class Image;
 };

@@ -19,22 +19,35 @@ namespace {
 constexpr qint64 kLeastPixelsToShare = 1 << 16;
 constexpr unsigned kMostThreads = 8;
 
-// One row's image as the pixel loop reads it: its records, placed by its own width.
+// One row's image as the pixel loop reads it: its records or its plane, placed by its own
+// width.
 struct PixelSource
 {
     const A2DPixel *records = nullptr;
+    const double *plane = nullptr;
+    const float *plane32 = nullptr;
     qint64 count = 0;
     qint64 nx = 0;
 
     explicit PixelSource(const A2DData *d)
-        : records(d ? d->pixels.constData() : nullptr), count(d ? d->pixels.size() : 0), nx(d ? d->nx : 0)
+        : records(d && !d->hasPlane() ? d->pixels.constData() : nullptr),
+          plane(d && !d->plane.empty() ? d->plane.data() : nullptr),
+          plane32(d && d->plane.empty() && !d->plane32.empty() ? d->plane32.data() : nullptr),
+          count(!d ? 0 : d->hasPlane() ? d->planeSize() : d->pixels.size()), nx(d ? d->nx : 0)
     {
     }
-    // The absorbance of pixel (ix, iy): A2DData::absorbanceAt, -1 without records.
-    double at(qint64 ix, qint64 iy) const
+    // The absorbances of image row iy, pixels 0 to n - 1, into out[ix * stride]: those of
+    // A2DData::absorbanceAt, -1 beyond the records or the plane.
+    void fillRow(qint64 iy, qint64 n, double *out, size_t stride) const
     {
-        const qint64 k = iy * nx + ix;
-        return k >= 0 && k < count ? A2DData::absorbanceOf(records[k]) : -1.0;
+        for (qint64 ix = 0; ix < n; ++ix) {
+            const qint64 k = iy * nx + ix;
+            const bool inside = k >= 0 && k < count;
+            out[size_t(ix) * stride] = !inside ? -1.0
+                                       : plane  ? plane[k]
+                                       : plane32 ? double(plane32[k])
+                                                 : A2DData::absorbanceOf(records[k]);
+        }
     }
 };
 
@@ -77,12 +90,13 @@ void addCounts(Histgram *h, const Counts &part)
 }
 
 // What every part of the map shares: the images it reads (the background rows, then the
-// V row), the V row's records, the map's extent and where the points go.
+// V row), the V row's records or axes, the map's extent and where the points go.
 struct Frame
 {
     std::vector<PixelSource> sources;
     const A2DPixel *vRecords;
     qint64 vCount;
+    const A2DData *vPlane; // the V row when it has a plane: x and y come from its axes
     qint64 nx;
     double v1;
     double v2;
@@ -122,11 +136,8 @@ void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve
     double *const as = band.as.data();
     double *const ts = band.ts.data();
     for (qint64 iy = iyBegin; iy < iyEnd; ++iy) {
-        for (size_t r = 0; r < sources; ++r) {
-            const PixelSource &source = f.sources[r];
-            for (qint64 ix = 0; ix < nx; ++ix)
-                values[size_t(ix) * sources + r] = source.at(ix, iy);
-        }
+        for (size_t r = 0; r < sources; ++r)
+            f.sources[r].fillRow(iy, nx, values + r, sources);
         for (qint64 ix = 0; ix < nx; ++ix)
             as[ix] = solve(values + size_t(ix) * sources, ts[ix]);
 
@@ -136,7 +147,10 @@ void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve
             const double t = ts[ix];
             const qint64 k = iy * nx + ix;
             MapPoint &p = *out++;
-            if (k < f.vCount) {
+            if (f.vPlane) {
+                p.x = f.vPlane->xAxis.at(ix);
+                p.y = f.vPlane->yAxis.at(iy);
+            } else if (k < f.vCount) {
                 p.x = f.vRecords[k].x;
                 p.y = f.vRecords[k].y;
             } else {
@@ -193,13 +207,6 @@ bool sizePoints(QVector<MapPoint> &points, qint64 count)
 
 int ValenceMap::threadLimit = 0;
 
-bool ValenceMap::fits(qint64 nx, qint64 ny)
-{
-    if (nx <= 0 || ny <= 0)
-        return true;
-    return nx <= kMaxPixels && ny <= kMaxPixels && nx * ny <= kMaxPixels;
-}
-
 int ValenceMap::backgroundNeeded(ValenceMapMethod method)
 {
     switch (method) {
@@ -251,7 +258,8 @@ bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &
     if (pixelCount == 0)
         return true;
 
-    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), nx, v1, v2, points};
+    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), v.data->hasPlane() ? v.data : nullptr,
+                nx, v1, v2, points};
     for (const ValenceMapRow &row : background.mid(0, method == ValenceMapMethod::LeastSquares
                                                             ? background.size()
                                                             : backgroundNeeded(method)))

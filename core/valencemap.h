@@ -36,7 +36,12 @@ public:
 
     // True when a V row image of nx x ny pixels can be mapped. Zero or negative counts
     // give an empty map and fit.
-    static bool fits(qint64 nx, qint64 ny);
+    static bool fits(qint64 nx, qint64 ny)
+    {
+        if (nx <= 0 || ny <= 0)
+            return true;
+        return nx <= kMaxPixels && ny <= kMaxPixels && nx * ny <= kMaxPixels;
+    }
 
     // Number of background rows a method reads: L0, L1 for the three-point method, L0, L1,
     // L2 for the exact one (further rows are ignored); the least-squares method takes all.
@@ -54,7 +59,8 @@ public:
     // Histgram::layout(), is kept. Then points is replaced by one MapPoint per pixel, row
     // iy outer and column ix inner over the V row's nx x ny; each row's absorbance is
     // taken at iy * (its own nx) + ix; x and y come from the V row's record at
-    // iy * nx + ix, or 0 and 0 beyond its records. Every pixel adds its valence
+    // iy * nx + ix, or 0 and 0 beyond its records; from the V row's axes when it holds a
+    // plane (A2DData::xAxis.at(ix), yAxis.at(iy)). Every pixel adds its valence
     // v1 * a + v2 * (1 - a) to histA and its t to histT (either may be null).
     //
     // Returns false and changes nothing when the V row's image does not fit, the

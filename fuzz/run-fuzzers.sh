@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a fuzzing build one after the other, each for a bounded time.
-#   fuzz/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]      (targets: axafsdata a2ddata textline)
+#   fuzz/run-fuzzers.sh BUILD_DIR SECONDS [TARGET...]      (targets: axafsdata a2ddata textline imagestack)
 # Each target first replays its seeds and the generated large inputs, then fuzzes. New
 # inputs are kept in BUILD_DIR/fuzz/corpus/<target> (the seeds in the repository are
 # never changed); a finding is written to BUILD_DIR/fuzz/findings/<target>/ and makes
@@ -12,7 +12,7 @@ seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(axafsdata a2ddata textline)
+[ ${#targets[@]} -eq 0 ] && targets=(axafsdata a2ddata textline imagestack)
 
 status=0
 for t in "${targets[@]}"; do

@@ -1,0 +1,621 @@
+#include "hdf5stack.h"
+
+#include "hdf5handle.h"
+
+#include "valencemap.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using Hdf5Handle::Handle;
+using Hdf5Handle::silenceLibrary;
+
+// The failure so far, built as "file: dataset: what".
+struct Failure
+{
+    QString file;
+    QString *error;
+
+    bool operator()(const QString &what) const
+    {
+        if (error)
+            *error = QFileInfo(file).fileName() + ": " + what;
+        return false;
+    }
+    bool operator()(const QString &dataset, const QString &what) const { return (*this)(dataset + ": " + what); }
+};
+
+Handle openFile(const QString &path, const Failure &fail)
+{
+    silenceLibrary();
+    const QByteArray name = QFile::encodeName(path);
+    if (!QFileInfo(path).isFile()) {
+        fail("cannot be opened");
+        return {};
+    }
+    if (H5Fis_hdf5(name.constData()) <= 0) {
+        fail("is not an HDF5 file");
+        return {};
+    }
+    Handle file(H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!file)
+        fail("cannot be opened as an HDF5 file (truncated or damaged?)");
+    return file;
+}
+
+bool exists(hid_t file, const QString &path)
+{
+    // Each link on the way must exist before the next one can be asked about.
+    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    QByteArray sofar;
+    for (const QString &part : parts) {
+        sofar += '/' + part.toUtf8();
+        if (H5Lexists(file, sofar.constData(), H5P_DEFAULT) <= 0)
+            return false;
+    }
+    return !parts.isEmpty() && H5Oexists_by_name(file, sofar.constData(), H5P_DEFAULT) > 0;
+}
+
+bool isDataset(hid_t file, const QString &path)
+{
+    if (!exists(file, path))
+        return false;
+    Handle object(H5Oopen(file, path.toUtf8().constData(), H5P_DEFAULT), H5Oclose);
+    return object && H5Iget_type(object.get()) == H5I_DATASET;
+}
+
+QString typeName(hid_t type)
+{
+    const size_t bytes = H5Tget_size(type);
+    switch (H5Tget_class(type)) {
+    case H5T_INTEGER:
+        return QString(H5Tget_sign(type) == H5T_SGN_NONE ? "uint%1" : "int%1").arg(bytes * 8);
+    case H5T_FLOAT:
+        return QString("float%1").arg(bytes * 8);
+    case H5T_STRING:
+        return "string";
+    case H5T_COMPOUND:
+        return "compound";
+    case H5T_ENUM:
+        return "enum";
+    case H5T_ARRAY:
+        return "array";
+    default:
+        return "other";
+    }
+}
+
+// A numeric dataset's shape; false (with the message) for another type.
+bool numericShape(hid_t dataset, const QString &path, QVector<qint64> &shape, bool *isFloat32, const Failure &fail)
+{
+    Handle type(H5Dget_type(dataset), H5Tclose);
+    Handle space(H5Dget_space(dataset), H5Sclose);
+    if (!type || !space)
+        return fail(path, "cannot be read");
+    const H5T_class_t cls = H5Tget_class(type.get());
+    if (cls != H5T_INTEGER && cls != H5T_FLOAT)
+        return fail(path, "holds " + typeName(type.get()) + " values, not numbers");
+    const int rank = H5Sget_simple_extent_ndims(space.get());
+    if (rank < 0)
+        return fail(path, "cannot be read");
+    std::vector<hsize_t> dims(size_t(std::max(rank, 1)));
+    H5Sget_simple_extent_dims(space.get(), dims.data(), nullptr);
+    shape.clear();
+    for (int i = 0; i < rank; ++i)
+        shape.append(qint64(dims[size_t(i)]));
+    if (isFloat32)
+        *isFloat32 = cls == H5T_FLOAT && H5Tget_size(type.get()) == 4;
+    return true;
+}
+
+Handle openDataset(hid_t file, const QString &path, const Failure &fail)
+{
+    if (!isDataset(file, path)) {
+        fail(path, "no such dataset");
+        return {};
+    }
+    Handle dataset(H5Dopen2(file, path.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
+    if (!dataset)
+        fail(path, "cannot be opened");
+    return dataset;
+}
+
+// A string attribute (fixed or variable length, one string or an array of them).
+QStringList stringAttribute(hid_t object, const char *name)
+{
+    if (H5Aexists(object, name) <= 0)
+        return {};
+    Handle attribute(H5Aopen(object, name, H5P_DEFAULT), H5Aclose);
+    Handle type(attribute ? H5Aget_type(attribute.get()) : -1, H5Tclose);
+    Handle space(attribute ? H5Aget_space(attribute.get()) : -1, H5Sclose);
+    if (!type || !space || H5Tget_class(type.get()) != H5T_STRING)
+        return {};
+    const hssize_t count = H5Sget_simple_extent_npoints(space.get());
+    if (count <= 0 || count > 1024)
+        return {};
+    QStringList out;
+    if (H5Tis_variable_str(type.get()) > 0) {
+        std::vector<char *> strings(size_t(count), nullptr);
+        Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
+        H5Tset_size(memory.get(), H5T_VARIABLE);
+        H5Tset_cset(memory.get(), H5Tget_cset(type.get()));
+        if (H5Aread(attribute.get(), memory.get(), strings.data()) < 0)
+            return {};
+        for (char *s : strings)
+            out.append(QString::fromUtf8(s ? s : ""));
+        H5Dvlen_reclaim(memory.get(), space.get(), H5P_DEFAULT, strings.data());
+    } else {
+        const size_t size = H5Tget_size(type.get());
+        if (size == 0 || size > 4096)
+            return {};
+        std::vector<char> bytes(size * size_t(count) + 1, '\0');
+        if (H5Aread(attribute.get(), type.get(), bytes.data()) < 0)
+            return {};
+        for (hssize_t i = 0; i < count; ++i) {
+            const char *s = bytes.data() + size_t(i) * size;
+            out.append(QString::fromUtf8(s, int(std::find(s, s + size, '\0') - s)));
+        }
+    }
+    return out;
+}
+
+QString unitsOf(hid_t file, const QString &path)
+{
+    Handle object(H5Oopen(file, path.toUtf8().constData(), H5P_DEFAULT), H5Oclose);
+    const QStringList units = object ? stringAttribute(object.get(), "units") : QStringList();
+    return units.isEmpty() ? QString() : units.first().trimmed();
+}
+
+// A whole 1-D numeric dataset as doubles.
+bool readVector(hid_t file, const QString &path, std::vector<double> &values, const Failure &fail)
+{
+    Handle dataset = openDataset(file, path, fail);
+    if (!dataset)
+        return false;
+    QVector<qint64> shape;
+    if (!numericShape(dataset.get(), path, shape, nullptr, fail))
+        return false;
+    if (shape.size() != 1 && !(shape.size() == 0))
+        return fail(path, QString("has %1 dimensions; a list of numbers has one").arg(shape.size()));
+    const qint64 count = shape.isEmpty() ? 1 : shape.first();
+    if (count > (qint64(1) << 24))
+        return fail(path, "is too long for a list of numbers");
+    values.assign(size_t(count), 0);
+    if (count > 0 && H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+        return fail(path, "cannot be read (truncated or damaged?)");
+    return true;
+}
+
+bool readEnergies(hid_t file, const QString &path, EnergyUnit unit, int frames, QVector<double> &energies,
+                  const Failure &fail)
+{
+    std::vector<double> values;
+    if (!readVector(file, path, values, fail))
+        return false;
+    if (int(values.size()) != frames)
+        return fail(path, QString("holds %1 energies for %2 images").arg(values.size()).arg(frames));
+    double scale = 1;
+    if (unit == EnergyUnit::KiloElectronVolt) {
+        scale = 1000;
+    } else if (unit == EnergyUnit::FromFile) {
+        const QString units = unitsOf(file, path);
+        if (units.compare("keV", Qt::CaseInsensitive) == 0)
+            scale = 1000;
+        else if (units.compare("eV", Qt::CaseInsensitive) != 0)
+            return fail(path, units.isEmpty() ? QString("has no \"units\" attribute: choose eV or keV")
+                                              : "has the unit \"" + units + "\"; eV or keV is needed");
+    }
+    energies.clear();
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return fail(path, "holds an energy that is not a number");
+        energies.append(v * scale);
+    }
+    return true;
+}
+
+// A pixel axis from a 1-D dataset of positions: the first one and the step to the second.
+bool readAxis(hid_t file, const QString &path, qint64 count, ImageAxis &axis, const Failure &fail)
+{
+    std::vector<double> values;
+    if (!readVector(file, path, values, fail))
+        return false;
+    if (qint64(values.size()) != count)
+        return fail(path, QString("holds %1 positions for %2 pixels").arg(values.size()).arg(count));
+    axis.start = values.empty() ? 0 : values[0];
+    axis.step = values.size() > 1 ? values[1] - values[0] : 1;
+    axis.unit = unitsOf(file, path);
+    return true;
+}
+
+// A pixel size from a scalar dataset (Data Exchange's detector pixel size).
+void readPixelSize(hid_t file, const QString &path, ImageAxis &axis)
+{
+    if (!isDataset(file, path))
+        return;
+    std::vector<double> values;
+    if (readVector(file, path, values, Failure{QString(), nullptr}) && values.size() == 1 && std::isfinite(values[0])
+        && values[0] > 0) {
+        axis.start = 0;
+        axis.step = values[0];
+        axis.unit = unitsOf(file, path);
+    }
+}
+
+// Checks a flat-field or dark dataset against the stack: 2-D of the images' size, or 3-D
+// of images of that size.
+bool checkField(hid_t file, const QString &path, const ImageStack &stack, const Failure &fail)
+{
+    if (path.isEmpty())
+        return true;
+    Handle dataset = openDataset(file, path, fail);
+    if (!dataset)
+        return false;
+    QVector<qint64> shape;
+    if (!numericShape(dataset.get(), path, shape, nullptr, fail))
+        return false;
+    if (shape.size() != 2 && shape.size() != 3)
+        return fail(path, QString("has %1 dimensions; a flat-field or dark image has 2, or 3 for several")
+                              .arg(shape.size()));
+    if (shape.size() == 3 && shape[0] < 1)
+        return fail(path, "holds no image");
+    const qint64 ny = shape[shape.size() - 2], nx = shape[shape.size() - 1];
+    if (nx != stack.nx || ny != stack.ny)
+        return fail(path, QString("holds images of %1 x %2 pixels; the stack's are %3 x %4")
+                              .arg(nx).arg(ny).arg(stack.nx).arg(stack.ny));
+    return true;
+}
+
+bool setImageSize(ImageStack &stack, qint64 ny, qint64 nx, const QString &path, const Failure &fail)
+{
+    if (nx < 1 || ny < 1)
+        return fail(path, "holds no pixels");
+    if (!ValenceMap::fits(nx, ny))
+        return fail(path, QString("images of %1 x %2 pixels are larger than a map can be").arg(nx).arg(ny));
+    stack.nx = int(nx);
+    stack.ny = int(ny);
+    return true;
+}
+
+bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice, ImageStack &stack,
+                const Failure &fail)
+{
+    ImageStack s;
+    s.source = ImageStack::Source::Hdf5;
+    s.file = path;
+    s.flat = choice.flat;
+    s.dark = choice.dark;
+    if (!choice.data.isEmpty()) {
+        Handle dataset = openDataset(file, choice.data, fail);
+        if (!dataset)
+            return false;
+        QVector<qint64> shape;
+        if (!numericShape(dataset.get(), choice.data, shape, nullptr, fail))
+            return false;
+        if (shape.size() != 3)
+            return fail(choice.data, QString("has %1 dimensions; an image stack has 3 (energy, y, x)").arg(shape.size()));
+        if (shape[0] < 1 || shape[0] > (1 << 20))
+            return fail(choice.data, QString("holds %1 images").arg(shape[0]));
+        s.data = choice.data;
+        s.frames = int(shape[0]);
+        if (!setImageSize(s, shape[1], shape[2], choice.data, fail))
+            return false;
+    } else if (!choice.frameDatasets.isEmpty()) {
+        for (const QString &frame : choice.frameDatasets) {
+            Handle dataset = openDataset(file, frame, fail);
+            if (!dataset)
+                return false;
+            QVector<qint64> shape;
+            if (!numericShape(dataset.get(), frame, shape, nullptr, fail))
+                return false;
+            if (shape.size() != 2)
+                return fail(frame, QString("has %1 dimensions; an image has 2 (y, x)").arg(shape.size()));
+            if (s.frameDatasets.isEmpty()) {
+                if (!setImageSize(s, shape[0], shape[1], frame, fail))
+                    return false;
+            } else if (shape[0] != s.ny || shape[1] != s.nx) {
+                return fail(frame, QString("holds %1 x %2 pixels; %3 holds %4 x %5")
+                                       .arg(shape[1]).arg(shape[0]).arg(s.frameDatasets.first()).arg(s.nx).arg(s.ny));
+            }
+            s.frameDatasets.append(frame);
+        }
+        s.frames = s.frameDatasets.size();
+    } else {
+        return fail("no image stack chosen");
+    }
+    if (!checkField(file, s.flat, s, fail) || !checkField(file, s.dark, s, fail))
+        return false;
+    if (!s.dark.isEmpty() && s.flat.isEmpty())
+        return fail(s.dark, "a dark image needs a flat field beside it");
+
+    if (!choice.energyDataset.isEmpty()) {
+        if (!readEnergies(file, choice.energyDataset, choice.unit, s.frames, s.energies, fail))
+            return false;
+    } else if (!choice.energyValues.isEmpty()) {
+        if (choice.energyValues.size() != s.frames)
+            return fail(QString("%1 energies given for %2 images").arg(choice.energyValues.size()).arg(s.frames));
+        s.energies = choice.energyValues;
+    } else {
+        return fail(s.data.isEmpty() ? s.frameDatasets.first() : s.data, "no energies for the images");
+    }
+    if (!choice.xDataset.isEmpty() && !readAxis(file, choice.xDataset, s.nx, s.xAxis, fail))
+        return false;
+    if (!choice.yDataset.isEmpty() && !readAxis(file, choice.yDataset, s.ny, s.yAxis, fail))
+        return false;
+    stack = s;
+    return true;
+}
+
+// The NXdata groups of a file, found by their NX_class attribute.
+herr_t collectNxData(hid_t group, const char *name, const H5L_info_t *, void *data)
+{
+    Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+    if (object && H5Iget_type(object.get()) == H5I_GROUP) {
+        const QStringList cls = stringAttribute(object.get(), "NX_class");
+        if (!cls.isEmpty() && cls.first() == "NXdata")
+            static_cast<QStringList *>(data)->append('/' + QString::fromUtf8(name));
+    }
+    return 0;
+}
+
+herr_t collectNode(hid_t group, const char *name, const H5L_info_t *, void *data)
+{
+    auto *nodes = static_cast<QVector<Hdf5Stack::Node> *>(data);
+    Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+    if (!object)
+        return 0; // a dangling link: nothing to show
+    Hdf5Stack::Node node;
+    node.path = '/' + QString::fromUtf8(name);
+    const H5I_type_t kind = H5Iget_type(object.get());
+    if (kind == H5I_GROUP) {
+        node.isGroup = true;
+    } else if (kind == H5I_DATASET) {
+        Handle type(H5Dget_type(object.get()), H5Tclose);
+        Handle space(H5Dget_space(object.get()), H5Sclose);
+        node.type = type ? typeName(type.get()) : QString("other");
+        const int rank = space ? H5Sget_simple_extent_ndims(space.get()) : -1;
+        if (rank > 0 && rank <= 32) {
+            hsize_t dims[32];
+            H5Sget_simple_extent_dims(space.get(), dims, nullptr);
+            for (int i = 0; i < rank; ++i)
+                node.shape.append(qint64(dims[i]));
+        }
+    } else {
+        return 0;
+    }
+    if (nodes->size() > 100000)
+        return 1; // enough for any browser
+    nodes->append(node);
+    return 0;
+}
+
+// Reads the rectangle of nx x ny values of image `index` (or the whole 2-D dataset when
+// index is -1) into out, converted by the library to the memory type.
+template <typename T>
+bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 ny, T *out, const Failure &fail)
+{
+    Handle dataset = openDataset(file, path, fail);
+    if (!dataset)
+        return false;
+    Handle space(H5Dget_space(dataset.get()), H5Sclose);
+    const int rank = space ? H5Sget_simple_extent_ndims(space.get()) : -1;
+    const hid_t memoryType = std::is_same<T, float>::value ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    herr_t status = -1;
+    const hsize_t count[3] = {1, hsize_t(ny), hsize_t(nx)};
+    Handle memory(H5Screate_simple(2, count + 1, nullptr), H5Sclose);
+    if (rank == 3 && index >= 0) {
+        const hsize_t start[3] = {hsize_t(index), 0, 0};
+        if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0)
+            status = H5Dread(dataset.get(), memoryType, memory.get(), space.get(), H5P_DEFAULT, out);
+    } else if (rank == 2) {
+        status = H5Dread(dataset.get(), memoryType, memory.get(), space.get(), H5P_DEFAULT, out);
+    }
+    if (status < 0)
+        return fail(path, index >= 0 ? QString("image %1 cannot be read (truncated or damaged?)").arg(index)
+                                     : QString("cannot be read (truncated or damaged?)"));
+    return true;
+}
+
+// A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
+// a 3-D one with another count than the stack's (averaged), or empty when the dataset has
+// one image per frame and each frame reads its own.
+bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::vector<double> &field,
+                 bool &perFrame, const Failure &fail)
+{
+    field.clear();
+    perFrame = false;
+    if (path.isEmpty())
+        return true;
+    Handle dataset = openDataset(file, path, fail);
+    QVector<qint64> shape;
+    if (!dataset || !numericShape(dataset.get(), path, shape, nullptr, fail))
+        return false;
+    const size_t pixels = size_t(stack.nx) * size_t(stack.ny);
+    if (shape.size() == 3 && shape[0] == stack.frames && stack.frames > 1) {
+        perFrame = true;
+        return true;
+    }
+    field.assign(pixels, 0.0);
+    if (shape.size() == 2)
+        return readImage(file, path, -1, stack.nx, stack.ny, field.data(), fail);
+    std::vector<double> image(pixels);
+    for (qint64 i = 0; i < shape[0]; ++i) {
+        if (!readImage(file, path, i, stack.nx, stack.ny, image.data(), fail))
+            return false;
+        for (size_t k = 0; k < pixels; ++k)
+            field[k] += image[k];
+    }
+    if (shape[0] > 1) {
+        const double n = double(shape[0]);
+        for (double &v : field)
+            v /= n;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Hdf5Stack::isHdf5(const QString &path)
+{
+    silenceLibrary();
+    return QFileInfo(path).isFile() && H5Fis_hdf5(QFile::encodeName(path).constData()) > 0;
+}
+
+bool Hdf5Stack::listTree(const QString &path, QVector<Node> &nodes, QString *error)
+{
+    nodes.clear();
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    if (!file)
+        return false;
+    Node root;
+    root.path = "/";
+    root.isGroup = true;
+    QVector<Node> found{root};
+    if (H5Lvisit(file.get(), H5_INDEX_NAME, H5_ITER_INC, collectNode, &found) < 0)
+        return fail("the list of groups and datasets cannot be read (truncated or damaged?)");
+    nodes = found;
+    return true;
+}
+
+bool Hdf5Stack::open(const QString &path, const Choice &choice, ImageStack &stack, QString *error)
+{
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    return file && openChoice(file.get(), path, choice, stack, fail);
+}
+
+bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error)
+{
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    if (!file)
+        return false;
+    const hid_t f = file.get();
+    Choice choice;
+    choice.unit = unit;
+    if (exists(f, "/exchange/data")) {
+        choice.data = "/exchange/data";
+        if (exists(f, "/exchange/data_white"))
+            choice.flat = "/exchange/data_white";
+        if (exists(f, "/exchange/data_dark"))
+            choice.dark = "/exchange/data_dark";
+        for (const char *candidate : {"/exchange/energy", "/measurement/instrument/monochromator/energy"}) {
+            if (exists(f, candidate)) {
+                choice.energyDataset = candidate;
+                break;
+            }
+        }
+        if (choice.energyDataset.isEmpty())
+            return fail("/exchange/data", "no energies beside it (/exchange/energy)");
+        if (!openChoice(f, path, choice, stack, fail))
+            return false;
+        readPixelSize(f, "/measurement/instrument/detector/x_pixel_size", stack.xAxis);
+        readPixelSize(f, "/measurement/instrument/detector/y_pixel_size", stack.yAxis);
+        return true;
+    }
+
+    QStringList groups;
+    if (H5Lvisit(f, H5_INDEX_NAME, H5_ITER_INC, collectNxData, &groups) < 0)
+        return fail("the list of groups and datasets cannot be read (truncated or damaged?)");
+    for (const QString &group : groups) {
+        Handle g(H5Gopen2(f, group.toUtf8().constData(), H5P_DEFAULT), H5Gclose);
+        const QStringList signal = g ? stringAttribute(g.get(), "signal") : QStringList();
+        if (signal.isEmpty())
+            continue;
+        const QString data = group + '/' + signal.first();
+        Handle dataset(isDataset(f, data) ? H5Dopen2(f, data.toUtf8().constData(), H5P_DEFAULT) : -1, H5Dclose);
+        QVector<qint64> shape;
+        if (!dataset || !numericShape(dataset.get(), data, shape, nullptr, Failure{path, nullptr}) || shape.size() != 3)
+            continue;
+        choice.data = data;
+        // "axes" is an array of names, or in older files one string of names joined by ':'.
+        QStringList axes = stringAttribute(g.get(), "axes");
+        if (axes.size() == 1)
+            axes = axes.first().split(QRegularExpression("[:,]"), Qt::SkipEmptyParts);
+        auto axisPath = [&](int i) {
+            return i < axes.size() && axes[i].trimmed() != "." ? group + '/' + axes[i].trimmed() : QString();
+        };
+        choice.energyDataset = axisPath(0);
+        if (choice.energyDataset.isEmpty())
+            return fail(data, "no energy axis in the \"axes\" attribute of " + group);
+        choice.yDataset = axisPath(1);
+        choice.xDataset = axisPath(2);
+        return openChoice(f, path, choice, stack, fail);
+    }
+    return fail("neither /exchange/data nor an NXdata group with an image stack");
+}
+
+bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
+                           QString *error)
+{
+    const Failure fail{stack.file, error};
+    Handle file = openFile(stack.file, fail);
+    if (!file)
+        return false;
+    const hid_t f = file.get();
+    const size_t pixels = size_t(stack.nx) * size_t(stack.ny);
+    QVector<StackRow> out;
+    try {
+        std::vector<double> flat, dark;
+        bool flatPerFrame = false, darkPerFrame = false;
+        if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, fail)
+            || !sharedField(f, stack.dark, stack, dark, darkPerFrame, fail))
+            return false;
+        // A stack of float32 absorbances is kept as stored; everything else as doubles.
+        bool float32 = false;
+        if (!stack.hasFlat()) {
+            const QString first = stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data;
+            Handle dataset = openDataset(f, first, fail);
+            QVector<qint64> shape;
+            if (!dataset || !numericShape(dataset.get(), first, shape, &float32, fail))
+                return false;
+        }
+        for (int frame : frames) {
+            auto data = std::make_shared<A2DData>();
+            data->nx = stack.nx;
+            data->ny = stack.ny;
+            data->xAxis = stack.xAxis;
+            data->yAxis = stack.yAxis;
+            const QString path = stack.data.isEmpty() ? stack.frameDatasets.at(frame) : stack.data;
+            const qint64 index = stack.data.isEmpty() ? -1 : frame;
+            if (float32) {
+                ImageStacks::sizePlane(data->plane32, pixels);
+                if (!readImage(f, path, index, stack.nx, stack.ny, data->plane32.data(), fail))
+                    return false;
+            } else {
+                ImageStacks::sizePlane(data->plane, pixels);
+                if (!readImage(f, path, index, stack.nx, stack.ny, data->plane.data(), fail))
+                    return false;
+            }
+            if (stack.hasFlat()) {
+                if (flatPerFrame) {
+                    ImageStacks::sizePlane(flat, pixels);
+                    if (!readImage(f, stack.flat, frame, stack.nx, stack.ny, flat.data(), fail))
+                        return false;
+                }
+                if (darkPerFrame) {
+                    ImageStacks::sizePlane(dark, pixels);
+                    if (!readImage(f, stack.dark, frame, stack.nx, stack.ny, dark.data(), fail))
+                        return false;
+                }
+                ImageStacks::toAbsorbance(data->plane, flat, dark);
+            }
+            out.append(StackRow{frame, stack.energies.at(frame), std::move(data)});
+        }
+    } catch (const std::bad_alloc &) {
+        return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data,
+                    "the images do not fit in memory");
+    }
+    rows = out;
+    return true;
+}

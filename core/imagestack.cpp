@@ -1,0 +1,115 @@
+#include "imagestack.h"
+
+#include "hdf5stack.h"
+#include "parallelparts.h"
+#include "tiffstack.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+void ImageStacks::toAbsorbance(std::vector<double> &plane, const std::vector<double> &flat,
+                               const std::vector<double> &dark)
+{
+    const size_t n = plane.size();
+    const int parts = n < (size_t(1) << 16) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    ParallelParts::run(parts, [&](int i) {
+        const size_t begin = n * size_t(i) / size_t(parts), end = n * size_t(i + 1) / size_t(parts);
+        for (size_t k = begin; k < end; ++k)
+            plane[k] = absorbance(plane[k], flat[k], dark.empty() ? 0.0 : dark[k]);
+    });
+}
+
+QVector<int> ImageStacks::nearestFrames(const QVector<double> &energies, const QVector<double> &wanted)
+{
+    QVector<int> frames;
+    if (energies.isEmpty())
+        return frames;
+    for (double e : wanted) {
+        int best = 0;
+        for (int i = 1; i < energies.size(); ++i) {
+            if (std::abs(energies[i] - e) < std::abs(energies[best] - e))
+                best = i;
+        }
+        frames.append(best);
+    }
+    return frames;
+}
+
+QVector<int> ImageStacks::spreadFrames(int frames, int count)
+{
+    count = std::clamp(std::min(count, frames), 0, kMaxRows);
+    QVector<int> picked;
+    for (int i = 0; i < count; ++i)
+        picked.append(count == 1 ? 0 : int((qint64(i) * (frames - 1) + (count - 1) / 2) / (count - 1)));
+    return picked;
+}
+
+bool ImageStacks::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
+                             QString *error)
+{
+    const QString name = QFileInfo(stack.source == ImageStack::Source::TiffPairs && !stack.sampleFiles.isEmpty()
+                                       ? stack.sampleFiles.first()
+                                       : stack.file)
+                             .fileName();
+    auto fail = [&](const QString &what) {
+        if (error)
+            *error = name + ": " + what;
+        return false;
+    };
+    if (frames.size() > kMaxRows)
+        return fail(QString("%1 images chosen; a panel holds at most %2 rows").arg(frames.size()).arg(kMaxRows));
+    if (stack.energies.size() != stack.frames)
+        return fail("no energies for the images");
+    for (int frame : frames) {
+        if (frame < 0 || frame >= stack.frames)
+            return fail(QString("there is no image %1 among the %2").arg(frame).arg(stack.frames));
+    }
+    return stack.source == ImageStack::Source::Hdf5 ? Hdf5Stack::readFrames(stack, frames, rows, error)
+                                                    : TiffStack::readFrames(stack, frames, rows, error);
+}
+
+bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<double> &energies, QString *error)
+{
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error)
+            *error = name + ": cannot be opened";
+        return false;
+    }
+    QVector<double> values;
+    int lineNumber = 0;
+    // A list of energies is short; a file of megabytes is not one.
+    constexpr qint64 kMostBytes = 1 << 20;
+    if (file.size() > kMostBytes) {
+        if (error)
+            *error = name + ": is too large for a list of energies";
+        return false;
+    }
+    const double scale = unit == EnergyUnit::KiloElectronVolt ? 1000 : 1;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        bool ok = false;
+        const double e = line.toDouble(&ok);
+        if (!ok || !std::isfinite(e)) {
+            if (error)
+                *error = QString("%1: line %2: expected an energy, found \"%3\"").arg(name).arg(lineNumber).arg(line.left(40));
+            return false;
+        }
+        values.append(e * scale);
+    }
+    if (values.isEmpty()) {
+        if (error)
+            *error = name + ": holds no energies";
+        return false;
+    }
+    energies = values;
+    return true;
+}

@@ -1,0 +1,65 @@
+#ifndef MAPEXPORT_H
+#define MAPEXPORT_H
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <vector>
+
+#include "mappoint.h"
+
+// The map's results in the imaging beamlines' formats: 32-bit float TIFF (libtiff) and one
+// HDF5 file (the HDF5 library). Both files are built in memory and put in place whole,
+// as the text result files are: a failure never leaves a part of a file behind.
+namespace MapExport {
+
+// One image plane of nx x ny values, pixel (ix, iy) at iy * nx + ix, with its name.
+struct FloatPlane
+{
+    QString name;
+    std::vector<float> values;
+};
+
+// Writes the planes as 32-bit float TIFF, one page each in order (a multi-page file when
+// there are several), every page named by its plane (PageName tag). The pixel size goes
+// into the resolution tags as pixels per unit (XResolution = YResolution = 1 / pixelSize,
+// no resolution unit) and the unit into an ImageDescription as ImageJ writes it
+// ("ImageJ=...\nimages=N\nunit=mm\n"), so that ImageJ and Fiji show the map's scale.
+// pixelSize <= 0 writes no resolution. False (with a message naming the file) when a
+// plane has not nx x ny values or the file cannot be written.
+bool writeTiff(const QString &path, int nx, int ny, const QVector<FloatPlane> &planes, double pixelSize,
+               const QString &unit, QString *error = nullptr);
+
+// The same file as bytes.
+QByteArray tiffBytes(int nx, int ny, const QVector<FloatPlane> &planes, double pixelSize, const QString &unit,
+                     QString *error = nullptr);
+
+// One image of doubles as a 64-bit float TIFF, for data that must keep every bit (the
+// generator's images); the same tags as writeTiff.
+QByteArray tiffBytes64(int nx, int ny, const std::vector<double> &values, double pixelSize, const QString &unit,
+                       QString *error = nullptr);
+
+// The planes of a map: "valence" (v1 * a + v2 * (1 - a), as in the map file), "a",
+// "t_over_ts" and "mask" (1 where a and t are numbers, 0 elsewhere), as floats.
+QVector<FloatPlane> planes(int nx, int ny, const QVector<MapPoint> &points, double v1, double v2);
+
+enum class Precision { Float32, Float64 };
+
+// Writes the map as one HDF5 file: the datasets /valence, /a, /t_over_ts and /mask of
+// ny x nx values (float32 or float64, chunked, gzip-compressed), the pixel axes /x (nx
+// positions: the points' x along the first image row) and /y (ny positions) with their
+// "units" attribute (xUnit, yUnit; none when empty), and on the root group the string
+// attribute "job" (the whole job that made the map, as given) and "signal" = "valence",
+// "axes" = ["y", "x"], so that NeXus-aware viewers show the valence map.
+bool writeHdf5(const QString &path, int nx, int ny, const QVector<MapPoint> &points, double v1, double v2,
+               const QString &xUnit, const QString &yUnit, const QString &job, Precision precision,
+               QString *error = nullptr);
+
+// Writes bytes at path through a save file (a device is written in place); false with a
+// message naming the file when that fails. The writers of this file share it.
+bool putFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+} // namespace MapExport
+
+#endif
