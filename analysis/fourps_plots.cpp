@@ -3,8 +3,8 @@
 // at every repaint from the panel's members and the texts of its fields; nothing is cached.
 #include "fourps.h"
 
+#include <QFileInfo>
 #include <QPen>
-#include <QSet>
 #include <QStylePainter>
 
 #include <cmath>
@@ -17,23 +17,31 @@
 
 namespace {
 
+// The curves of Muts in palette order: the four selectors' spectra, then the display-only files.
+const QVector<const char *> kSpectrumNames = {QT_TRANSLATE_NOOP("FourPs", "Ref1"), QT_TRANSLATE_NOOP("FourPs", "Ref2"),
+                                              QT_TRANSLATE_NOOP("FourPs", "Target"),
+                                              QT_TRANSLATE_NOOP("FourPs", "Blank")};
+
 // Share of the data extent left free above and below the normalized spectra.
 constexpr double kMutsPadding = 0.05;
-// The valence guide lines: one every 0.1, the last within half a step above V2.
-constexpr double kValenceStep = 0.1;
-constexpr double kValenceEndSlack = 0.05;
-// No plot needs more guide lines than this; a huge valence span would otherwise draw billions.
-constexpr int kMaxGuideLines = 1000;
 // The "LCF vs 4PS" range reaches this far beyond both valences.
 constexpr double kValenceMargin = 0.2;
-// Histogram guide lines: one every ten counts.
-constexpr int kCountStep = 10;
+// The t/a plot marks each point while it has no more than this many; beyond, it shows how
+// many points fall into each cell of kDensityCell pixels.
+constexpr int kMaxSingleMarks = 20000;
+constexpr int kDensityCell = 3;
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-const QColor kGuide(200, 200, 255);
+
+// Light to dark blue over the counts of a density cell, on a logarithmic scale.
+QColor densityColour(int count, int maxCount)
+{
+    const double f = maxCount > 1 ? std::log(double(count)) / std::log(double(maxCount)) : 1.0;
+    return QColor::fromHsvF(0.62, 0.25 + 0.75 * f, 1.0 - 0.55 * f);
+}
 
 // Margins, titles and the white window common to every plot. False when the plot has nothing
 // to show: it then stays white, with neither range, frame nor titles.
@@ -59,38 +67,6 @@ void verticalLine(QPainter *p, const ChCoord &c, double x, int h)
     Pixel::drawLine(*p, px, 0, px, h);
 }
 
-void horizontalLine(QPainter *p, const ChCoord &c, double y, int w)
-{
-    const double py = c.yToPixel(y);
-    Pixel::drawLine(*p, 0, py, w, py);
-}
-
-// V1, V1 + 0.1, V1 + 0.2, ... (each step adds 0.1 to the previous value) while below
-// V2 + 0.05; none when V1 is above that. The walk also ends where a step no longer moves the
-// value (a valence such as 1e20 or "inf") and after kMaxGuideLines values.
-QVector<double> valenceGuides(double v1, double v2)
-{
-    QVector<double> values;
-    const double end = v2 + kValenceEndSlack;
-    for (double x = v1; x < end && values.size() < kMaxGuideLines;) {
-        values.append(x);
-        const double next = x + kValenceStep;
-        if (!(next > x))
-            break;
-        x = next;
-    }
-    return values;
-}
-
-// t = 0, 0.1, ..., 1.0: the thickness ratios between none and the reference's own.
-QVector<double> thicknessGuides()
-{
-    QVector<double> values;
-    for (int k = 0; k <= 10; ++k)
-        values.append(k / 10.0);
-    return values;
-}
-
 // A mark of size 2 is the ellipse in the box from (x - 1, y - 1) to (x, y); one of size 4
 // spans (x - 2, y - 2) to (x + 1, y + 1). x and y are the truncated pixels; a NaN skips it.
 void drawMark(QPainter *p, double px, double py, int size)
@@ -101,6 +77,42 @@ void drawMark(QPainter *p, double px, double py, int size)
     const int before = size / 2;
     const int after = size / 2 - 1;
     p->drawEllipse(QRect(QPoint(x - before, y - before), QPoint(x + after, y + after)));
+}
+
+// The t/a plot as counts per cell, for maps with more points than can be marked one by one.
+void drawTADensity(DispABase *dab, QPainter *p, const QVector<MapPoint> &mapPoints, double v1, double v2,
+                   int w, int h)
+{
+    // Counts per cell of kDensityCell pixels over the window; points outside it are not counted.
+    const ChCoord &c = dab->DispA->coord;
+    const int nx = std::max(1, w / kDensityCell + 1), ny = std::max(1, h / kDensityCell + 1);
+    QVector<int> counts(nx * ny, 0);
+    int maxCount = 0;
+    for (const MapPoint &m : qAsConst(mapPoints)) {
+        int x, y;
+        if (!Pixel::toInt(c.xToPixel(v1 * m.a + v2 * (1 - m.a)), x) || !Pixel::toInt(c.yToPixel(m.t), y))
+            continue;
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            continue;
+        int &n = counts[(y / kDensityCell) * nx + x / kDensityCell];
+        maxCount = std::max(maxCount, ++n);
+    }
+    PlotSeries cells{QString(), densityColour(maxCount, maxCount), 1, PlotSeries::Cells, {}, {}};
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const int n = counts.at(j * nx + i);
+            if (n == 0)
+                continue;
+            p->fillRect(QRect(i * kDensityCell, j * kDensityCell, kDensityCell, kDensityCell),
+                        densityColour(n, maxCount));
+            cells.points.append(QPointF(c.pixelToX((i + 0.5) * kDensityCell), c.pixelToY((j + 0.5) * kDensityCell)));
+            cells.counts.append(n);
+        }
+    }
+    dab->addSeries(cells);
+    dab->addSeries({FourPs::tr("1 point per cell"), densityColour(1, maxCount), 1, PlotSeries::Cells, {}, {}});
+    dab->addSeries({FourPs::tr("%n points per cell", nullptr, maxCount), densityColour(maxCount, maxCount), 1,
+                    PlotSeries::Cells, {}, {}});
 }
 
 } // namespace
@@ -161,6 +173,7 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
     }
     const double pad = (yMax - yMin) * kMutsPadding;
     dab->setRangeIfUnset(eFrom, yMin - pad, eTo, yMax + pad);
+    dab->DispA->drawGrid(p);
 
     // The normalized levels of the pre-edge line, the middle of the edge and the post-edge line.
     p->setPen(QColor(200, 200, 200));
@@ -168,16 +181,19 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
         const double py = c.yToPixel(y);
         Pixel::drawLine(*p, c.winX0, py, c.winX1, py);
     }
-    p->setPen(QColor(80, 255, 80));
+    const QColor edgeGreen(80, 255, 80);
+    p->setPen(edgeGreen);
     for (double e : {e0, eFrom, eTo})
         verticalLine(p, c, e, h);
 
     // The rows: red where they give the thickness ratio, wide where they are used.
+    bool anyRatioRow = false, anyOtherRow = false;
     for (const AEPoint *row : qAsConst(ePoints)) {
         QPen pen(row->TRatCB->isChecked() ? kRed : kBlue);
         pen.setWidth(row->UseCB->isChecked() ? 3 : 1);
         p->setPen(pen);
         verticalLine(p, c, row->Energy->text().toDouble(), h);
+        (row->TRatCB->isChecked() ? anyRatioRow : anyOtherRow) = true;
     }
 
     const bool byTwoVics = NBy2Vics->isChecked();
@@ -200,26 +216,42 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
             const double below = xafs->vic1(q.energy);
             return byTwoVics ? (q.mut - below) / (xafs->vic2(q.energy) - below) : (q.mut - below) / jump;
         };
-        double prevX = c.xToPixel(pts.at(0).energy);
-        double prevY = c.yToPixel(normalized(pts.at(0)));
-        for (int k = 1; k < pts.size(); ++k) {
-            const double x = c.xToPixel(pts.at(k).energy);
-            const double y = c.yToPixel(normalized(pts.at(k)));
+        PlotSeries curve{i < kSpectrumNames.size() ? tr(kSpectrumNames[i]) : QFileInfo(xafs->path).fileName(),
+                         pen.color(), pen.width(), PlotSeries::Line, {}, {}};
+        curve.points.reserve(pts.size());
+        for (const XafsPoint &q : pts)
+            curve.points.append(QPointF(q.energy, normalized(q)));
+        double prevX = c.xToPixel(curve.points.at(0).x());
+        double prevY = c.yToPixel(curve.points.at(0).y());
+        for (int k = 1; k < curve.points.size(); ++k) {
+            const double x = c.xToPixel(curve.points.at(k).x());
+            const double y = c.yToPixel(curve.points.at(k).y());
             Pixel::drawLine(*p, prevX, prevY, x, y);
             prevX = x;
             prevY = y;
         }
+        dab->addSeries(curve);
     }
 
     // The fitted values are stored normalized already.
     if (LCFCurve) {
-        p->setPen(QPen(QColor(255, 200, 255), 3));
+        const QColor fitColour(255, 200, 255);
+        p->setPen(QPen(fitColour, 3));
         const QVector<XafsPoint> &pts = LCFCurve->points;
+        PlotSeries fit{tr("LCF fit"), fitColour, 3, PlotSeries::Line, {}, {}};
+        for (const XafsPoint &q : pts)
+            fit.points.append(QPointF(q.energy, q.mut));
         for (int k = 1; k < pts.size(); ++k) {
             Pixel::drawLine(*p, c.xToPixel(pts.at(k - 1).energy), c.yToPixel(pts.at(k - 1).mut),
                             c.xToPixel(pts.at(k).energy), c.yToPixel(pts.at(k).mut));
         }
+        dab->addSeries(fit);
     }
+    dab->addSeries({tr("E0 and fit limits"), edgeGreen, 1, PlotSeries::Line, {}, {}});
+    if (anyRatioRow)
+        dab->addSeries({tr("Rows for t/ts"), kRed, 1, PlotSeries::Line, {}, {}});
+    if (anyOtherRow)
+        dab->addSeries({tr("Other rows"), kBlue, 1, PlotSeries::Line, {}, {}});
 
     dab->DispA->drawFrame(p, true);
 }
@@ -233,24 +265,26 @@ void FourPs::drawLCFvs4PS(DispABase *dab, QStylePainter *p)
     const double v1 = Valence1->text().toDouble();
     const double v2 = Valence2->text().toDouble();
     dab->setRangeIfUnset(v1 - kValenceMargin, v1 - kValenceMargin, v2 + kValenceMargin, v2 + kValenceMargin);
+    dab->DispA->drawGrid(p);
 
-    p->setPen(kGuide);
-    const QVector<double> guides = valenceGuides(v1, v2);
-    for (double v : guides)
-        verticalLine(p, c, v, h);
-    for (double v : guides)
-        horizontalLine(p, c, v, w);
     // Where both methods agree.
-    p->setPen(QColor(0, 200, 0));
+    const QColor agree(0, 200, 0);
+    p->setPen(agree);
     Pixel::drawLine(*p, c.xToPixel(v1), c.yToPixel(v1), c.xToPixel(v2), c.yToPixel(v2));
+    dab->addSeries({tr("LCF = 4ps"), agree, 1, PlotSeries::Line, {QPointF(v1, v1), QPointF(v2, v2)}, {}});
 
     p->setPen(kBlack);
-    for (const LCFvs4PSPoint &r : qAsConst(LCFvs4PS))
+    PlotSeries marks{tr("Comparisons"), kBlack, 1, PlotSeries::Marks, {}, {}};
+    for (const LCFvs4PSPoint &r : qAsConst(LCFvs4PS)) {
         drawMark(p, c.xToPixel(r.lcfValence), c.yToPixel(r.pointValence), 2);
+        marks.points.append(QPointF(r.lcfValence, r.pointValence));
+    }
+    dab->addSeries(marks);
     // The latest comparison stands out.
     p->setPen(kRed);
     const LCFvs4PSPoint &last = LCFvs4PS.last();
     drawMark(p, c.xToPixel(last.lcfValence), c.yToPixel(last.pointValence), 4);
+    dab->addSeries({tr("Latest"), kRed, 1, PlotSeries::Marks, {}, {}});
 
     dab->DispA->drawFrame(p, true);
 }
@@ -269,35 +303,24 @@ void FourPs::drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *his
     int top = hist->maxCount;
     if (top <= 0)
         top = std::max(1, std::max(hist->below, hist->above));
-    dab->setRangeIfUnset(from, -0.1 * top, to, 1.1 * top);
-
-    p->setPen(kGuide);
-    const QVector<double> guides = valence ? valenceGuides(Valence1->text().toDouble(), Valence2->text().toDouble())
-                                           : thicknessGuides();
-    for (double v : guides)
-        verticalLine(p, c, v, h);
-    // A map of a million pixels in one bin asks for a hundred thousand lines: a line that
-    // falls on a pixel row already drawn would only paint the same pixels again.
-    QSet<int> rows;
-    for (int count = 0; count <= hist->maxCount; count += kCountStep) {
-        int row;
-        if (Pixel::toInt(c.yToPixel(count), row) && !rows.contains(row)) {
-            rows.insert(row);
-            horizontalLine(p, c, count, w);
-        }
-    }
+    // Counts start at zero and end just above the tallest bar.
+    dab->setRangeIfUnset(from, 0, to, 1.1 * top);
+    dab->DispA->drawGrid(p);
 
     // Bar -1 holds the values below the first bin and bar binCount those above the last, each
     // one bin width outside. The bars rise from the zero line (negative pixel height).
     const QColor fill = valence ? QColor(255, 200, 200) : QColor(200, 255, 200);
     const double y0 = c.yToPixel(0);
+    PlotSeries bars{QString(), fill, 1, PlotSeries::Bars, {}, {}};
     for (int i = -1; i <= hist->binCount; ++i) {
         const int count = i < 0 ? hist->below : i < hist->binCount ? hist->bins.at(i) : hist->above;
         const double xl = c.xToPixel(hist->lowEdge + i * hist->binWidth);
         const double xr = c.xToPixel(hist->lowEdge + (i + 1) * hist->binWidth);
         const double yc = c.yToPixel(count);
         Pixel::fillRect(*p, xl + 1, y0, xr - xl - 1, yc - y0, fill);
+        bars.points.append(QPointF(hist->lowEdge + (i + 0.5) * hist->binWidth, count));
     }
+    dab->addSeries(bars);
 
     dab->DispA->drawFrame(p, true);
 }
@@ -312,21 +335,24 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
     const double v2 = Valence2->text().toDouble();
     dab->setRangeIfUnset(HgAFrom->text().toDouble(), HgTFrom->text().toDouble(), HgATo->text().toDouble(),
                          HgTTo->text().toDouble());
+    dab->DispA->drawGrid(p);
 
-    p->setPen(kGuide);
-    for (double v : valenceGuides(v1, v2))
-        verticalLine(p, c, v, h);
-    for (double t : thicknessGuides())
-        horizontalLine(p, c, t, w);
-
+    if (mapPoints.size() > kMaxSingleMarks) {
+        drawTADensity(dab, p, mapPoints, v1, v2, w, h);
+        dab->DispA->drawFrame(p, true);
+        return;
+    }
     // One mark per pixel of the map. All marks look alike, so a mark at a pixel already
     // marked would paint the same pixels again, and one wholly outside the window paints none:
     // each visible pixel position is drawn once, which leaves the picture as it would be.
     p->setPen(kBlack);
+    PlotSeries marks{QString(), kBlack, 1, PlotSeries::Marks, {}, {}};
+    marks.points.reserve(mapPoints.size());
     const int spanX = w + 4, spanY = h + 4;
     QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
     for (const MapPoint &m : qAsConst(mapPoints)) {
         const double v = v1 * m.a + v2 * (1 - m.a);
+        marks.points.append(QPointF(v, m.t));
         int x, y;
         if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))
             continue;
@@ -338,6 +364,7 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
         done = true;
         drawMark(p, x, y, 2);
     }
+    dab->addSeries(marks);
 
     dab->DispA->drawFrame(p, true);
 }
@@ -373,6 +400,7 @@ void FourPs::drawM2M3(DispABase *dab, QStylePainter *p)
         const double dy = yMax - yMin == 0 ? 0.1 : 0.1 * (yMax - yMin);
         dab->setRangeIfUnset(xMin - dx, yMin - dy, xMax + dx, yMax + dy);
     }
+    dab->DispA->drawGrid(p);
 
     p->setPen(kBlack);
     Pixel::drawLine(*p, c.xToPixel(0), c.yToPixel(c.dataY1), c.xToPixel(0), c.yToPixel(c.dataY0));
@@ -380,19 +408,28 @@ void FourPs::drawM2M3(DispABase *dab, QStylePainter *p)
 
     // The thickness-ratio lines of the same rows, refreshed at every repaint.
     calcTRatio();
-    auto ratioLine = [&](const QColor &colour, double slope, double offset) {
+    auto ratioLine = [&](const QString &name, const QColor &colour, double slope, double offset) {
         p->setPen(colour);
         Pixel::drawLine(*p, c.xToPixel(c.dataX0), c.yToPixel(slope * c.dataX0 + offset), c.xToPixel(c.dataX1),
                         c.yToPixel(slope * c.dataX1 + offset));
+        dab->addSeries({name, colour, 1, PlotSeries::Line,
+                        {QPointF(c.dataX0, slope * c.dataX0 + offset), QPointF(c.dataX1, slope * c.dataX1 + offset)},
+                        {}});
     };
-    ratioLine(QColor(255, 255, 0), tRatioSbyS, 0);
-    ratioLine(QColor(255, 0, 255), tRatioMean, 0);
-    ratioLine(QColor(0, 255, 255), tRatioLSA, tRatioLSB);
+    ratioLine(tr("t/ts step by step"), QColor(255, 255, 0), tRatioSbyS, 0);
+    ratioLine(tr("t/ts mean"), QColor(255, 0, 255), tRatioMean, 0);
+    ratioLine(tr("t/ts least squares"), QColor(0, 255, 255), tRatioLSA, tRatioLSB);
 
+    PlotSeries vRows{tr("V point"), kRed, 1, PlotSeries::Marks, {}, {}};
+    PlotSeries rows{tr("Other rows"), kBlue, 1, PlotSeries::Marks, {}, {}};
     for (int r = 0; r < ePoints.size(); ++r) {
-        p->setPen(ePoints.at(r)->VPointCB->isChecked() ? kRed : kBlue);
+        const bool v = ePoints.at(r)->VPointCB->isChecked();
+        p->setPen(v ? kRed : kBlue);
         drawMark(p, c.xToPixel(m3.at(r)), c.yToPixel(m2.at(r)), 4);
+        (v ? vRows : rows).points.append(QPointF(m3.at(r), m2.at(r)));
     }
+    dab->addSeries(vRows);
+    dab->addSeries(rows);
 
     dab->DispA->drawFrame(p, true);
 }

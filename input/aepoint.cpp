@@ -1,6 +1,7 @@
 #include "aepoint.h"
 
 #include "busycursor.h"
+#include "numberfield.h"
 #include "textline.h"
 
 AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
@@ -11,6 +12,10 @@ AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
     VPointCB->setChecked(false);
     useVic = false;
     useVicForTarget = false;
+    // Wide enough for the longest values the columns show, in the font of the language in use.
+    NumberField::fit(Energy, QStringLiteral("8404.55"));
+    for (QLineEdit *mut : {Mut1, Mut2, MutT, MutBlank})
+        NumberField::fit(mut, QStringLiteral("-0.958355"));
 
     connect(FileSelect, &AFileSelect::newDir, this, &AEPoint::newDir);
     connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);

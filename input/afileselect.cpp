@@ -23,7 +23,7 @@ AFileSelect::AFileSelect(QWidget *parent, int mode) : QFrame(parent)
     setAcceptDrops(true);
 
     dialog = new QFileDialog(nullptr, QString(), QString(), QString());
-    dialog->setNameFilters(QStringList{"Data Files (*.dat)", "All (* *.*)"});
+    dialog->setNameFilters(QStringList{tr("Data Files (*.dat)"), tr("All (* *.*)")});
 
     setMode(mode);
 

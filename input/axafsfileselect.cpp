@@ -3,7 +3,7 @@
 #include "analysis.h"
 #include "axafsdata.h"
 #include "dispabase.h"
-#include "drawtext.h"
+#include "plotseries.h"
 #include "pixel.h"
 
 #include <QStylePainter>
@@ -13,8 +13,6 @@
 namespace {
 // Share of the data extent left free on each side when the whole spectrum is shown.
 constexpr double kRangePadding = 0.05;
-constexpr int kLeftVCenter = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRightVCenter = Qt::AlignRight | Qt::AlignVCenter;
 } // namespace
 
 AXafsFileSelect::AXafsFileSelect(QWidget *parent) : AFileSelect(parent, 0), xafs(new AXafsData)
@@ -95,6 +93,7 @@ void AXafsFileSelect::draw(QStylePainter *p)
     const double dx = (xafs->maxE - xafs->minE) * kRangePadding;
     const double dy = (xafs->maxMut - xafs->minMut) * kRangePadding;
     disp->setRangeIfUnset(xafs->minE - dx, xafs->minMut - dy, xafs->maxE + dx, xafs->maxMut + dy);
+    area->drawGrid(p);
 
     // The fit limits, where the panel's edge markers lie on this plot, over the spectrum's
     // height; a spectrum of one level has none, so they span the height it is shown with.
@@ -114,35 +113,27 @@ void AXafsFileSelect::draw(QStylePainter *p)
 
     // In file order: the curve joins the points as they were measured.
     const QVector<XafsPoint> &pts = xafs->points;
-    auto curve = [&](const QColor &colour, auto value) {
+    auto curve = [&](const QString &name, const QColor &colour, auto value) {
         p->setPen(colour);
-        for (int i = 1; i < pts.size(); ++i) {
-            const XafsPoint &a = pts.at(i - 1);
-            const XafsPoint &b = pts.at(i);
-            Pixel::drawLine(*p, c.xToPixel(a.energy), c.yToPixel(value(a)), c.xToPixel(b.energy),
-                            c.yToPixel(value(b)));
+        PlotSeries s{name, colour, 1, PlotSeries::Line, {}, {}};
+        s.points.reserve(pts.size());
+        for (const XafsPoint &q : pts)
+            s.points.append(QPointF(q.energy, value(q)));
+        for (int i = 1; i < s.points.size(); ++i) {
+            const QPointF &a = s.points.at(i - 1);
+            const QPointF &b = s.points.at(i);
+            Pixel::drawLine(*p, c.xToPixel(a.x()), c.yToPixel(a.y()), c.xToPixel(b.x()), c.yToPixel(b.y()));
         }
+        disp->addSeries(s);
     };
-    curve(QColor(0, 0, 0), [](const XafsPoint &q) { return q.mut; });
+    curve(tr("Spectrum"), QColor(0, 0, 0), [](const XafsPoint &q) { return q.mut; });
     // The Victoreen lines only at the spectrum's own energies.
-    curve(QColor(0, 200, 0), [this](const XafsPoint &q) { return xafs->vic1(q.energy); });
-    curve(QColor(0, 0, 200), [this](const XafsPoint &q) { return xafs->vic2(q.energy); });
+    curve(tr("Victoreen, pre-edge"), QColor(0, 200, 0), [this](const XafsPoint &q) { return xafs->vic1(q.energy); });
+    curve(tr("Victoreen, post-edge"), QColor(0, 0, 200), [this](const XafsPoint &q) { return xafs->vic2(q.energy); });
+    disp->addSeries({tr("Edge Jump(1) : %1").arg(xafs->edgeJump1()), QColor(), 1, PlotSeries::Note, {}, {}});
+    disp->addSeries({tr("Edge Jump(2) : %1").arg(xafs->edgeJump2()), QColor(), 1, PlotSeries::Note, {}, {}});
 
     area->drawFrame(p, true);
-
-    // In the first two label rows below the top of the plot area, flush with its right edge;
-    // drawFrame leaves a black pen.
-    const int rowH = c.labelRowHeight();
-    const int boxH = c.labelBoxHeight();
-    const int marginW = c.marginWidth();
-    const int right = Pixel::toInt(c.plotX1) - 3 * marginW;
-    const int top = Pixel::toInt(c.plotY1);
-    DrawText text;
-    const QFont font;
-    text.drawText(p, right, top - rowH, 3 * marginW, boxH, font, kLeftVCenter, DrawText::FitSize,
-                  tr("Edge Jump(1) : %1").arg(xafs->edgeJump1()), -1, false);
-    text.drawText(p, right, top - 2 * rowH, 3 * marginW, boxH, font, kRightVCenter, DrawText::FitSize,
-                  tr("Edge Jump(2) : %1").arg(xafs->edgeJump2()), -1, false);
 }
 
 void AXafsFileSelect::mPressed(MouseC *)

@@ -52,10 +52,15 @@ void ChCoord::setWindow(double x0, double y0, double x1, double y1)
 
 void ChCoord::applyMargins()
 {
-    plotX0 = winX0 + std::trunc(marginX0 * (winX1 - winX0));
-    plotX1 = winX1 - std::trunc(marginX1 * (winX1 - winX0));
-    plotY0 = winY0 + std::trunc(marginY0 * (winY1 - winY0));
-    plotY1 = winY1 - std::trunc(marginY1 * (winY1 - winY0));
+    // The window runs (0, height, width, 0): y0 is the bottom edge and y margins count downward.
+    auto margin = [](double fraction, double extent, int minimum) {
+        const double m = std::trunc(fraction * extent);
+        return extent >= 0 ? std::max(m, double(minimum)) : std::min(m, -double(minimum));
+    };
+    plotX0 = winX0 + margin(marginX0, winX1 - winX0, minMarginLeft);
+    plotX1 = winX1 - margin(marginX1, winX1 - winX0, minMarginRight);
+    plotY0 = winY0 + margin(marginY0, winY1 - winY0, minMarginBottom);
+    plotY1 = winY1 - margin(marginY1, winY1 - winY0, minMarginTop);
 }
 
 void ChCoord::setRange(double x0, double y0, double x1, double y1)

@@ -25,7 +25,8 @@ public:
 
     // Note the order: the two corners, x0, y0, x1, y1. The plot area becomes the window too.
     void setWindow(double x0, double y0, double x1, double y1);
-    // Plot area = window less the margins, each margin truncated to whole pixels.
+    // Plot area = window less the margins, each margin truncated to whole pixels and no
+    // narrower than its minimum in pixels (room for tick labels and axis titles).
     void applyMargins();
     void setRange(double x0, double y0, double x1, double y1);
     void setXRange(double x0, double x1);
@@ -65,6 +66,7 @@ public:
     double marginX1 = 0.05;
     double marginY0 = 0.1;
     double marginY1 = 0.05;
+    int minMarginLeft = 0, minMarginRight = 0, minMarginBottom = 0, minMarginTop = 0;
     int labelRows = 10;
     double labelHeightFactor = 0.85;
     bool titlesShown = true;

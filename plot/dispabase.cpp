@@ -1,13 +1,21 @@
 #include "dispabase.h"
 
-#include "drawtext.h"
+#include "plotexport.h"
 #include "popbase.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace {
-constexpr double kTitleMaxPointSize = 12;
 constexpr QSize kPopWindowSize(800, 600);
+constexpr int kLegendSwatch = 18;
 }
 
 DispABase::DispABase(QWidget *parent) : QFrame(parent)
@@ -27,6 +35,20 @@ DispABase::DispABase(QWidget *parent) : QFrame(parent)
     connect(DispA, &DispArea::mDragging, this, &DispABase::mDragging);
     connect(DispA, &DispArea::mReleased, this, &DispABase::mReleased);
     connect(DispA, &DispArea::mDClicked, this, &DispABase::mDClicked);
+    DispA->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DispA, &QWidget::customContextMenuRequested, this, &DispABase::showContextMenu);
+}
+
+void DispABase::setPlotTitle(const QString &title)
+{
+    Title->setText(title);
+    setWindowTitle(title);
+    popWindow->setWindowTitle(title);
+}
+
+QString DispABase::plotTitle() const
+{
+    return Title->text();
 }
 
 DispABase::~DispABase()
@@ -41,6 +63,7 @@ void DispABase::setRangeIfUnset(double x0, double y0, double x1, double y1)
         return;
     DispA->coord.setRange(x0, y0, x1, y1);
     DispA->rangeSet = true;
+    DispA->fitMargins();
 }
 
 void DispABase::setTitles(const QString &xTitle, const QString &yTitle)
@@ -59,27 +82,147 @@ void DispABase::receiveNowPos(double rx, double ry)
 
 void DispABase::receiveDraw(QStylePainter *p)
 {
+    series.clear();
     emit draw(p);
-    if (DispA->coord.titlesShown)
+    p->setClipping(false);
+    if (DispA->coord.titlesShown) {
         drawXYTitle(p);
+        if (legendShown)
+            drawLegend(p);
+    }
+}
+
+void DispABase::drawLegend(QPainter *p)
+{
+    QVector<const PlotSeries *> entries;
+    bool note = false;
+    for (const PlotSeries &s : qAsConst(series)) {
+        if (!s.name.isEmpty()) {
+            entries.append(&s);
+            note = note || s.kind == PlotSeries::Note;
+        }
+    }
+    // One curve needs no key, unless there is a note to show.
+    if (entries.isEmpty() || (entries.size() == 1 && !note))
+        return;
+    const QFont font = DispArea::plotFont();
+    const QFontMetrics fm(font);
+    const int lineH = fm.height();
+    const ChCoord &c = DispA->coord;
+    // A key taller than the plot area ends in a count of the entries left out.
+    const int room = std::max(1, int((std::abs(c.plotY0 - c.plotY1) - 12) / lineH));
+    PlotSeries more;
+    if (entries.size() > room) {
+        const int left = entries.size() - room + 1;
+        entries.resize(room - 1);
+        more.kind = PlotSeries::Note;
+        more.name = tr("... %n more", nullptr, left);
+        entries.append(&more);
+    }
+    int textW = 0;
+    for (const PlotSeries *s : qAsConst(entries))
+        textW = std::max(textW, fm.horizontalAdvance(s->name));
+    const QRect box(int(std::min(c.plotX0, c.plotX1)) + 6, int(std::min(c.plotY0, c.plotY1)) + 6,
+                    kLegendSwatch + 12 + textW, lineH * entries.size() + 6);
+    p->setFont(font);
+    p->setPen(QColor(150, 150, 150));
+    p->setBrush(QColor(255, 255, 255, 230));
+    p->drawRect(box);
+    p->setBrush(Qt::NoBrush);
+    int y = box.top() + 3;
+    for (const PlotSeries *s : qAsConst(entries)) {
+        const int mid = y + lineH / 2;
+        const int x0 = box.left() + 4;
+        switch (s->kind) {
+        case PlotSeries::Line:
+            p->setPen(QPen(s->colour, s->width));
+            p->drawLine(x0, mid, x0 + kLegendSwatch, mid);
+            break;
+        case PlotSeries::Marks:
+            p->setPen(s->colour);
+            p->drawEllipse(QPoint(x0 + kLegendSwatch / 2, mid), 2, 2);
+            break;
+        case PlotSeries::Bars:
+        case PlotSeries::Cells:
+            p->fillRect(QRect(x0 + 3, mid - lineH / 3, kLegendSwatch - 6, 2 * lineH / 3), s->colour);
+            break;
+        case PlotSeries::Note:
+            break;
+        }
+        p->setPen(QColor(0, 0, 0));
+        p->drawText(QRect(x0 + kLegendSwatch + 4, y, textW + 2, lineH), Qt::AlignLeft | Qt::AlignVCenter, s->name);
+        y += lineH;
+    }
+}
+
+void DispABase::showContextMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    QAction *png = menu.addAction(tr("Save as PNG..."));
+    QAction *svg = menu.addAction(tr("Save as SVG..."));
+    QAction *pdf = menu.addAction(tr("Save as PDF..."));
+    QAction *copy = menu.addAction(tr("Copy image"));
+    QAction *csv = menu.addAction(tr("Save data as CSV..."));
+    menu.addSeparator();
+    QAction *legend = menu.addAction(tr("Show legend"));
+    legend->setCheckable(true);
+    legend->setChecked(legendShown);
+    QAction *chosen = menu.exec(DispA->mapToGlobal(pos));
+    if (!chosen)
+        return;
+    const QSize size = DispA->size();
+    const QString safeBase = PlotExport::fileName(this, PlotExport::Png).chopped(4);
+    auto ask = [&](const QString &suffix, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, tr("Save plot"), safeBase + '.' + suffix, filter);
+    };
+    bool ok = true;
+    QString path;
+    if (chosen == legend) {
+        legendShown = legend->isChecked();
+        DispA->update();
+        return;
+    } else if (chosen == copy) {
+        QApplication::clipboard()->setImage(PlotExport::image(this, size, 2 * 96));
+        return;
+    } else if (chosen == png) {
+        bool given = false;
+        const int dpi = QInputDialog::getInt(this, tr("Save as PNG"), tr("Resolution [dpi]:"), 300, 72, 1200, 1,
+                                             &given);
+        if (!given)
+            return;
+        path = ask("png", tr("PNG images (*.png)"));
+        ok = path.isEmpty() || PlotExport::save(this, path, PlotExport::Png, size, dpi);
+    } else if (chosen == svg) {
+        path = ask("svg", tr("SVG images (*.svg)"));
+        ok = path.isEmpty() || PlotExport::save(this, path, PlotExport::Svg, size);
+    } else if (chosen == pdf) {
+        path = ask("pdf", tr("PDF documents (*.pdf)"));
+        ok = path.isEmpty() || PlotExport::save(this, path, PlotExport::Pdf, size);
+    } else if (chosen == csv) {
+        path = ask("csv", tr("CSV files (*.csv)"));
+        ok = path.isEmpty() || PlotExport::saveCsv(this, path);
+    }
+    if (!ok)
+        QMessageBox::warning(this, tr("Save plot"), tr("Could not write %1").arg(path));
 }
 
 void DispABase::drawXYTitle(QStylePainter *p)
 {
-    DrawText text;
-    const QFont font;
-    const int centred = Qt::AlignCenter;
+    const ChCoord &c = DispA->coord;
+    const QFont font = DispArea::plotFont();
+    const int lineH = QFontMetrics(font).height();
+    p->setFont(font);
     p->setPen(QColor(0, 0, 0));
-    if (paintXTitle) {
-        text.drawText(p, DispA->coord.xTitleBox(), font, centred, DrawText::FitSize, xTitle,
-                      kTitleMaxPointSize, false);
-    }
+    const double left = std::min(c.plotX0, c.plotX1), right = std::max(c.plotX0, c.plotX1);
+    const double top = std::min(c.plotY0, c.plotY1), bottom = std::max(c.plotY0, c.plotY1);
+    if (paintXTitle)
+        p->drawText(QRectF(left, bottom + lineH + 5, right - left, lineH), Qt::AlignCenter, xTitle);
     if (paintYTitle) {
         // Reads upward along the left edge of the window.
+        p->save();
         p->rotate(270);
-        text.drawText(p, DispA->coord.yTitleBox(), font, centred, DrawText::FitSize, yTitle,
-                      kTitleMaxPointSize, false);
-        p->rotate(-270);
+        p->drawText(QRectF(-bottom, 1, bottom - top, lineH), Qt::AlignCenter, yTitle);
+        p->restore();
     }
 }
 

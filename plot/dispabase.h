@@ -6,6 +6,7 @@
 #include <QStylePainter>
 
 #include "mousec.h"
+#include "plotseries.h"
 #include "ui_dispabase.h"
 
 class PopBase;
@@ -26,6 +27,14 @@ public:
     void setRangeIfUnset(double x0, double y0, double x1, double y1);
     // Stores the axis titles; a title painted into the plot leaves its header label empty.
     void setTitles(const QString &xTitle, const QString &yTitle);
+    // The plot's name: the header, this panel's and the pop-out window's titles.
+    void setPlotTitle(const QString &title);
+    QString plotTitle() const;
+    // What the plot shows, told by the plot while it draws (cleared before each drawing).
+    void addSeries(const PlotSeries &s) { series.append(s); }
+
+    QVector<PlotSeries> series;
+    bool legendShown = true;
 
     PopBase *popWindow = nullptr; // owned; shown while the content is popped out
     bool docked = true;
@@ -46,6 +55,8 @@ private slots:
     void receiveDraw(QStylePainter *p);
     void popDock();
     void drawXYTitle(QStylePainter *p);
+    void drawLegend(QPainter *p);
+    void showContextMenu(const QPoint &pos);
 };
 
 #endif

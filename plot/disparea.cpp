@@ -3,6 +3,8 @@
 #include "marklines.h"
 #include "pixel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QStylePainter>
 #include <QWheelEvent>
@@ -12,9 +14,11 @@
 namespace {
 
 constexpr double kZoomOutFactor = 1.1;
-constexpr double kLabelMaxPointSize = 12;
-constexpr int kLeftVCenter = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRightVCenter = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kTickLength = 4;
+// The x ticks are spaced for labels this wide (in the plot font).
+const char *const kTypicalXLabel = "-0.0008";
+const QColor kGrid(225, 225, 225);
+const QColor kFrameGrey(150, 150, 150);
 
 const Qt::KeyboardModifiers kDragModifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
@@ -50,20 +54,111 @@ DispArea::DispArea(QWidget *parent) : QFrame(parent)
     setAttribute(Qt::WA_MouseTracking);
 }
 
+QFont DispArea::plotFont()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(std::max(10, int(std::lround(0.85 * QFontInfo(font).pixelSize()))));
+    return font;
+}
+
+void DispArea::layoutWindow(const QSize &size)
+{
+    coord.setWindow(0, size.height(), size.width(), 0);
+    const QFontMetrics fm(plotFont());
+    coord.minMarginBottom = 2 * fm.height() + kTickLength + 2;
+    coord.minMarginTop = fm.height() / 2 + 2;
+    coord.minMarginRight = fm.horizontalAdvance(QStringLiteral("88888")) / 2 + 2;
+    fitMargins();
+    // The plot applies the margins itself; until then the plot area is the window.
+    coord.setWindow(0, size.height(), size.width(), 0);
+}
+
+void DispArea::fitMargins()
+{
+    // The y ticks depend on the plot area's height only, so the left margin can be sized for
+    // their widest label: the y title, the labels and the tick marks side by side.
+    const QFontMetrics fm(plotFont());
+    coord.minMarginLeft = 0;
+    coord.applyMargins();
+    const AxisTicks ys = yTicks();
+    int widest = fm.horizontalAdvance(QStringLiteral("0.0"));
+    for (double y : ys.values)
+        widest = std::max(widest, fm.horizontalAdvance(ys.label(y)));
+    coord.minMarginLeft = fm.height() + widest + kTickLength + 4;
+    coord.applyMargins();
+}
+
 void DispArea::paintEvent(QPaintEvent *)
 {
     QStylePainter painter(this);
     coord.titlesShown = true;
-    coord.setWindow(0, height(), width(), 0);
+    layoutWindow(size());
     if (!rangeSet)
         coord.setRange(0, 0, 1, 1);
     emit draw(&painter);
 }
 
+void DispArea::render(QStylePainter *p, const QSize &size)
+{
+    const int margins[4] = {coord.minMarginLeft, coord.minMarginRight, coord.minMarginBottom, coord.minMarginTop};
+    double win[4] = {coord.winX0, coord.winY0, coord.winX1, coord.winY1};
+    double plot[4] = {coord.plotX0, coord.plotY0, coord.plotX1, coord.plotY1};
+    coord.titlesShown = true;
+    layoutWindow(size);
+    if (!rangeSet)
+        coord.setRange(0, 0, 1, 1);
+    emit draw(p);
+    coord.setWindow(win[0], win[1], win[2], win[3]);
+    coord.plotX0 = plot[0];
+    coord.plotY0 = plot[1];
+    coord.plotX1 = plot[2];
+    coord.plotY1 = plot[3];
+    coord.minMarginLeft = margins[0];
+    coord.minMarginRight = margins[1];
+    coord.minMarginBottom = margins[2];
+    coord.minMarginTop = margins[3];
+}
+
+AxisTicks DispArea::xTicks() const
+{
+    double x0, x1;
+    coord.effectiveXRange(x0, x1);
+    const QFontMetrics fm(plotFont());
+    const double room = std::abs(coord.plotX1 - coord.plotX0) / (fm.horizontalAdvance(kTypicalXLabel) + 16);
+    return AxisTicks::forRange(x0, x1, std::max(2, int(room)));
+}
+
+AxisTicks DispArea::yTicks() const
+{
+    double y0, y1;
+    coord.effectiveYRange(y0, y1);
+    const QFontMetrics fm(plotFont());
+    const double room = std::abs(coord.plotY1 - coord.plotY0) / (2.2 * fm.height());
+    return AxisTicks::forRange(y0, y1, std::max(2, int(room)));
+}
+
+void DispArea::drawGrid(QPainter *p)
+{
+    const ChCoord &c = coord;
+    // What follows stays inside the plot area (curves never run into the axes); drawFrame
+    // lifts the clip.
+    p->setClipRect(QRectF(QPointF(c.plotX0, c.plotY1), QPointF(c.plotX1, c.plotY0)).normalized().toAlignedRect());
+    p->setPen(kGrid);
+    for (double x : xTicks().values) {
+        const double px = c.xToPixel(x);
+        Pixel::drawLine(*p, px, c.plotY0, px, c.plotY1);
+    }
+    for (double y : yTicks().values) {
+        const double py = c.yToPixel(y);
+        Pixel::drawLine(*p, c.plotX0, py, c.plotX1, py);
+    }
+}
+
 void DispArea::drawFrame(QPainter *p, bool maskMargins)
 {
     const ChCoord &c = coord;
-    p->setPen(QColor(150, 150, 150));
+    p->setClipping(false);
+    p->setPen(kFrameGrey);
     if (maskMargins) {
         fillBetween(p, c.winX0, c.winY0, c.plotX0, c.winY1);
         fillBetween(p, c.plotX1, c.winY0, c.winX1, c.winY1);
@@ -75,20 +170,30 @@ void DispArea::drawFrame(QPainter *p, bool maskMargins)
     p->drawRect(Pixel::toInt(c.plotX0), Pixel::toInt(c.plotY1),
                 Pixel::toInt(std::abs(c.plotX1 - c.plotX0)), Pixel::toInt(std::abs(c.plotY1 - c.plotY0)));
 
-    p->setPen(QColor(0, 0, 0));
-    const QFont font;
-    const struct {
-        ChCoord::RangeLabel label;
-        int flags;
-    } labels[] = {
-        {ChCoord::LabelYTop, kRightVCenter},
-        {ChCoord::LabelYBottom, kRightVCenter},
-        {ChCoord::LabelXLeft, kLeftVCenter},
-        {ChCoord::LabelXRight, kRightVCenter},
-    };
-    for (const auto &l : labels) {
-        text.drawText(p, c.rangeLabelBox(l.label), font, l.flags, DrawText::FitSize,
-                      c.rangeLabelText(l.label), kLabelMaxPointSize, false);
+    const QFont font = plotFont();
+    const QFontMetrics fm(font);
+    p->setFont(font);
+    const AxisTicks xs = xTicks();
+    const AxisTicks ys = yTicks();
+    for (double x : xs.values) {
+        const double px = c.xToPixel(x);
+        p->setPen(kFrameGrey);
+        Pixel::drawLine(*p, px, c.plotY0, px, c.plotY0 + kTickLength);
+        p->setPen(QColor(0, 0, 0));
+        const QString label = xs.label(x);
+        const int wLabel = fm.horizontalAdvance(label) + 2;
+        p->drawText(QRectF(px - wLabel / 2.0, c.plotY0 + kTickLength + 1, wLabel, fm.height()),
+                    Qt::AlignCenter, label);
+    }
+    for (double y : ys.values) {
+        const double py = c.yToPixel(y);
+        p->setPen(kFrameGrey);
+        Pixel::drawLine(*p, c.plotX0 - kTickLength, py, c.plotX0, py);
+        p->setPen(QColor(0, 0, 0));
+        const double right = c.plotX0 - kTickLength - 2;
+        const double left = fm.height() + 2;
+        p->drawText(QRectF(left, py - fm.height() / 2.0, std::max(0.0, right - left), fm.height()),
+                    Qt::AlignRight | Qt::AlignVCenter, ys.label(y));
     }
 }
 

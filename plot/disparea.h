@@ -5,6 +5,7 @@
 #include <QStylePainter>
 
 #include "chcoord.h"
+#include "ticks.h"
 #include "drawtext.h"
 #include "mousec.h"
 #include "ui_disparea.h"
@@ -21,9 +22,25 @@ class DispArea : public QFrame, public Ui::DispArea
 public:
     explicit DispArea(QWidget *parent = nullptr);
 
-    // Masks the margins white, outlines the plot area and writes the four range labels. Plots
-    // call it last in their drawing, with maskMargins true.
+    // Masks the margins white, outlines the plot area and draws the tick marks with their
+    // labels on both axes. Plots call it last in their drawing, with maskMargins true.
     void drawFrame(QPainter *p, bool maskMargins);
+    // Grid lines at the ticks of both axes, inside the plot area, once the range is set; what
+    // the plot draws after it is clipped to the plot area until drawFrame.
+    void drawGrid(QPainter *p);
+    // The ticks for the current data range and plot area.
+    AxisTicks xTicks() const;
+    AxisTicks yTicks() const;
+    // Draws the plot as it would be shown in an area of size pixels, into any paint device
+    // (an image, an SVG or PDF generator); the view's range is kept.
+    void render(QStylePainter *p, const QSize &size);
+    // Sets the window to size and the minimum margins from the plot font.
+    void layoutWindow(const QSize &size);
+    // Widens the left margin to the widest y tick label of the current range and applies the
+    // margins; called again when a plot fixes its range.
+    void fitMargins();
+    // The font of tick labels, titles and legends: the application's at 85 %.
+    static QFont plotFont();
     // Marker operations on markers at the recorded press / current position.
     void grabMarker();
     void dragMarker();

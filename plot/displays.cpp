@@ -11,8 +11,8 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Target"), DispTarget, 2, 0, 1, 1);
     addDisp(new DispABase, tr("Muts"), DispMuts, 0, 1, 2, 1);
     addDisp(new DispABase, tr("LCF vs 4PS"), DispLCFvs4PS, 2, 1, 1, 1);
-    addDisp(new DispABase, tr("Histgram of a"), DispHistA, 0, 2, 1, 1);
-    addDisp(new DispABase, tr("Histgram of t"), DispHistT, 1, 2, 1, 1);
+    addDisp(new DispABase, tr("Histogram of a"), DispHistA, 0, 2, 1, 1);
+    addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
 }
@@ -30,7 +30,7 @@ void Displays::addDisp(DispABase *panel, const QString &title, Displays::DispId 
 {
     panel->paintXTitle = true;
     panel->paintYTitle = true;
-    panel->Title->setText(title);
+    panel->setPlotTitle(title);
     if (column >= 0 && row >= 0)
         DispL->addWidget(panel, row, column, rowSpan, columnSpan);
     panels.append(panel);

@@ -41,7 +41,7 @@ xdotool windowsize --sync "$WID" 1180 860; xdotool mousemove 1270 1010; sleep 1
 import -window "$WID" "$top/docs/zendrel-window.png"
 click 172 197   # Show Graphs
 sleep 1.5
-PW=$(xdotool search --onlyvisible --name "^Frame$" | head -1)
+PW=$(xdotool search --onlyvisible --name "^Plots$" | head -1)
 xdotool windowmove "$PW" 0 0; sleep 1
 import -window "$PW" "$top/docs/zendrel-plots.png"
 kill "$APP"; wait "$APP" || true

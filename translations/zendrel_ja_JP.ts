@@ -93,6 +93,14 @@
         <source>Sel.</source>
         <translation>選択</translation>
     </message>
+    <message>
+        <source>Data Files (*.dat)</source>
+        <translation>データファイル (*.dat)</translation>
+    </message>
+    <message>
+        <source>All (* *.*)</source>
+        <translation>すべて (* *.*)</translation>
+    </message>
 </context>
 <context>
     <name>AXafsData</name>
@@ -150,6 +158,18 @@
     <message>
         <source>Edge Jump(2) : %1</source>
         <translation>エッジジャンプ(2) : %1</translation>
+    </message>
+    <message>
+        <source>Spectrum</source>
+        <translation>スペクトル</translation>
+    </message>
+    <message>
+        <source>Victoreen, pre-edge</source>
+        <translation>Victoreen（エッジ前）</translation>
+    </message>
+    <message>
+        <source>Victoreen, post-edge</source>
+        <translation>Victoreen（エッジ後）</translation>
     </message>
 </context>
 <context>
@@ -218,10 +238,6 @@
 <context>
     <name>DispABase</name>
     <message>
-        <source>Frame</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>TextLabel</source>
         <translation type="unfinished"></translation>
     </message>
@@ -245,12 +261,78 @@
         <source>P/D</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Plot</source>
+        <translation>グラフ</translation>
+    </message>
+    <message numerus="yes">
+        <source>... %n more</source>
+        <translation>
+            <numerusform>… ほか %n 件</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Save as PNG...</source>
+        <translation>PNG で保存...</translation>
+    </message>
+    <message>
+        <source>Save as SVG...</source>
+        <translation>SVG で保存...</translation>
+    </message>
+    <message>
+        <source>Save as PDF...</source>
+        <translation>PDF で保存...</translation>
+    </message>
+    <message>
+        <source>Copy image</source>
+        <translation>画像をコピー</translation>
+    </message>
+    <message>
+        <source>Save data as CSV...</source>
+        <translation>データを CSV で保存...</translation>
+    </message>
+    <message>
+        <source>Show legend</source>
+        <translation>凡例を表示</translation>
+    </message>
+    <message>
+        <source>Save plot</source>
+        <translation>グラフの保存</translation>
+    </message>
+    <message>
+        <source>Save as PNG</source>
+        <translation>PNG で保存</translation>
+    </message>
+    <message>
+        <source>Resolution [dpi]:</source>
+        <translation>解像度 [dpi]:</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png)</source>
+        <translation>PNG 画像 (*.png)</translation>
+    </message>
+    <message>
+        <source>SVG images (*.svg)</source>
+        <translation>SVG 画像 (*.svg)</translation>
+    </message>
+    <message>
+        <source>PDF documents (*.pdf)</source>
+        <translation>PDF 文書 (*.pdf)</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <source>Could not write %1</source>
+        <translation>%1 に書き込めませんでした</translation>
+    </message>
 </context>
 <context>
     <name>DispArea</name>
     <message>
-        <source>Frame</source>
-        <translation>Frame</translation>
+        <source>Plot</source>
+        <translation>グラフ</translation>
     </message>
 </context>
 <context>
@@ -276,24 +358,24 @@
         <translation>線型結合 vs 4点法</translation>
     </message>
     <message>
-        <source>Histgram of a</source>
-        <translation>価数分布</translation>
-    </message>
-    <message>
-        <source>Histgram of t</source>
-        <translation>相対厚さ分布</translation>
-    </message>
-    <message>
         <source>t/a</source>
         <translation>相対厚さ / 価数</translation>
     </message>
     <message>
-        <source>Frame</source>
+        <source>M2/M3</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>M2/M3</source>
-        <translation type="unfinished"></translation>
+        <source>Plots</source>
+        <translation>グラフ</translation>
+    </message>
+    <message>
+        <source>Histogram of a</source>
+        <translation>価数分布</translation>
+    </message>
+    <message>
+        <source>Histogram of t</source>
+        <translation>相対厚さ分布</translation>
     </message>
 </context>
 <context>
@@ -420,11 +502,7 @@
     </message>
     <message>
         <source>Use Vic</source>
-        <translation>Victreenを使用</translation>
-    </message>
-    <message>
-        <source>Victreen</source>
-        <translation>Victreen</translation>
+        <translation>Victoreenを使用</translation>
     </message>
     <message>
         <source>mut type of References</source>
@@ -464,11 +542,11 @@
     </message>
     <message>
         <source>Least Square</source>
-        <translation>最小自乗</translation>
+        <translation>最小二乗</translation>
     </message>
     <message>
         <source>Least Square(NB)</source>
-        <translation>最少自乗(ブランク無し)</translation>
+        <translation>最小二乗(ブランク無し)</translation>
     </message>
     <message>
         <source>Calc Type for t, mu0, and k : </source>
@@ -592,7 +670,7 @@
     </message>
     <message>
         <source>sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7</source>
-        <translation>合計/合計=%1, 平均=%2, 最小自乗傾き=%3, y切片=%4, 最小自乗(ブランク未使用)傾き=%5, y切片=%6, Victreen=%7</translation>
+        <translation>合計/合計=%1, 平均=%2, 最小二乗傾き=%3, y切片=%4, 最小二乗(ブランク無し)傾き=%5, y切片=%6, Victoreen=%7</translation>
     </message>
     <message>
         <source>Vic1</source>
@@ -685,6 +763,72 @@
     <message>
         <source>The files %1 are already there and will be replaced.</source>
         <translation>ファイル %1 は既に存在します。置き換えます。</translation>
+    </message>
+    <message>
+        <source>Ref1</source>
+        <translation>標準1</translation>
+    </message>
+    <message>
+        <source>Ref2</source>
+        <translation>標準2</translation>
+    </message>
+    <message>
+        <source>1 point per cell</source>
+        <translation>1 セルに 1 点</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n points per cell</source>
+        <translation>
+            <numerusform>1 セルに %n 点</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>LCF fit</source>
+        <translation>LCF フィット</translation>
+    </message>
+    <message>
+        <source>E0 and fit limits</source>
+        <translation>E0 とフィット範囲</translation>
+    </message>
+    <message>
+        <source>Rows for t/ts</source>
+        <translation>t/ts に使う行</translation>
+    </message>
+    <message>
+        <source>Other rows</source>
+        <translation>その他の行</translation>
+    </message>
+    <message>
+        <source>LCF = 4ps</source>
+        <translation>LCF = 4ps</translation>
+    </message>
+    <message>
+        <source>Comparisons</source>
+        <translation>比較</translation>
+    </message>
+    <message>
+        <source>Latest</source>
+        <translation>最新</translation>
+    </message>
+    <message>
+        <source>t/ts step by step</source>
+        <translation>t/ts（合計/合計）</translation>
+    </message>
+    <message>
+        <source>t/ts mean</source>
+        <translation>t/ts（平均）</translation>
+    </message>
+    <message>
+        <source>t/ts least squares</source>
+        <translation>t/ts（最小二乗）</translation>
+    </message>
+    <message>
+        <source>V point</source>
+        <translation>V 点</translation>
+    </message>
+    <message>
+        <source>Victoreen</source>
+        <translation>Victoreen</translation>
     </message>
 </context>
 <context>
@@ -895,8 +1039,8 @@
 <context>
     <name>PopBase</name>
     <message>
-        <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <source>Plot</source>
+        <translation>グラフ</translation>
     </message>
 </context>
 <context>

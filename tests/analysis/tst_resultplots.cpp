@@ -18,7 +18,7 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
-const QColor kGuide(200, 200, 255);
+const QColor kGrid(225, 225, 225);
 const QColor kFrameGrey(150, 150, 150);
 
 using SampleFiles::edgeSpectrum;
@@ -76,8 +76,8 @@ private slots:
     void histogramBars_data();
     void histogramBars();
     void histogramWithEmptyBinsHasARange();
-    void valenceGuideLines_data();
-    void valenceGuideLines();
+    void gridLinesAtTicks_data();
+    void gridLinesAtTicks();
     void tAMarks();
     void tAMarksDrawnOncePerPixel();
     void m2m3();
@@ -125,7 +125,7 @@ DispABase *TestResultPlots::panelOf(Displays::DispId id)
     return panel->displays->dispABase(id);
 }
 
-// The plot in a 600 x 400 area: plot area x 60..570, y 360 (bottom) .. 20 (top).
+// The plot in a 600 x 400 area.
 QImage TestResultPlots::render(Displays::DispId id)
 {
     DispArea *area = panelOf(id)->DispA;
@@ -138,8 +138,8 @@ void TestResultPlots::emptyPlotsAreWhite_data()
     QTest::addColumn<int>("id");
     QTest::newRow("Muts") << int(Displays::DispMuts);
     QTest::newRow("LCF vs 4PS") << int(Displays::DispLCFvs4PS);
-    QTest::newRow("Histgram of a") << int(Displays::DispHistA);
-    QTest::newRow("Histgram of t") << int(Displays::DispHistT);
+    QTest::newRow("Histogram of a") << int(Displays::DispHistA);
+    QTest::newRow("Histogram of t") << int(Displays::DispHistT);
     QTest::newRow("t/a") << int(Displays::DispTA);
 }
 
@@ -161,7 +161,7 @@ void TestResultPlots::spectrumPlotsAreNotDrawnHere()
     for (auto id : {Displays::DispRef1, Displays::DispRef2, Displays::DispTarget})
         QVERIFY(allWhite(render(id)));
     const QImage m2m3 = render(Displays::DispM2M3);
-    QCOMPARE(m2m3.pixelColor(60, 200), kFrameGrey);
+    QCOMPARE(m2m3.pixelColor(int(coordOf(Displays::DispM2M3).plotX0), 200), kFrameGrey);
     QCOMPARE(panelOf(Displays::DispM2M3)->xTitle, QString("M3"));
     QCOMPARE(panelOf(Displays::DispM2M3)->yTitle, QString("M2"));
 }
@@ -212,6 +212,7 @@ void TestResultPlots::mutsSpectraAndPalette()
         many << ref1;
     emit panel->DispFSelect->newFilePaths(many);
     QCOMPARE(panel->dispXafs.size(), 44);
+    panelOf(Displays::DispMuts)->legendShown = false;
     const QImage img = render(Displays::DispMuts);
     QVERIFY(panel->plotColors.colors.size() < 4 + 44);
     // Reference 1 normalized is 0 at 8320 eV, below the edge: its curve passes there (black,
@@ -292,7 +293,7 @@ void TestResultPlots::histogramBars()
     ChCoord &c = coordOf(id);
     QCOMPARE(c.dataX0, 2.0);
     QCOMPARE(c.dataX1, 3.0);
-    QCOMPARE(c.dataY0, -0.1 * 3);
+    QCOMPARE(c.dataY0, 0.0);
     QCOMPARE(c.dataY1, 1.1 * 3);
     QCOMPARE(panelOf(id)->xTitle, valence ? QString("Valence") : QString("Thick."));
     QCOMPARE(panelOf(id)->yTitle, QString("Num."));
@@ -322,60 +323,65 @@ void TestResultPlots::histogramWithEmptyBinsHasARange()
         panel->histA->add(v);
     QCOMPARE(panel->histA->maxCount, 0);
     render(Displays::DispHistA);
-    QCOMPARE(coordOf(Displays::DispHistA).dataY0, -0.1 * 3);
+    QCOMPARE(coordOf(Displays::DispHistA).dataY0, 0.0);
     QCOMPARE(coordOf(Displays::DispHistA).dataY1, 1.1 * 3);
     QVERIFY(coordOf(Displays::DispHistA).titlesShown);
 
     // Nothing counted at all: a scale of one count.
     panel->layoutHistograms();
     render(Displays::DispHistT);
-    QCOMPARE(coordOf(Displays::DispHistT).dataY0, -0.1);
+    QCOMPARE(coordOf(Displays::DispHistT).dataY0, 0.0);
     QCOMPARE(coordOf(Displays::DispHistT).dataY1, 1.1);
 }
 
-void TestResultPlots::valenceGuideLines_data()
+void TestResultPlots::gridLinesAtTicks_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("v1");
     QTest::addColumn<QString>("v2");
-    QTest::addColumn<int>("lines"); // -1: only that the drawing ends
+    QTest::addColumn<bool>("finite"); // false: only that the drawing ends
     const int ta = Displays::DispTA, lcf = Displays::DispLCFvs4PS, hist = Displays::DispHistA;
-    QTest::newRow("t/a 2..3") << ta << "2" << "3" << 11;
-    QTest::newRow("t/a V1 > V2") << ta << "3" << "2" << 0;
-    QTest::newRow("t/a V1 = V2") << ta << "2.5" << "2.5" << 1;
-    QTest::newRow("LCF vs 4PS 2..3") << lcf << "2" << "3" << 11;
-    QTest::newRow("LCF vs 4PS V1 > V2") << lcf << "3" << "2" << 0;
-    QTest::newRow("Histgram of a 2..3") << hist << "2" << "3" << 11;
-    QTest::newRow("Histgram of a V1 > V2") << hist << "3" << "2" << 0;
-    // A step of 0.1 no longer moves a valence of 1e20, and "inf" never ends by counting.
-    QTest::newRow("t/a 1e20") << ta << "1e20" << "2e20" << 0;
-    QTest::newRow("t/a inf") << ta << "inf" << "inf" << 0;
-    QTest::newRow("t/a -inf") << ta << "-inf" << "3" << 0;
-    QTest::newRow("t/a huge span") << ta << "0" << "1e12" << -1;
+    QTest::newRow("t/a 2..3") << ta << "2" << "3" << true;
+    QTest::newRow("t/a V1 > V2") << ta << "3" << "2" << true;
+    QTest::newRow("LCF vs 4PS 2..3") << lcf << "2" << "3" << true;
+    QTest::newRow("Histogram of a 2..3") << hist << "2" << "3" << true;
+    QTest::newRow("t/a 1e20") << ta << "1e20" << "2e20" << false;
+    QTest::newRow("t/a inf") << ta << "inf" << "inf" << false;
+    QTest::newRow("t/a -inf") << ta << "-inf" << "3" << false;
+    QTest::newRow("LCF vs 4PS huge span") << lcf << "0" << "1e12" << false;
 }
 
-void TestResultPlots::valenceGuideLines()
+// One vertical grid line at each x tick inside the plot area, nowhere else; the labels of
+// the ticks in the margins below and left of it.
+void TestResultPlots::gridLinesAtTicks()
 {
     QFETCH(int, id);
     QFETCH(QString, v1);
     QFETCH(QString, v2);
-    QFETCH(int, lines);
+    QFETCH(bool, finite);
     panel->Valence1->setText(v1);
     panel->Valence2->setText(v2);
     panel->mapPoints = {{0, 0, 0.5, 0.5}};
     panel->LCFvs4PS = {{0.5, 2.05, 0.5, 2.05}};
     panel->layoutHistograms();
     const auto d = Displays::DispId(id);
+    panelOf(d)->legendShown = false;
     const QImage img = render(d);
-    ChCoord &c = coordOf(d);
-    if (d == Displays::DispLCFvs4PS)
-        c.setRange(1.8, 1.8, 3.2, 3.2); // the range of V1 = 2, V2 = 3
-    const QImage shown = d == Displays::DispLCFvs4PS ? render(d) : img;
-    if (lines < 0)
+    if (!finite)
         return;
-    // A pixel row between the horizontal guides (t above 1.0, valence above 3.0, count 0.9).
-    const double y = d == Displays::DispTA ? 1.15 : d == Displays::DispLCFvs4PS ? 3.15 : 0.9;
-    QCOMPARE(runsAlongRow(shown, int(c.yToPixel(y)), 60, 570, kGuide), lines);
+    const ChCoord &c = coordOf(d);
+    const AxisTicks ticks = panelOf(d)->DispA->xTicks();
+    QVERIFY(ticks.values.size() >= 3);
+    int inside = 0;
+    for (double x : ticks.values)
+        inside += int(c.xToPixel(x)) > int(c.plotX0) && int(c.xToPixel(x)) < int(c.plotX1);
+    const int row = int(c.plotY1) + 2;
+    QCOMPARE(runsAlongRow(img, row, int(c.plotX0), int(c.plotX1), kGrid), inside);
+    for (double x : ticks.values) {
+        const int px = int(c.xToPixel(x));
+        if (px > int(c.plotX0) && px < int(c.plotX1))
+            QCOMPARE(img.pixelColor(px, row), kGrid);
+    }
 }
 
 void TestResultPlots::tAMarks()

@@ -107,7 +107,7 @@ void TestTranslations::catalogueMatchesTheProgram()
         stale << e.first + ": \"" + e.second + "\"";
     QVERIFY2(missing.isEmpty(), qPrintable("texts without an entry: " + missing.join(", ")));
     QVERIFY2(stale.isEmpty(), qPrintable("entries matching no text: " + stale.join(", ")));
-    QCOMPARE(unfinished, 24);
+    QCOMPARE(unfinished, 21);
 }
 
 void TestTranslations::japanesePanel()

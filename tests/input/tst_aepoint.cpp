@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "aepoint.h"
+#include "body.h"
+#include "fourps.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ class TestAEPoint : public QObject
     Q_OBJECT
 
 private slots:
+    void numbersShowWhole();
     void formAsBuilt();
     void checkBoxClicksAndDirectoryAreRelayed();
     void energyEdit_data();
@@ -55,10 +58,8 @@ void TestAEPoint::formAsBuilt()
     for (const auto &f : fields)
         QCOMPARE(columnOf(row, f.w), f.column);
     QVERIFY(!row.VPointCB->isChecked());
-    QCOMPARE(row.Energy->maximumWidth(), 70);
     QCOMPARE(row.Energy->alignment() & (Qt::AlignRight | Qt::AlignVCenter), Qt::AlignRight | Qt::AlignVCenter);
     for (QLineEdit *mut : {row.Mut1, row.Mut2, row.MutT, row.MutBlank}) {
-        QCOMPARE(mut->maximumWidth(), 60);
         QVERIFY(!mut->isReadOnly());
     }
     QCOMPARE(row.FileSelect->mode, 0);
@@ -208,6 +209,33 @@ void TestAEPoint::failedOrClearedLoadLeavesNoData()
     // The energy the file gave stays in the field.
     QCOMPARE(row.Energy->text(), QString("8390"));
     QCOMPARE(energies.count(), 2);
+}
+
+// In the main window at its default size, every numeric column and both result fields show
+// their longest texts whole: a negative absorbance keeps its minus sign.
+void TestAEPoint::numbersShowWhole()
+{
+    Body body;
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    FourPs &panel = *body.panel;
+    auto fits = [](QLineEdit *field, const QString &text) {
+        field->setText(text);
+        // The text area: the contents less the line edit's own margin of 2 px on each side.
+        const int room = field->contentsRect().width() - field->textMargins().left() - field->textMargins().right() - 4;
+        const int need = field->fontMetrics().horizontalAdvance(text);
+        if (need > room)
+            qWarning() << field->objectName() << text << "needs" << need << "has" << room;
+        return need <= room;
+    };
+    for (AEPoint *row : qAsConst(panel.ePoints)) {
+        QVERIFY(fits(row->Energy, "8404.55"));
+        for (QLineEdit *mut : {row->Mut1, row->Mut2, row->MutT, row->MutBlank})
+            QVERIFY(fits(mut, "-0.958355"));
+    }
+    QApplication::processEvents();
+    QVERIFY(fits(panel.CalcRes, "e = 2.61747, t/ts = 0.80314"));
+    QCOMPARE(panel.CalcRes->toolTip(), QString("e = 2.61747, t/ts = 0.80314"));
 }
 
 QTEST_MAIN(TestAEPoint)

@@ -53,6 +53,13 @@ struct Plot
     }
     void load(const QString &path) { select.AFileSelect::newFile(path); }
     QImage render() { return panel.DispA->grab().toImage(); }
+    QStringList legend() const
+    {
+        QStringList names;
+        for (const PlotSeries &s : panel.series)
+            names << s.name;
+        return names;
+    }
     ChCoord &c() { return panel.DispA->coord; }
     QPoint at(double e, double mut) { return QPoint(int(c().xToPixel(e)), int(c().yToPixel(mut))); }
 };
@@ -108,6 +115,7 @@ void TestSpectrumPlot::spectrumWithLinesAndFrame()
     const QString path = dir.filePath("spectrum.dat");
     QVERIFY(SampleFiles::writeSpectrum(path, edge));
     plot.load(path);
+    plot.panel.legendShown = false; // the key would hide the lines checked below
     const QImage img = plot.render();
     const AXafsData &x = *plot.select.xafs;
 
@@ -132,10 +140,11 @@ void TestSpectrumPlot::spectrumWithLinesAndFrame()
     QCOMPARE(img.pixelColor(plot.at(above.energy, x.vic1(above.energy))), kGreen);
     QCOMPARE(img.pixelColor(plot.at(below.energy, x.vic2(below.energy))), kBlue);
 
-    // The frame outlines the plot area; both edge-jump texts stand in the top right corner.
-    QCOMPARE(img.pixelColor(60, 200), kFrameGrey);
-    QVERIFY(hasInk(img, QRect(391, 27, 178, 26)));
-    QVERIFY(hasInk(img, QRect(391, 61, 178, 26)));
+    // The frame outlines the plot area; the legend names the curves and gives both edge jumps.
+    QCOMPARE(img.pixelColor(int(plot.c().plotX0), 200), kFrameGrey);
+    QCOMPARE(plot.legend(), QStringList({"Spectrum", "Victoreen, pre-edge", "Victoreen, post-edge",
+                                         QString("Edge Jump(1) : %1").arg(x.edgeJump1()),
+                                         QString("Edge Jump(2) : %1").arg(x.edgeJump2())}));
     QVERIFY(plot.c().titlesShown);
 }
 
@@ -149,6 +158,7 @@ void TestSpectrumPlot::onePointDrawsLinesFrameAndTextsOnly()
     QVERIFY(SampleFiles::writeSpectrum(path, edge, 8350, 8350));
     plot.load(path);
     QCOMPARE(plot.select.xafs->points.size(), 1);
+    plot.panel.legendShown = false;
     const QImage img = plot.render();
 
     // The range has no width on either axis: the lines span the height the point is shown with.
@@ -160,17 +170,17 @@ void TestSpectrumPlot::onePointDrawsLinesFrameAndTextsOnly()
         QCOMPARE(img.pixelColor(xs[1], y), kRed);
         QCOMPARE(img.pixelColor(xs[2], y), kPink);
     }
-    QCOMPARE(img.pixelColor(60, 200), kFrameGrey);
-    QVERIFY(hasInk(img, QRect(391, 27, 178, 26)));
-    QVERIFY(hasInk(img, QRect(391, 61, 178, 26)));
-    // No segment anywhere else in the plot area.
-    for (int y = 21; y < 360; ++y) {
-        for (int x = 61; x < 570; ++x) {
+    const QRect area = QRectF(QPointF(plot.c().plotX0, plot.c().plotY1), QPointF(plot.c().plotX1, plot.c().plotY0))
+                           .toRect();
+    QCOMPARE(img.pixelColor(area.left(), 200), kFrameGrey);
+    QCOMPARE(plot.legend().size(), 5);
+    // No segment anywhere else in the plot area (the grid lies at the ticks).
+    const QColor kGrid(225, 225, 225);
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        for (int x = area.left() + 1; x < area.right(); ++x) {
             if (std::abs(x - xs[0]) <= 1 || std::abs(x - xs[1]) <= 1 || std::abs(x - xs[2]) <= 1)
                 continue;
-            if (x > 380 && y < 95)
-                continue; // the texts
-            QVERIFY2(img.pixelColor(x, y) == kWhite, qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
+            QVERIFY2(img.pixelColor(x, y) == kWhite || img.pixelColor(x, y) == kGrid, qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
         }
     }
 }

@@ -83,7 +83,7 @@ void TestDispABase::form()
     QCOMPARE(b.objectName(), QString("DispABase"));
     QCOMPARE(b.size(), QSize(770, 688));
     QCOMPARE(b.frameShape(), QFrame::StyledPanel);
-    QCOMPARE(b.windowTitle(), QString("Frame"));
+    QCOMPARE(b.windowTitle(), QString("Plot"));
     QCOMPARE(b.gridLayout->spacing(), 2);
     QCOMPARE(b.gridLayout->contentsMargins(), QMargins(2, 2, 2, 2));
     QCOMPARE(b.gridLayout->itemAtPosition(1, 0)->widget(), b.DispABFrame);
@@ -124,7 +124,7 @@ void TestDispABase::popWindowForm()
     QVERIFY(!w->parent());
     QCOMPARE(w->objectName(), QString("PopBase"));
     QCOMPARE(w->size(), QSize(800, 600));
-    QCOMPARE(w->windowTitle(), QString("Frame"));
+    QCOMPARE(w->windowTitle(), QString("Plot"));
     QCOMPARE(w->gridLayout_2->spacing(), 0);
     QCOMPARE(w->gridLayout_2->contentsMargins(), QMargins(0, 0, 0, 0));
     QCOMPARE(w->PopBaseLayout->verticalSpacing(), 0);
@@ -172,15 +172,13 @@ void TestDispABase::titlesPaintedAfterThePlot()
     const QImage img = b.DispA->grab().toImage();
     const ChCoord &c = b.DispA->coord;
     QCOMPARE(plot.draws, 1);
-    // The x title centred in the label row below the plot area, clear of the range labels.
-    const QRect xBox = c.xTitleBox().normalized().toRect();
-    const QRect centre(xBox.center().x() - 40, xBox.top(), 80, xBox.height());
-    QVERIFY(hasInk(img, centre));
-    // The y title in the strip at the left edge, reading upward, at mid height (no labels there).
-    const int strip = -c.labelBoxHeight();
-    QVERIFY(strip > 10);
-    QVERIFY(hasInk(img, QRect(0, img.height() / 2 - 20, strip, 40)));
-    QVERIFY(!hasInk(img, QRect(strip + 1, img.height() / 2 - 20, int(c.plotX0) - strip - 2, 40)));
+    // The x title centred in the bottom margin below the tick labels; the y title in a strip of
+    // one text line at the left edge, reading upward, at mid height.
+    const int lineH = QFontMetrics(DispArea::plotFont()).height();
+    const int bottom = int(c.plotY0);
+    const int centreX = int((c.plotX0 + c.plotX1) / 2);
+    QVERIFY(hasInk(img, QRect(centreX - 40, bottom + lineH + 4, 80, lineH)));
+    QVERIFY(hasInk(img, QRect(0, img.height() / 2 - 20, lineH + 1, 40)));
 }
 
 void TestDispABase::emptyPlotGetsNoTitles()

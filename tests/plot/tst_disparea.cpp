@@ -121,7 +121,7 @@ void TestDispArea::formAndTracking()
     QCOMPARE(a.size(), QSize(400, 300));
     QCOMPARE(a.frameShape(), QFrame::StyledPanel);
     QCOMPARE(a.frameShadow(), QFrame::Raised);
-    QCOMPARE(a.windowTitle(), QString("Frame"));
+    QCOMPARE(a.windowTitle(), QString("Plot"));
     QVERIFY(a.testAttribute(Qt::WA_MouseTracking));
     QVERIFY(!a.rangeSet);
     QVERIFY(!a.markers);
@@ -171,25 +171,24 @@ void TestDispArea::frameMasksOutlinesAndLabels()
     QCOMPARE(img.pixelColor(570, 200), kGrey);
     QCOMPARE(img.pixelColor(300, 20), kGrey);
     QCOMPARE(img.pixelColor(300, 360), kGrey);
-    // The four labels ("2", "0", "8300", "8400") inside their boxes and nowhere else.
-    const QRect boxes[] = {QRect(0, 26, 57, 28), QRect(0, 332, 57, 28), QRect(60, 366, 120, 28),
-                           QRect(450, 366, 120, 28)};
-    for (const QRect &b : boxes)
-        QVERIFY(hasInk(img, b));
+    // A label at each tick: right-aligned next to the left edge for y, centred below the
+    // bottom edge for x; nothing else in the margins.
+    const AxisTicks ys = a.yTicks(), xs = a.xTicks();
+    QVERIFY(ys.values.size() >= 3 && xs.values.size() >= 3);
+    const int lineH = QFontMetrics(DispArea::plotFont()).height();
+    for (double y : ys.values)
+        QVERIFY(hasInk(img, QRect(40, int(a.coord.yToPixel(y)) - 3, 14, 6)));
+    for (double x : xs.values)
+        QVERIFY(hasInk(img, QRect(int(a.coord.xToPixel(x)) - 3, 366, 6, lineH)));
     for (int y = 0; y < 400; ++y) {
         for (int x = 0; x < 600; ++x) {
             const QPoint pt(x, y);
-            const bool inLabel = std::any_of(std::begin(boxes), std::end(boxes),
-                                             [&](const QRect &b) { return b.contains(pt); });
+            const bool inLabels = QRect(0, 0, 60, 400).contains(pt) || QRect(0, 360, 600, lineH + 8).contains(pt);
             const bool inPlot = QRect(60, 20, 511, 341).contains(pt);
-            if (!inLabel && !inPlot)
+            if (!inLabels && !inPlot)
                 QCOMPARE(img.pixelColor(pt), kWhite);
         }
     }
-    // Right-aligned y labels end near the plot area, the left x label starts at its left edge.
-    QVERIFY(hasInk(img, QRect(48, 26, 9, 28)));
-    QVERIFY(hasInk(img, QRect(60, 366, 8, 28)));
-    QVERIFY(hasInk(img, QRect(560, 366, 10, 28)));
 }
 
 void TestDispArea::frameOutlineIgnoresALeftBrush()

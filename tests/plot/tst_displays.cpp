@@ -55,7 +55,7 @@ void TestDisplays::form()
     QCOMPARE(d.size(), QSize(850, 853));
     QCOMPARE(d.frameShape(), QFrame::StyledPanel);
     QCOMPARE(d.frameShadow(), QFrame::Raised);
-    QCOMPARE(d.windowTitle(), QString("Frame"));
+    QCOMPARE(d.windowTitle(), QString("Plots"));
     QCOMPARE(d.gridLayout->spacing(), 2);
     QCOMPARE(d.gridLayout->contentsMargins(), QMargins(2, 2, 2, 2));
     QCOMPARE(d.gridLayout->itemAtPosition(0, 0)->layout(), static_cast<QLayout *>(d.DispL));
@@ -77,8 +77,8 @@ void TestDisplays::ninePanels_data()
     QTest::newRow("Target") << 2 << "Target" << 2 << 0 << 1;
     QTest::newRow("Muts") << 3 << "Muts" << 0 << 1 << 2;
     QTest::newRow("LCF vs 4PS") << 4 << "LCF vs 4PS" << 2 << 1 << 1;
-    QTest::newRow("Histgram of a") << 5 << "Histgram of a" << 0 << 2 << 1;
-    QTest::newRow("Histgram of t") << 6 << "Histgram of t" << 1 << 2 << 1;
+    QTest::newRow("Histogram of a") << 5 << "Histogram of a" << 0 << 2 << 1;
+    QTest::newRow("Histogram of t") << 6 << "Histogram of t" << 1 << 2 << 1;
     QTest::newRow("t/a") << 7 << "t/a" << 2 << 2 << 1;
 }
 
@@ -96,6 +96,9 @@ void TestDisplays::ninePanels()
     DispABase *panel = d.panels.at(id);
     QCOMPARE(d.dispABase(Displays::DispId(id)), panel);
     QCOMPARE(panel->Title->text(), title);
+    // The panel and its pop-out window are named after the plot.
+    QCOMPARE(panel->windowTitle(), title);
+    QCOMPARE(panel->popWindow->windowTitle(), title);
     QVERIFY(panel->paintXTitle && panel->paintYTitle);
     QCOMPARE(panel->parentWidget(), static_cast<QWidget *>(&d));
     int r, c, rs, cs;
