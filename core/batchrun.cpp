@@ -242,14 +242,16 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
     for (const RowInput &row : analysis.inputs().rows)
         if (row.image && row.use)
             pixels = qMax(pixels, qint64(row.image->nx) * row.image->ny);
-    const bool large = pixels >= kLargeMapPixels;
+    // A size beyond any map is refused at once: no progress to tell of.
+    const bool large = pixels >= kLargeMapPixels && pixels <= ValenceMap::kMaxPixels;
     QElapsedTimer timer;
     timer.start();
     if (large)
         progress(QString("mapping %1 pixels").arg(pixels));
     result = analysis.map();
     if (large)
-        progress(QString("mapped in %1 s").arg(timer.elapsed() / 1000.0));
+        progress(result.ok() ? QString("mapped in %1 s").arg(timer.elapsed() / 1000.0)
+                             : QString("the map was refused"));
 
     printStep("map", result.messages);
     if (!result.ok() || result.nx <= 0 || result.ny <= 0) {

@@ -399,6 +399,9 @@ void TestBatch::badJobs_data()
         << "the map is not possible: Number of selected data sets 2 is not 4.";
     QTest::newRow("no such folder") << job(spectra, rows, QString(), "\"write\": \"results/out.dat\"") << 3
                                     << "run.write: no such folder";
+    // huge.dat (written by the test) claims 100000 x 100000 pixels in a header and holds two records.
+    QTest::newRow("V row beyond any map") << job(spectra, QString(rows).replace("data/row3_8390eV.dat", "huge.dat"))
+                                          << 3 << "the map is not possible: The 2D data of 100000 x 100000";
 }
 
 void TestBatch::badJobs()
@@ -413,6 +416,14 @@ void TestBatch::badJobs()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(job);
     f.close();
+    QStringList inputs{"job.json"};
+    if (job.contains("huge.dat")) {
+        QFile huge(QDir(work.path()).filePath("huge.dat"));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write("# AXIS 0 : X [mm] n= 100000\n# AXIS 1 : Y [mm] n= 100000\n0 0 1 2\n1 0 1 2\n");
+        huge.close();
+        inputs.prepend("huge.dat");
+    }
 
     const Output batch = runBatch({jobPath});
     QVERIFY2(batch.code == code, qPrintable(batch.err));
@@ -421,8 +432,10 @@ void TestBatch::badJobs()
         return;
     }
     QVERIFY2(batch.err.contains(message), qPrintable(batch.err));
+    // A refused map is reported as refused, never as a map that ran.
+    QVERIFY2(!batch.err.contains("mapped in"), qPrintable(batch.err));
     // Every failure is reported with the place and nothing is left behind.
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"job.json"});
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), inputs);
 }
 
 void TestBatch::overwriteOnlyWhenAsked()
