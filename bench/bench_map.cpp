@@ -7,6 +7,7 @@
 #include "histgram.h"
 #include "peakmemory.h"
 #include "valencemap.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ ValenceMapRow rowOf(const BenchData &data, const QVector<A2DData> &images, int r
 // threads (0: one per core).
 void BM_Map(benchmark::State &state)
 {
-    ValenceMap::threadLimit = int(state.range(1));
+    ThreadPolicy::limit = int(state.range(1));
     BenchData &data = BenchData::instance();
     const QVector<A2DData> &images = data.images();
     const auto method = ValenceMapMethod(state.range(0));
@@ -65,7 +66,7 @@ void BM_Map(benchmark::State &state)
     const MapPoint &p = points.at(iy * s.nx + ix);
     if (std::fabs(p.a - s.fraction(ix, iy)) > 1e-6 || std::fabs(p.t - s.thickness(ix, iy)) > 1e-6)
         state.SkipWithError("the map does not give the known answer");
-    ValenceMap::threadLimit = 0;
+    ThreadPolicy::limit = 0;
     state.SetItemsProcessed(state.iterations() * qint64(s.nx) * s.ny);
     state.counters["peak_MB"] = peak.peakMB();
     state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);

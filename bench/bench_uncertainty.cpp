@@ -9,6 +9,7 @@
 #include "lcfshiftfit.h"
 #include "sigmamap.h"
 #include "spectrumalignment.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr double kRatio = SyntheticData::kThickness1 / SyntheticData::kThickness
 // args: the method and the most threads (0: one per core), as BM_Map.
 void BM_SigmaMap(benchmark::State &state)
 {
-    ValenceMap::threadLimit = int(state.range(1));
+    ThreadPolicy::limit = int(state.range(1));
     BenchData &data = BenchData::instance();
     const QVector<A2DData> &images = data.images();
     const auto method = ValenceMapMethod(state.range(0));
@@ -45,7 +46,7 @@ void BM_SigmaMap(benchmark::State &state)
     }
     if (!(sigmaA.at(700 * 1024 + 300) > 0))
         state.SkipWithError("the sigma map gives no sigma");
-    ValenceMap::threadLimit = 0;
+    ThreadPolicy::limit = 0;
     state.SetItemsProcessed(state.iterations() * qint64(data.sample().nx) * data.sample().ny);
 }
 

@@ -20,6 +20,7 @@
 #include "memoryadvice.h"
 #include "parallelparts.h"
 #include "textline.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -342,8 +343,7 @@ public:
             return false;
         utf8 = mib == kMibUtf8;
 
-        const unsigned cores = std::thread::hardware_concurrency();
-        pieces.resize(cores < 2 ? 1 : (cores > kMostThreads ? kMostThreads : cores));
+        pieces.resize(size_t(ThreadPolicy::threads(1, 0, kMostThreads)));
 
         // A small file is read in one block of its own size, so that reading it costs no
         // more memory than it needs; a longer line grows the block below.

@@ -3,6 +3,7 @@
 #include "hdf5stack.h"
 #include "parallelparts.h"
 #include "tiffstack.h"
+#include "threadpolicy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ void ImageStacks::toAbsorbance(std::vector<double> &plane, const std::vector<dou
                                const std::vector<double> &dark)
 {
     const size_t n = plane.size();
-    const int parts = n < (size_t(1) << 16) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int parts = ThreadPolicy::threads(qint64(n), qint64(1) << 16);
     ParallelParts::run(parts, [&](int i) {
         const size_t begin = n * size_t(i) / size_t(parts), end = n * size_t(i + 1) / size_t(parts);
         for (size_t k = begin; k < end; ++k)

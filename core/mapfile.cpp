@@ -13,6 +13,7 @@
 
 #include "parallelparts.h"
 #include "resultset.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -306,8 +307,7 @@ bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int 
     // there are cores, and written in file order: every part is the text one loop over the
     // pixels would write there.
     const qint64 total = qint64(nx) * ny;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int threads = int(std::min<qint64>(std::clamp<unsigned>(cores, 1, kMostThreads),
+    const int threads = int(std::min<qint64>(ThreadPolicy::threads(total, 0, kMostThreads),
                                              (total + kLinesPerPart - 1) / kLinesPerPart));
     std::vector<std::unique_ptr<char[]>> room;
     std::vector<char *> ends(size_t(threads), nullptr);

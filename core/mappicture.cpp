@@ -5,6 +5,7 @@
 
 #include "a2ddata.h"
 #include "parallelparts.h"
+#include "threadpolicy.h"
 
 double MapPictureData::value(MapQuantity q, qint64 k) const
 {
@@ -119,7 +120,7 @@ namespace {
 template <typename Part>
 void overRows(qint64 pixels, int ny, const Part &part)
 {
-    const int parts = int(std::clamp<qint64>(pixels / (1 << 16), 1, std::max(1u, std::thread::hardware_concurrency())));
+    const int parts = int(std::clamp<qint64>(pixels / (1 << 16), 1, ThreadPolicy::threads(pixels, 0)));
     ParallelParts::run(parts, [&](int i) { part(int(qint64(ny) * i / parts), int(qint64(ny) * (i + 1) / parts)); });
 }
 

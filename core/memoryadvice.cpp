@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "parallelparts.h"
+#include "threadpolicy.h"
 
 namespace {
 
 constexpr std::uintptr_t kPage = 4096;
 // Below this a block is populated by the calling thread alone.
 constexpr qint64 kLeastBytesToShare = qint64(16) << 20;
-constexpr unsigned kMostThreads = 8;
 
 void populateRange(std::uintptr_t first, std::uintptr_t last)
 {
@@ -57,8 +57,7 @@ void MemoryAdvice::populate(void *begin, qint64 bytes)
     // Whole pages: the block's first and last pages are the caller's too.
     const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kPage - 1);
     const auto last = (reinterpret_cast<std::uintptr_t>(begin) + std::uintptr_t(bytes) + kPage - 1) & ~(kPage - 1);
-    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-    const unsigned parts = bytes < kLeastBytesToShare ? 1 : cores;
+    const unsigned parts = unsigned(ThreadPolicy::threads(bytes, kLeastBytesToShare));
     const std::uintptr_t pages = (last - first) / kPage;
     ParallelParts::run(int(parts), [&](int i) {
         populateRange(first + pages * unsigned(i) / parts * kPage, first + pages * unsigned(i + 1) / parts * kPage);

@@ -9,11 +9,11 @@
 #include "countingnoise.h"
 #include "parallelparts.h"
 #include "pointsigma.h"
+#include "threadpolicy.h"
 
 namespace {
 
 constexpr qint64 kLeastPixelsToShare = 1 << 16;
-constexpr unsigned kMostThreads = 8;
 constexpr int kMostRows = FourPointSigma::kMostBackground + 1;
 
 // One row's image: its records placed by its own width (as the map reads them).
@@ -103,9 +103,7 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
         }
     };
 
-    const qint64 cores = ValenceMap::threadLimit > 0 ? ValenceMap::threadLimit
-                                                     : qint64(std::thread::hardware_concurrency());
-    qint64 parts = pixelCount < kLeastPixelsToShare ? 1 : std::clamp<qint64>(cores, 1, kMostThreads);
+    qint64 parts = ThreadPolicy::threads(pixelCount, kLeastPixelsToShare);
     parts = std::min(parts, ny);
     std::vector<std::vector<double>> work;
     try {

@@ -7,6 +7,7 @@
 #include "parallelparts.h"
 #include "threepoint.h"
 #include "valence.h"
+#include "threadpolicy.h"
 
 #include <algorithm>
 #include <new>
@@ -17,7 +18,6 @@ namespace {
 
 // Below this many pixels a map is not worth a second thread.
 constexpr qint64 kLeastPixelsToShare = 1 << 16;
-constexpr unsigned kMostThreads = 8;
 
 // One row's image as the pixel loop reads it: its records or its plane, placed by its own
 // width.
@@ -205,7 +205,6 @@ bool sizePoints(QVector<MapPoint> &points, qint64 count)
 
 } // namespace
 
-int ValenceMap::threadLimit = 0;
 
 int ValenceMap::backgroundNeeded(ValenceMapMethod method)
 {
@@ -268,8 +267,7 @@ bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &
 
     // The threads' work storage, before any of them starts: a band of image rows for each
     // core, or, when even that cannot be had, one band for a single thread.
-    const qint64 cores = threadLimit > 0 ? threadLimit : qint64(std::thread::hardware_concurrency());
-    qint64 bandCount = pixelCount < kLeastPixelsToShare ? 1 : std::clamp<qint64>(cores, 1, kMostThreads);
+    qint64 bandCount = ThreadPolicy::threads(pixelCount, kLeastPixelsToShare);
     bandCount = std::min(bandCount, ny);
     std::vector<Band> bands;
     try {

@@ -47,10 +47,6 @@ public:
     // L2 for the exact one (further rows are ignored); the least-squares method takes all.
     static int backgroundNeeded(ValenceMapMethod method);
 
-    // The most threads run() uses; 0 (the default) means one per core. For tests and
-    // measurements.
-    static int threadLimit;
-
     // Maps the V row's image. background: L0, L1, ... in row order; m: the T ratio (only
     // the four-point methods use it and the energies); v1, v2: the valences of reference
     // 1 and 2.

@@ -17,6 +17,7 @@
 #include "lukernels.h"
 #include "threepoint.h"
 #include "valencemap.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -308,9 +309,9 @@ void TestMapDiff::mapIsThePlainLoop()
     fastA.add(2.0); // counts from before are not carried over
     QVector<MapPoint> plain, fast(5);
     plainMap(ValenceMapMethod(method), bg, v, 1.1, 2, 3, plain, plainA, plainT);
-    ValenceMap::threadLimit = threads;
+    ThreadPolicy::limit = threads;
     const bool ran = ValenceMap::run(ValenceMapMethod(method), bg, v, 1.1, 2, 3, fast, &fastA, &fastT);
-    ValenceMap::threadLimit = 0;
+    ThreadPolicy::limit = 0;
     QVERIFY(ran);
 
     QCOMPARE(fast.size(), plain.size());

@@ -14,6 +14,7 @@
 #include "syntheticdata.h"
 #include "threepoint.h"
 #include "valencemap.h"
+#include "threadpolicy.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ class TestPointSigma : public QObject
 private slots:
     void initTestCase()
     {
-        ValenceMap::threadLimit = 2;
+        ThreadPolicy::limit = 2;
     }
 
     void methods_data()
@@ -286,7 +287,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        ValenceMap::threadLimit = 0;
+        ThreadPolicy::limit = 0;
     }
 };
 
