@@ -10,13 +10,15 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K] FOLDER\n"
+    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
+    "                      [--target-valence V] FOLDER\n"
     "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
     "  --size NX NY    pixels of each image (default 32 32)\n"
     "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
     "  --columns KIND  intensities (default), absorbance or transmittance\n"
     "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
-    "                  method exact as well)\n";
+    "                  method exact as well)\n"
+    "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n";
 
 } // namespace
 
@@ -66,6 +68,13 @@ int main(int argc, char *argv[])
             data.slope = args[++i].toDouble(&ok);
             if (!ok)
                 return bad("--slope needs a number");
+        } else if (a == "--target-valence" && left >= 1) {
+            bool ok = false;
+            const double valence = args[++i].toDouble(&ok);
+            if (!ok || valence < 2 || valence > 3)
+                return bad("--target-valence needs a number from 2 to 3");
+            // Valence 2 a + 3 (1 - a) of the references' valences 2 and 3.
+            data.targetA = 3 - valence;
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -322,12 +323,18 @@ bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
             }
         }
         if (!pattern.isUndefined()) {
-            // A name filter inside the job's folder: no folders, so a pattern cannot reach elsewhere.
+            // A name filter on one folder inside the job's folder: the folders are named
+            // plainly, so a pattern cannot reach elsewhere, and it is never given to a shell.
             if (!pattern.isString() || pattern.toString().isEmpty())
-                return r.expect(where + ".pattern", pattern, "a file name pattern such as \"s1_row*.dat\"");
+                return r.expect(where + ".pattern", pattern, "a file name pattern such as \"s1/row*.dat\"");
             sample.pattern = pattern.toString();
-            if (sample.pattern.contains('/') || sample.pattern.contains('\\') || sample.pattern.startsWith('.'))
-                return r.fail(where + ".pattern", "a pattern names files in the job's folder only (no / or \\, no leading .)");
+            const QStringList parts = sample.pattern.split('/');
+            for (int k = 0; k < parts.size(); ++k)
+                if (parts[k].isEmpty() || parts[k].startsWith('.') || parts[k].contains('\\')
+                    || (k + 1 < parts.size() && parts[k].contains(QRegularExpression("[*?\\[]"))))
+                    return r.fail(where + ".pattern",
+                                  "a pattern names files inside the job's folder: plain folder names, then a name "
+                                  "with * or ? (no leading . or /, no \\)");
         }
         job.samples.append(sample);
     }
@@ -600,8 +607,9 @@ bool BatchJob::forSample(int i, BatchJob &job, Failure &failure) const
         job.writePath = sample.writePath;
     QStringList images = sample.images;
     if (!sample.pattern.isEmpty()) {
-        const QDir folder(baseDir);
-        for (const QString &name : folder.entryList({sample.pattern}, QDir::Files, QDir::Name))
+        const int slash = sample.pattern.lastIndexOf('/');
+        const QDir folder(QDir(baseDir).filePath(sample.pattern.left(qMax(slash, 0))));
+        for (const QString &name : folder.entryList({sample.pattern.mid(slash + 1)}, QDir::Files, QDir::Name))
             images.append(folder.filePath(name));
         if (images.isEmpty() || images.size() > kRowCount)
             return fileProblem(failure, samplePlace(i) + ".pattern",

@@ -123,7 +123,11 @@ void TestBatchJob::badSamples_data()
     QTest::newRow("both") << QByteArray(R"([{"name": "a", "write": "1.dat", "images": ["x"], "pattern": "y*"}])")
                           << "samples[0] (a).pattern: give the 2-D files either";
     QTest::newRow("pattern elsewhere") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "../*.dat"}])")
-                                       << "samples[0] (a).pattern: a pattern names files in the job's folder only";
+                                       << "samples[0] (a).pattern: a pattern names files inside the job's folder";
+    QTest::newRow("pattern from the root") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "/x/*.dat"}])")
+                                           << "samples[0] (a).pattern: a pattern names files inside";
+    QTest::newRow("wildcard folder") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "s*/r*.dat"}])")
+                                     << "samples[0] (a).pattern: a pattern names files inside";
     QTest::newRow("shared result") << QByteArray(R"([{"name": "a", "write": "1.dat"}, {"name": "b"}])")
                                    << "samples[1] (b).write: each sample needs its own result file";
     QTest::newRow("none") << QByteArray("[]") << "samples: expected at least one sample";
@@ -145,7 +149,8 @@ void TestBatchJob::badSamples()
 void TestBatchJob::sampleFiles()
 {
     QTemporaryDir dir;
-    for (const QString name : {"s1_r2.dat", "s1_r1.dat", "s1_r3.dat", "s2_r1.dat", "other.txt"}) {
+    QVERIFY(QDir(dir.path()).mkdir("s1"));
+    for (const QString name : {"s1/r2.dat", "s1/r1.dat", "s1/r3.dat", "s1/other.txt", "s2_r1.dat"}) {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
@@ -153,7 +158,7 @@ void TestBatchJob::sampleFiles()
     BatchJob::Failure f;
     QVERIFY(BatchJob::parse(R"({"spectra": {"target": "t.dat"},
         "rows": [{"use": true, "image": "j1.dat"}, {"use": true, "image": "j2.dat"}],
-        "samples": [{"name": "one", "pattern": "s1_*.dat"}, {"name": "two", "target": "t2.dat", "images": ["x.dat"]},
+        "samples": [{"name": "one", "pattern": "s1/r*.dat"}, {"name": "two", "target": "t2.dat", "images": ["x.dat"]},
                     {"name": "three", "pattern": "none*.dat"}],
         "run": {"map": true}})",
                             dir.path(), job, f));
@@ -161,8 +166,8 @@ void TestBatchJob::sampleFiles()
     QVERIFY(job.forSample(0, one, f));
     QCOMPARE(one.target, dir.filePath("t.dat"));
     QCOMPARE(one.rows.size(), 3);
-    QCOMPARE(one.rows[0].image, dir.filePath("s1_r1.dat"));
-    QCOMPARE(one.rows[2].image, dir.filePath("s1_r3.dat"));
+    QCOMPARE(one.rows[0].image, dir.filePath("s1/r1.dat"));
+    QCOMPARE(one.rows[2].image, dir.filePath("s1/r3.dat"));
     QVERIFY(one.rows[0].use && !one.rows[2].use);
     QVERIFY(one.samples.isEmpty());
     QVERIFY(job.forSample(1, two, f));
