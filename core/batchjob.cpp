@@ -784,6 +784,58 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }
 
+BatchJob BatchJob::fromInputs(const AnalysisInputs &in)
+{
+    BatchJob job;
+    job.reference1 = in.spectra[AnalysisInputs::Ref1].path;
+    job.reference2 = in.spectra[AnalysisInputs::Ref2].path;
+    job.target = in.spectra[AnalysisInputs::Target].path;
+    job.blank = in.spectra[AnalysisInputs::Blank].path;
+    job.valence1 = {true, in.valence1};
+    job.valence2 = {true, in.valence2};
+    job.edgeEnergy = {true, in.edgeEnergy};
+    job.preEdgeEnd = {true, in.preEdgeEnd};
+    job.postEdgeStart = {true, in.postEdgeStart};
+
+    job.rowsGiven = true;
+    for (const RowInput &r : in.rows) {
+        Row row;
+        row.energy = {r.hasEnergy, r.energy};
+        row.use = r.use;
+        row.tRatio = r.tRatio;
+        row.vPoint = r.vPoint;
+        row.image = r.imagePath;
+        job.rows.append(row);
+    }
+    // Rows that set nothing at the end are left out, as a job leaves them out.
+    while (!job.rows.isEmpty()) {
+        const Row &last = job.rows.last();
+        if (last.energy.given || last.use || last.tRatio || last.vPoint || !last.image.isEmpty())
+            break;
+        job.rows.removeLast();
+    }
+
+    job.tRatioTypeGiven = true;
+    job.tRatioType = TRatioType(int(in.tRatioType));
+    job.vicReferences = {true, in.vicReferences};
+    job.vicTarget = {true, in.vicTarget};
+    job.vicLine1 = {true, in.vicLine1};
+    job.backgroundExact = {true, in.backgroundExact};
+
+    auto histogram = [](const HistogramSettings &h) {
+        Histogram out{{true, h.from}, {true, h.to}, {}};
+        // Boxes as typed; only a whole number a job can hold is kept.
+        bool ok = false;
+        const double boxes = h.boxes.trimmed().toDouble(&ok);
+        if (ok && boxes == std::floor(boxes) && boxes >= 2 && boxes <= kMaxBoxes)
+            out.boxes = {true, boxes};
+        return out;
+    };
+    job.valenceHistogram = histogram(in.valenceHistogram);
+    job.thicknessHistogram = histogram(in.thicknessHistogram);
+    return job;
+}
+
 bool BatchJob::save(const QString &path, QString &error) const
 {
     QSaveFile file(path);

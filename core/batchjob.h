@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+struct AnalysisInputs;
+
 // A job of zendrel-batch: everything a user sets in the analysis panel before pressing
 // its buttons, read from a small JSON file (docs/batch.md describes the format). Every
 // key is optional; what a job leaves out keeps the value a fresh panel has. Relative
@@ -113,6 +115,10 @@ public:
     // each section written where it is read (see parse), with the format version and,
     // for information, the program's version. Paths are written relative to baseDir.
     QByteArray toJson(const QString &baseDir) const;
+    // The job that sets every input as in (the window's panel as it stands): the files,
+    // numbers and boxes, every row that has an energy, a box or a file. Nothing to run.
+    static BatchJob fromInputs(const AnalysisInputs &in);
+
     // Writes toJson to path as one whole file (a failed write leaves no half file).
     bool save(const QString &path, QString &error) const;
 
