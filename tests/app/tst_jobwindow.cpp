@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include "aepoint.h"
+#include "afileselect.h"
+#include "axafsfileselect.h"
 #include "body.h"
 #include "fourps.h"
 #include "syntheticdata.h"
@@ -37,6 +40,7 @@ private slots:
     void initTestCase();
     void init();
     void openAndSaveIsTheSameJob();
+    void walkthroughSavesTheExample();
     void refusedJobLeavesThePanel();
     void freshWindowSavesARunnableJob();
     void droppedJobOpens();
@@ -79,6 +83,37 @@ void TestJobWindow::openAndSaveIsTheSameJob()
     const QString back = QDir(dir.path()).filePath("back.json");
     QVERIFY(reopened.saveJob(back));
     QCOMPARE(jobObject(back), jobObject(example));
+}
+
+// The README's walkthrough by hand, saved as a job beside the data, is the example job
+// but for its comment and overwrite.
+void TestJobWindow::walkthroughSavesTheExample()
+{
+    Body body;
+    FourPs &panel = *body.panel;
+    const QDir d(dir.path());
+    const QStringList names = SyntheticData().fileNames();
+    AXafsFileSelect *const selects[] = {panel.RefFile1, panel.RefFile2, panel.TargetFile, panel.BlankFile};
+    for (int i = 0; i < 4; ++i)
+        static_cast<AFileSelect *>(selects[i])->newFile(d.filePath(names[i]));
+    QStringList images;
+    for (const QString &name : names.mid(4))
+        images.append(d.filePath(name));
+    emit panel.multi2DSelect->dialog->filesSelected(images);
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    panel.SaveFSelect->FileName->setText(d.filePath("example_map.dat"));
+    const QString saved = d.filePath("my_example.json");
+    QVERIFY(body.saveJob(saved));
+
+    QJsonObject expected = jobObject(example);
+    expected.remove("comment");
+    QJsonObject run = expected["run"].toObject();
+    run.remove("overwrite");
+    expected["run"] = run;
+    QCOMPARE(jobObject(saved), expected);
 }
 
 // A job this version cannot read whole changes nothing and says why.
