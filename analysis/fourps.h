@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include "analysis.h"
+#include "batchjob.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "lcfvs4pspoint.h"
@@ -103,6 +104,15 @@ public:
 
     // Lays both histograms out from their From, To and Boxes fields, counts at 0.
     void layoutHistograms();
+
+    // The panel as a job (analysis/fourps_job.cpp): every field, box and file, the
+    // display-only spectra and the name beside Write; nothing to run.
+    BatchJob job() const;
+    // Fills a fresh panel from a checked job as zendrel-batch reads it: the edge, the
+    // valences, the histograms, the conditions and the rows' boxes, then the spectra,
+    // the 2-D files and last the energies the job gives, which win over a file's.
+    // Nothing is calculated; a job's samples are not the panel's.
+    void fillFromJob(const BatchJob &job);
 
 private:
     void buildPointTable();

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "batchjob.h"
-#include "batchrun.h"
+#include "batchseries.h"
 #include "commandline.h"
 #include "languagechoice.h"
 #include "zendrelversion.h"
@@ -18,6 +18,8 @@ namespace {
 const char kHelpEnd[] =
     "\nExit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
     "or unreadable, 3 a calculation is not possible or the results cannot be written.\n"
+    "With several jobs or samples, each runs on its own and the others still run when one\n"
+    "fails: 0 when all succeeded, otherwise the highest code of those that failed.\n"
     "The job format is described in docs/batch.md.\n";
 
 void describeOptions(QCommandLineParser &parser)
@@ -34,7 +36,10 @@ void describeOptions(QCommandLineParser &parser)
     parser.addOption({{"v", "verbose"}, "Also print what each energy row samples once the inputs are in."});
     parser.addOption({{"q", "quiet"}, "No progress lines on standard error."});
     parser.addOption({"check", "Check the job and its files, run nothing."});
-    parser.addPositionalArgument("JOB.json", "The job file.");
+    parser.addOption({"summary", "Write one row per sample to FILE.csv (a CSV table with a header line).", "FILE.csv"});
+    parser.addOption({"sample", "Run only the sample of this name of each job.", "NAME"});
+    parser.addOption({"list-samples", "Print the names of the job's samples, one a line, and exit."});
+    parser.addPositionalArgument("JOB.json", "The job files, run one after the other.", "JOB.json [JOB.json ...]");
 }
 
 bool verboseQt = false;
@@ -73,7 +78,8 @@ int main(int argc, char *argv[])
         return BatchJob::Ok;
     }
     const QStringList positional = parser.positionalArguments();
-    if (!parsed || positional.size() > 1) {
+    const bool listing = parser.isSet("list-samples");
+    if (!parsed || (listing && positional.size() > 1)) {
         const QString why = !parsed ? commandLineError(parser, args) : "unexpected argument " + positional[1];
         err << "zendrel-batch: " << why << '\n' << usage;
         return BatchJob::BadJob;
@@ -83,11 +89,7 @@ int main(int argc, char *argv[])
         return BatchJob::BadJob;
     }
     const bool japanese = LanguageChoice::japanese(parser.optionNames(), false);
-    const bool verbose = parser.isSet("verbose");
-    const bool quiet = parser.isSet("quiet");
-    const bool checkOnly = parser.isSet("check");
-    const QString jobPath = positional.first();
-    verboseQt = verbose;
+    verboseQt = parser.isSet("verbose");
 
     // The model's messages share the window's catalogue.
     QTranslator translator;
@@ -96,18 +98,19 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&translator);
     }
 
-    BatchJob job;
-    BatchJob::Failure failure;
-    if (!BatchJob::load(jobPath, job, failure)) {
-        err << "zendrel-batch: " << jobPath << ": " << failure.text() << '\n';
-        return failure.code;
+    BatchSeries series(out, err);
+    if (listing)
+        return series.listSamples(positional.first());
+    series.verbose = parser.isSet("verbose");
+    series.quiet = parser.isSet("quiet");
+    series.checkOnly = parser.isSet("check");
+    series.onlySample = parser.value("sample");
+    int code = series.exec(positional);
+    const QString summary = parser.value("summary");
+    QString error;
+    if (!summary.isEmpty() && !series.checkOnly && !SummaryTable::write(summary, series.rows, error)) {
+        err << "zendrel-batch: the summary " << summary << " could not be written: " << error << '\n';
+        code = qMax(code, int(BatchJob::NotPossible));
     }
-    if (checkOnly) {
-        out << jobPath << ": the job is valid\n";
-        return BatchJob::Ok;
-    }
-    BatchRun run(job, out, err);
-    run.verbose = verbose;
-    run.quiet = quiet;
-    return run.exec();
+    return code;
 }

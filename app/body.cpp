@@ -3,9 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
 #include <QUrl>
 
 #include "documentation.h"
@@ -20,24 +26,38 @@ Body::Body(QWidget *parent) : QMainWindow(parent)
     panel = new FourPs(nullptr);
     bodyLayout->addWidget(panel);
     buildMenus();
+    // A job file dropped anywhere but on a file field opens it.
+    setAcceptDrops(true);
 }
 
 void Body::buildMenus()
 {
     QMenu *file = menubar->addMenu(tr("&File"));
+    openJobAction = file->addAction(tr("&Open job..."));
+    openJobAction->setShortcut(QKeySequence::Open);
+    connect(openJobAction, &QAction::triggered, this, &Body::chooseJobToOpen);
+    saveJobAction = file->addAction(tr("&Save job as..."));
+    saveJobAction->setShortcut(QKeySequence::Save);
+    connect(saveJobAction, &QAction::triggered, this, &Body::chooseJobToSave);
+    recentMenu = file->addMenu(tr("&Recent jobs"));
+    // Hidden while there are none, so the menu holds no dead entry.
+    connect(file, &QMenu::aboutToShow, this, &Body::fillRecentMenu);
+    fillRecentMenu();
+    file->addSeparator();
     quitAction = file->addAction(tr("&Quit"));
     quitAction->setShortcut(QKeySequence::Quit);
     quitAction->setMenuRole(QAction::QuitRole);
     // The plot window is a window of its own: Quit closes it too, and so ends the program.
     connect(quitAction, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
+    // Through the window, not a panel: opening a job puts a new panel in place.
     QMenu *view = menubar->addMenu(tr("&View"));
     showGraphsAction = view->addAction(tr("Show &Graphs"));
-    connect(showGraphsAction, &QAction::triggered, panel->displays, &Displays::show);
+    connect(showGraphsAction, &QAction::triggered, this, [this] { panel->displays->show(); });
     messagesAction = view->addAction(tr("&Messages"));
     messagesAction->setCheckable(true);
     messagesAction->setChecked(!panel->Message->isHidden());
-    connect(messagesAction, &QAction::toggled, panel->Message, &QWidget::setVisible);
+    connect(messagesAction, &QAction::toggled, this, [this](bool on) { panel->Message->setVisible(on); });
 
     QMenu *help = menubar->addMenu(tr("&Help"));
     documentationAction = help->addAction(tr("&Documentation"));
@@ -80,4 +100,159 @@ void Body::showAbout()
                      .arg(zendrelVersion(), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()),
                           zendrelLicence().toHtmlEscaped()));
     box->open();
+}
+
+void Body::chooseJobToOpen()
+{
+    auto *dialog = new QFileDialog(this, tr("Open job"), QString(), tr("Job files (*.json);;All files (*)"));
+    dialog->setObjectName("openJobDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    connect(dialog, &QFileDialog::fileSelected, this, &Body::openJob);
+    dialog->open();
+}
+
+void Body::chooseJobToSave()
+{
+    auto *dialog = new QFileDialog(this, tr("Save job as"), jobHeld ? heldJob.jobPath : QString(),
+                                   tr("Job files (*.json);;All files (*)"));
+    dialog->setObjectName("saveJobDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix("json");
+    connect(dialog, &QFileDialog::fileSelected, this, &Body::saveJob);
+    dialog->open();
+}
+
+bool Body::openJob(const QString &path)
+{
+    BatchJob job;
+    BatchJob::Failure failure;
+    // The result files are zendrel-batch's concern (the last of its checks): the window
+    // asks before it writes over them.
+    if (!BatchJob::load(path, job, failure) && failure.code != BatchJob::NotPossible) {
+        showProblem(tr("The job %1 cannot be opened: %2").arg(path, failure.text()));
+        return false;
+    }
+    // Checked whole before the panel changes: a refused job leaves nothing half applied.
+    replacePanel();
+    panel->fillFromJob(job);
+    heldJob = job;
+    heldJob.jobPath = QFileInfo(path).absoluteFilePath();
+    jobHeld = true;
+    rememberJob(heldJob.jobPath);
+    fillRecentMenu();
+    panel->showMessage(tr("Opened the job %1.").arg(heldJob.jobPath));
+    if (!job.samples.isEmpty())
+        panel->showMessage(tr("The job lists %n sample(s); the panel holds what they share.", "", job.samples.size()));
+    return true;
+}
+
+bool Body::saveJob(const QString &path)
+{
+    BatchJob job = panel->job();
+    if (!job.writePath.isEmpty())
+        job.writePath = QFileInfo(job.writePath).absoluteFilePath();
+    if (jobHeld) {
+        job.comment = heldJob.comment;
+        job.samples = heldJob.samples;
+        job.runPointMethod = heldJob.runPointMethod;
+        job.runLcf = heldJob.runLcf;
+        job.runMap = heldJob.runMap;
+        job.overwrite = heldJob.overwrite;
+    } else {
+        // What the window has the data for.
+        job.runPointMethod = job.runLcf = !job.target.isEmpty();
+        for (const BatchJob::Row &row : qAsConst(job.rows))
+            job.runMap = job.runMap || !row.image.isEmpty();
+    }
+    // A job must run something.
+    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty())
+        job.runPointMethod = true;
+    QString error;
+    if (!job.save(path, error)) {
+        showProblem(tr("The job could not be saved as %1: %2").arg(path, error));
+        return false;
+    }
+    heldJob = job;
+    heldJob.jobPath = QFileInfo(path).absoluteFilePath();
+    jobHeld = true;
+    rememberJob(heldJob.jobPath);
+    fillRecentMenu();
+    panel->showMessage(tr("Saved the job as %1.").arg(heldJob.jobPath));
+    return true;
+}
+
+void Body::replacePanel()
+{
+    const bool graphsShown = panel->displays->isVisible();
+    auto *fresh = new FourPs(nullptr);
+    fresh->Message->setVisible(messagesAction->isChecked());
+    delete bodyLayout->replaceWidget(panel, fresh);
+    delete panel;
+    panel = fresh;
+    if (graphsShown)
+        panel->displays->show();
+}
+
+QStringList Body::recentJobs()
+{
+    return QSettings("zendrel", "zendrel").value("recentJobs").toStringList();
+}
+
+void Body::rememberJob(const QString &path)
+{
+    QStringList jobs = recentJobs();
+    jobs.removeAll(path);
+    jobs.prepend(path);
+    while (jobs.size() > kRecentJobs)
+        jobs.removeLast();
+    QSettings("zendrel", "zendrel").setValue("recentJobs", jobs);
+}
+
+void Body::fillRecentMenu()
+{
+    recentMenu->clear();
+    const QStringList jobs = recentJobs();
+    for (const QString &path : jobs) {
+        QAction *action = recentMenu->addAction(QFileInfo(path).fileName() + "  (" + QFileInfo(path).path() + ")");
+        connect(action, &QAction::triggered, this, [this, path] { openJob(path); });
+    }
+    recentMenu->menuAction()->setVisible(!jobs.isEmpty());
+}
+
+void Body::showProblem(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Job file"), text, QMessageBox::Ok, this);
+    box->setObjectName("jobBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+namespace {
+
+// The one local .json file a drag carries, or none.
+QString droppedJob(const QMimeData *data)
+{
+    if (!data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return {};
+    const QString path = data->urls().first().toLocalFile();
+    return path.endsWith(".json", Qt::CaseInsensitive) ? path : QString();
+}
+
+} // namespace
+
+void Body::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedJob(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Body::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedJob(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openJob(path);
 }

@@ -3,13 +3,15 @@
 
 #include <QMainWindow>
 
+#include "batchjob.h"
 #include "ui_body.h"
 
 class FourPs;
 class QAction;
+class QMenu;
 
 // The main window: the analysis panel with a menu bar around it.
-//   File: Quit
+//   File: Open job..., Save job as..., Recent jobs, Quit
 //   View: Show Graphs (the plot window), Messages (shows or hides the message area)
 //   Help: Documentation (the README in the user's viewer), About zendrel, About Qt
 class Body : public QMainWindow, private Ui::Body
@@ -21,6 +23,9 @@ public:
 
     FourPs *panel = nullptr;
 
+    QAction *openJobAction = nullptr;
+    QAction *saveJobAction = nullptr;
+    QMenu *recentMenu = nullptr;
     QAction *quitAction = nullptr;
     QAction *showGraphsAction = nullptr;
     QAction *messagesAction = nullptr;
@@ -32,9 +37,36 @@ public slots:
     // Open without blocking (window-modal), and delete themselves when closed.
     void showDocumentation();
     void showAbout();
+    // Job files: the dialogs open without blocking; the work is in openJob and saveJob.
+    void chooseJobToOpen();
+    void chooseJobToSave();
+    // Opens the job at path into a fresh panel, as zendrel-batch reads it; a job that
+    // cannot be read leaves the panel as it was and says why. False when refused.
+    bool openJob(const QString &path);
+    // Writes what the window holds as a job at path: the panel, and from the job opened
+    // last its comment, its samples and what it runs. False, saying why, when refused.
+    bool saveJob(const QString &path);
+
+public:
+    // The recent jobs, most recent first, kept in the user's settings.
+    static QStringList recentJobs();
+    static constexpr int kRecentJobs = 8;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenus();
+    void fillRecentMenu();
+    static void rememberJob(const QString &path);
+    // A new, empty panel in place of the current one.
+    void replacePanel();
+    void showProblem(const QString &text);
+
+    // The job opened or saved last: what the panel does not hold (its run, samples, comment).
+    BatchJob heldJob;
+    bool jobHeld = false;
 };
 
 #endif

@@ -45,8 +45,6 @@ int main(int argc, char *argv[])
         err << "zendrel: " << line.error << '\n' << WindowCommandLine::help();
         return 1;
     }
-    // line.jobPath, the job file given on the command line, is for the job opener; the
-    // window starts empty until it can read one.
 
     // The translators must outlive the event loop: Qt consults them for every translated text.
     QTranslator qtTexts;
@@ -56,5 +54,7 @@ int main(int argc, char *argv[])
 
     Body body;
     body.show();
+    if (!line.jobPath.isEmpty())
+        body.openJob(line.jobPath);
     return app.exec();
 }

@@ -11,7 +11,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
-    "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
+    "                      [--target-valence V] [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
     "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
     "  --size NX NY    pixels of each image (default 32 32)\n"
     "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
@@ -24,7 +24,8 @@ const char kUsage[] =
     "                  row<i>_flat.tif (row<i>_absorbance.tif for --columns absorbance)\n"
     "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
     "                  the very values of the text images)\n"
-    "  --gzip          compress the HDF5 stack, one chunk per image\n";
+    "  --gzip          compress the HDF5 stack, one chunk per image\n"
+    "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n";
 
 } // namespace
 
@@ -84,6 +85,13 @@ int main(int argc, char *argv[])
             stackType = SyntheticData::StackType::Float32;
         } else if (a == "--gzip") {
             gzip = true;
+        } else if (a == "--target-valence" && left >= 1) {
+            bool ok = false;
+            const double valence = args[++i].toDouble(&ok);
+            if (!ok || valence < 2 || valence > 3)
+                return bad("--target-valence needs a number from 2 to 3");
+            // Valence 2 a + 3 (1 - a) of the references' valences 2 and 3.
+            data.targetA = 3 - valence;
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {

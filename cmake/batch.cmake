@@ -13,3 +13,9 @@ if(TARGET tst_batch)
     ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
     ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
 endif()
+
+# The series test runs the program by name, as the README's recipes do.
+if(TARGET tst_series)
+  add_dependencies(tst_series zendrel-batch)
+  target_compile_definitions(tst_series PRIVATE ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>")
+endif()

@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "analysis.h"
 #include "inputfile.h"
 #include "mapresults.h"
+#include "zendrelversion.h"
 
 namespace {
 
@@ -64,9 +67,19 @@ public:
                     return expect(place, it.value(), "a text");
                 continue;
             }
-            if (!allowed.contains(it.key()))
-                return fail(place, QString("unknown key (known here: %1)").arg(allowed.join(", ")));
+            if (!allowed.contains(it.key()) && !unknownKey(place, allowed))
+                return false;
         }
+        return true;
+    }
+
+    // A key this version does not know: a fault, or, in a job of a later format, one more
+    // key for the refusal that names them all.
+    bool unknownKey(const QString &place, const QStringList &allowed)
+    {
+        if (!laterFormat)
+            return fail(place, QString("unknown key (known here: %1)").arg(allowed.join(", ")));
+        unknown.append(place);
         return true;
     }
 
@@ -140,6 +153,8 @@ public:
 
     QString baseDir;
     BatchJob::Failure &failure;
+    bool laterFormat = false;
+    QStringList unknown;
 };
 
 bool readHistogram(Reader &r, const QString &where, const QJsonValue &v, BatchJob::Histogram &h)
@@ -179,8 +194,9 @@ bool readRows(Reader &r, const QJsonValue &v, BatchJob &job)
                 continue;
             if (it.key() == "comment")
                 return r.expect(place.arg(it.key()), it.value(), "a text");
-            if (!QStringList{"energy", "use", "tRatio", "vPoint", "image"}.contains(it.key()))
-                return r.fail(place.arg(it.key()), "unknown key (known here: energy, use, tRatio, vPoint, image)");
+            const QStringList known{"energy", "use", "tRatio", "vPoint", "image"};
+            if (!known.contains(it.key()) && !r.unknownKey(place.arg(it.key()), known))
+                return false;
         }
         BatchJob::Row row;
         if (!r.number(place.arg("energy"), o.value("energy"), row.energy)
@@ -241,6 +257,89 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
         return false;
     if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
+    return true;
+}
+
+// "format": the job format's version, a whole number from 1; a job without it is of format 1.
+bool readFormat(Reader &r, const QJsonObject &top, int &format)
+{
+    format = BatchJob::kFormatVersion;
+    const QJsonValue v = top.value("format");
+    if (v.isUndefined())
+        return true;
+    if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()) || v.toDouble() < 1 || v.toDouble() > 1e6)
+        return r.expect("format", v, "a whole number from 1");
+    format = int(v.toDouble());
+    const QJsonValue program = top.value("zendrel");
+    if (!program.isUndefined() && !program.isString())
+        return r.expect("zendrel", program, "a text (the version of the program that wrote the job)");
+    return true;
+}
+
+// "samples": a series; each sample names itself and gives its own files.
+bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
+{
+    if (v.isUndefined())
+        return true;
+    if (!v.isArray())
+        return r.expect("samples", v, "a list of samples");
+    const QJsonArray list = v.toArray();
+    QSet<QString> names;
+    for (int i = 0; i < list.size(); ++i) {
+        QString where = QString("samples[%1]").arg(i);
+        QJsonObject o;
+        if (!r.object(where, list[i], o))
+            return false;
+        BatchJob::Sample sample;
+        const QJsonValue name = o.value("name");
+        if (!name.isString() || name.toString().trimmed().isEmpty())
+            return r.expect(where + ".name", name, "the sample's name (a text)");
+        sample.name = name.toString();
+        if (names.contains(sample.name))
+            return r.fail(where + ".name", QString("the name \"%1\" is given to two samples").arg(sample.name));
+        names.insert(sample.name);
+        where += QString(" (%1)").arg(sample.name);
+        if (!r.keys(where, o, {"name", "target", "images", "pattern", "write"})
+            || !r.path(where + ".target", o.value("target"), sample.target)
+            || !r.path(where + ".write", o.value("write"), sample.writePath))
+            return false;
+        sample.comment = o.value("comment").toString();
+        const QJsonValue images = o.value("images");
+        const QJsonValue pattern = o.value("pattern");
+        if (!images.isUndefined() && !pattern.isUndefined())
+            return r.fail(where + ".pattern", "give the 2-D files either as \"images\" or as a \"pattern\", not both");
+        if (!images.isUndefined()) {
+            if (!images.isArray())
+                return r.expect(where + ".images", images, "a list of file paths, row 1 first");
+            const QJsonArray paths = images.toArray();
+            if (paths.isEmpty() || paths.size() > BatchJob::kRowCount)
+                return r.fail(where + ".images",
+                              QString("expected 1 to %1 file paths, found %2").arg(BatchJob::kRowCount).arg(paths.size()));
+            for (int k = 0; k < paths.size(); ++k) {
+                QString p;
+                if (!r.path(QString("%1.images[%2]").arg(where).arg(k), paths[k], p))
+                    return false;
+                sample.images.append(p);
+            }
+        }
+        if (!pattern.isUndefined()) {
+            // A name filter on one folder inside the job's folder: the folders are named
+            // plainly, so a pattern cannot reach elsewhere, and it is never given to a shell.
+            if (!pattern.isString() || pattern.toString().isEmpty())
+                return r.expect(where + ".pattern", pattern, "a file name pattern such as \"s1/row*.dat\"");
+            sample.pattern = pattern.toString();
+            const QStringList parts = sample.pattern.split('/');
+            for (int k = 0; k < parts.size(); ++k)
+                if (parts[k].isEmpty() || parts[k].startsWith('.') || parts[k].contains('\\')
+                    || (k + 1 < parts.size() && parts[k].contains(QRegularExpression("[*?\\[]"))))
+                    return r.fail(where + ".pattern",
+                                  "a pattern names files inside the job's folder: plain folder names, then a name "
+                                  "with * or ? (no leading . or /, no \\)");
+        }
+        job.samples.append(sample);
+    }
+    if (list.isEmpty())
+        return r.fail("samples", "expected at least one sample");
     return true;
 }
 
@@ -344,7 +443,8 @@ bool BatchJob::load(const QString &path, BatchJob &job, Failure &failure)
     if (!parse(text, QFileInfo(path).absolutePath(), job, failure))
         return false;
     job.jobPath = path;
-    return job.checkFiles(failure);
+    // A series checks each sample's files as the sample runs, so one broken sample stops no other.
+    return !job.samples.isEmpty() || job.checkFiles(failure);
 }
 
 bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &job, Failure &failure)
@@ -363,8 +463,16 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         return r.fail(lineAndColumn(text, repeatedAt),
                       QString("the key \"%1\" is given twice in the same object; give it once").arg(repeated));
     const QJsonObject top = doc.object();
-    if (!r.keys(QString(), top, {"spectra", "valences", "edge", "rows", "conditions", "histograms", "run"}))
+    int format = 0;
+    if (!readFormat(r, top, format))
         return false;
+    r.laterFormat = format > kFormatVersion;
+    if (!r.keys(QString(), top,
+                {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "samples",
+                 "run"}))
+        return false;
+    job.baseDir = QDir::cleanPath(QDir(baseDir).absolutePath());
+    job.comment = top.value("comment").toString();
 
     QJsonObject o;
     if (top.contains("spectra")) {
@@ -409,7 +517,21 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
             || !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
     }
-    return readRun(r, top.value("run"), job);
+    if (!readSamples(r, top.value("samples"), job) || !readRun(r, top.value("run"), job))
+        return false;
+    if (!r.unknown.isEmpty())
+        return r.fail("format",
+                      QString("the job was written for job format %1, and this version of zendrel reads format %2; "
+                              "keys it does not know: %3")
+                          .arg(format)
+                          .arg(kFormatVersion)
+                          .arg(r.unknown.join(", ")));
+    if (!job.samples.isEmpty() && !job.writePath.isEmpty())
+        for (int i = 0; i < job.samples.size(); ++i)
+            if (job.samples[i].writePath.isEmpty())
+                return r.fail(job.samplePlace(i) + ".write",
+                              "each sample needs its own result file when the job writes one");
+    return true;
 }
 
 bool BatchJob::checkFiles(Failure &failure) const
@@ -467,4 +589,259 @@ QStringList BatchJob::resultFiles() const
     if (writePath.isEmpty())
         return {};
     return MapResults::paths(writePath);
+}
+
+QString BatchJob::samplePlace(int i) const
+{
+    return QString("samples[%1] (%2)").arg(i).arg(samples.value(i).name);
+}
+
+bool BatchJob::forSample(int i, BatchJob &job, Failure &failure) const
+{
+    const Sample &sample = samples.at(i);
+    job = *this;
+    job.samples.clear();
+    if (!sample.target.isEmpty())
+        job.target = sample.target;
+    if (!sample.writePath.isEmpty())
+        job.writePath = sample.writePath;
+    QStringList images = sample.images;
+    if (!sample.pattern.isEmpty()) {
+        const int slash = sample.pattern.lastIndexOf('/');
+        const QDir folder(QDir(baseDir).filePath(sample.pattern.left(qMax(slash, 0))));
+        for (const QString &name : folder.entryList({sample.pattern.mid(slash + 1)}, QDir::Files, QDir::Name))
+            images.append(folder.filePath(name));
+        if (images.isEmpty() || images.size() > kRowCount)
+            return fileProblem(failure, samplePlace(i) + ".pattern",
+                               QString("\"%1\" matches %2 files in %3; expected 1 to %4")
+                                   .arg(sample.pattern)
+                                   .arg(images.size())
+                                   .arg(baseDir)
+                                   .arg(kRowCount));
+    }
+    // The sample's 2-D files replace all of the job's, row 1 first.
+    if (!images.isEmpty()) {
+        if (!job.rowsGiven || job.rows.size() < images.size()) {
+            job.rowsGiven = true;
+            job.rows.resize(qMax(job.rows.size(), images.size()));
+        }
+        for (int k = 0; k < job.rows.size(); ++k)
+            job.rows[k].image = images.value(k);
+    }
+    return true;
+}
+
+namespace {
+
+// The writing side of the reader above: each section is written where it is read, and
+// only what the job gives.
+class Writer
+{
+public:
+    explicit Writer(const QString &baseDir) : base(baseDir) {}
+
+    // Inside the job's folder a path is written relative to it, so job and data move together;
+    // elsewhere it stays absolute.
+    QString path(const QString &p) const
+    {
+        const QString relative = base.relativeFilePath(p);
+        return relative.startsWith("../") || QDir::isAbsolutePath(relative) ? p : relative;
+    }
+
+    static void number(QJsonObject &o, const QString &key, const BatchJob::Number &n)
+    {
+        if (n.given)
+            o[key] = n.value;
+    }
+    static void flag(QJsonObject &o, const QString &key, const BatchJob::Switch &s)
+    {
+        if (s.given)
+            o[key] = s.value;
+    }
+    void file(QJsonObject &o, const QString &key, const QString &p) const
+    {
+        if (!p.isEmpty())
+            o[key] = path(p);
+    }
+    static void section(QJsonObject &top, const QString &key, const QJsonObject &o)
+    {
+        if (!o.isEmpty())
+            top[key] = o;
+    }
+    static QJsonObject histogram(const BatchJob::Histogram &h)
+    {
+        QJsonObject o;
+        number(o, "from", h.from);
+        number(o, "to", h.to);
+        number(o, "boxes", h.boxes);
+        return o;
+    }
+
+    QDir base;
+};
+
+} // namespace
+
+QByteArray BatchJob::toJson(const QString &baseDir) const
+{
+    const Writer w(baseDir);
+    QJsonObject top;
+    top["format"] = kFormatVersion;
+    top["zendrel"] = zendrelVersion();
+    if (!comment.isEmpty())
+        top["comment"] = comment;
+
+    QJsonObject spectra;
+    w.file(spectra, "reference1", reference1);
+    w.file(spectra, "reference2", reference2);
+    w.file(spectra, "target", target);
+    w.file(spectra, "blank", blank);
+    if (!displayOnly.isEmpty()) {
+        QJsonArray list;
+        for (const QString &p : displayOnly)
+            list.append(w.path(p));
+        spectra["displayOnly"] = list;
+    }
+    w.section(top, "spectra", spectra);
+
+    QJsonObject valences;
+    w.number(valences, "reference1", valence1);
+    w.number(valences, "reference2", valence2);
+    w.section(top, "valences", valences);
+
+    QJsonObject edge;
+    w.number(edge, "energy", edgeEnergy);
+    w.number(edge, "preEdgeEnd", preEdgeEnd);
+    w.number(edge, "postEdgeStart", postEdgeStart);
+    w.section(top, "edge", edge);
+
+    if (rowsGiven) {
+        QJsonArray list;
+        for (const Row &row : rows) {
+            // A box left out is unchecked, so only checked boxes are written.
+            QJsonObject o;
+            w.number(o, "energy", row.energy);
+            if (row.use)
+                o["use"] = true;
+            if (row.tRatio)
+                o["tRatio"] = true;
+            if (row.vPoint)
+                o["vPoint"] = true;
+            w.file(o, "image", row.image);
+            list.append(o);
+        }
+        top["rows"] = list;
+    }
+
+    QJsonObject conditions;
+    if (tRatioTypeGiven)
+        conditions["tRatioType"] =
+            QStringList{"sumBySum", "mean", "leastSquares", "leastSquaresNB", "victoreen"}.at(int(tRatioType));
+    w.flag(conditions, "useVicForReferences", vicReferences);
+    w.flag(conditions, "useVicForTarget", vicTarget);
+    if (vicLine1.given)
+        conditions["vicLine"] = vicLine1.value ? "vic1" : "vic2";
+    if (backgroundExact.given)
+        conditions["background"] = backgroundExact.value ? "exact" : "leastSquares";
+    w.section(top, "conditions", conditions);
+
+    QJsonObject histograms;
+    w.section(histograms, "valence", Writer::histogram(valenceHistogram));
+    w.section(histograms, "thickness", Writer::histogram(thicknessHistogram));
+    w.section(top, "histograms", histograms);
+
+    // (The map picture's settings get a "picture" section of their own here and in parse.)
+
+    if (!samples.isEmpty()) {
+        QJsonArray list;
+        for (const Sample &sample : samples) {
+            QJsonObject o{{"name", sample.name}};
+            if (!sample.comment.isEmpty())
+                o["comment"] = sample.comment;
+            w.file(o, "target", sample.target);
+            if (!sample.images.isEmpty()) {
+                QJsonArray images;
+                for (const QString &p : sample.images)
+                    images.append(w.path(p));
+                o["images"] = images;
+            }
+            if (!sample.pattern.isEmpty())
+                o["pattern"] = sample.pattern;
+            w.file(o, "write", sample.writePath);
+            list.append(o);
+        }
+        top["samples"] = list;
+    }
+
+    // A step left out is not run, so only the steps that run are written.
+    QJsonObject run;
+    for (const auto &step : {qMakePair(QString("pointMethod"), runPointMethod), qMakePair(QString("lcf"), runLcf),
+                             qMakePair(QString("map"), runMap), qMakePair(QString("overwrite"), overwrite)})
+        if (step.second)
+            run[step.first] = true;
+    w.file(run, "write", writePath);
+    top["run"] = run;
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}
+
+BatchJob BatchJob::fromInputs(const AnalysisInputs &in)
+{
+    BatchJob job;
+    job.reference1 = in.spectra[AnalysisInputs::Ref1].path;
+    job.reference2 = in.spectra[AnalysisInputs::Ref2].path;
+    job.target = in.spectra[AnalysisInputs::Target].path;
+    job.blank = in.spectra[AnalysisInputs::Blank].path;
+    job.valence1 = {true, in.valence1};
+    job.valence2 = {true, in.valence2};
+    job.edgeEnergy = {true, in.edgeEnergy};
+    job.preEdgeEnd = {true, in.preEdgeEnd};
+    job.postEdgeStart = {true, in.postEdgeStart};
+
+    job.rowsGiven = true;
+    for (const RowInput &r : in.rows) {
+        Row row;
+        row.energy = {r.hasEnergy, r.energy};
+        row.use = r.use;
+        row.tRatio = r.tRatio;
+        row.vPoint = r.vPoint;
+        row.image = r.imagePath;
+        job.rows.append(row);
+    }
+    // Rows that set nothing at the end are left out, as a job leaves them out.
+    while (!job.rows.isEmpty()) {
+        const Row &last = job.rows.last();
+        if (last.energy.given || last.use || last.tRatio || last.vPoint || !last.image.isEmpty())
+            break;
+        job.rows.removeLast();
+    }
+
+    job.tRatioTypeGiven = true;
+    job.tRatioType = TRatioType(int(in.tRatioType));
+    job.vicReferences = {true, in.vicReferences};
+    job.vicTarget = {true, in.vicTarget};
+    job.vicLine1 = {true, in.vicLine1};
+    job.backgroundExact = {true, in.backgroundExact};
+
+    auto histogram = [](const HistogramSettings &h) {
+        Histogram out{{true, h.from}, {true, h.to}, {}};
+        // Boxes as typed; only a whole number a job can hold is kept.
+        bool ok = false;
+        const double boxes = h.boxes.trimmed().toDouble(&ok);
+        if (ok && boxes == std::floor(boxes) && boxes >= 2 && boxes <= kMaxBoxes)
+            out.boxes = {true, boxes};
+        return out;
+    };
+    job.valenceHistogram = histogram(in.valenceHistogram);
+    job.thicknessHistogram = histogram(in.thicknessHistogram);
+    return job;
+}
+
+bool BatchJob::save(const QString &path, QString &error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(QFileInfo(path).absolutePath())) < 0 || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+struct AnalysisInputs;
+
 // A job of zendrel-batch: everything a user sets in the analysis panel before pressing
 // its buttons, read from a small JSON file (docs/batch.md describes the format). Every
 // key is optional; what a job leaves out keeps the value a fresh panel has. Relative
@@ -68,6 +70,24 @@ public:
 
     static constexpr int kRowCount = 8;
 
+    // The version of the job format this program reads and writes ("format"). A job of a
+    // later format is read only when every key in it is one this version knows.
+    static constexpr int kFormatVersion = 1;
+
+    // One sample of a series: a job lists samples that share everything else. Each
+    // replaces the target spectrum, the rows' 2-D files (listed, or a pattern matched
+    // with name filters inside the job's folder, sorted by name, row 1 first) and the
+    // file written, where it gives them.
+    struct Sample
+    {
+        QString name;
+        QString target;     // absolute; empty: the job's
+        QStringList images; // absolute, row 1 first; empty: the job's (or the pattern's)
+        QString pattern;    // as written, e.g. "s1_row*.dat"
+        QString writePath;  // absolute; empty: the job's
+        QString comment;
+    };
+
     // Reads and checks the job file at path: the format (BadJob; a key given twice in one
     // object is refused, naming it), the files it names (InputFileProblem: each is a
     // regular file that can be read; spectra are read to see that they are spectra, 2-D
@@ -84,7 +104,27 @@ public:
     // The three result files of a write: the map file and its two histogram files.
     QStringList resultFiles() const;
 
+    // The job of sample i: this job with the sample's files in place and no samples. A
+    // pattern that matches no file, or more files than there are rows, is an
+    // InputFileProblem placed at "samples[i] (name)".
+    bool forSample(int i, BatchJob &job, Failure &failure) const;
+    // The place of sample i in messages: samples[i] (name).
+    QString samplePlace(int i) const;
+
+    // The job as a job file whose relative paths start in baseDir: what the job gives,
+    // each section written where it is read (see parse), with the format version and,
+    // for information, the program's version. Paths are written relative to baseDir.
+    QByteArray toJson(const QString &baseDir) const;
+    // The job that sets every input as in (the window's panel as it stands): the files,
+    // numbers and boxes, every row that has an energy, a box or a file. Nothing to run.
+    static BatchJob fromInputs(const AnalysisInputs &in);
+
+    // Writes toJson to path as one whole file (a failed write leaves no half file).
+    bool save(const QString &path, QString &error) const;
+
     QString jobPath; // as given on the command line, for messages
+    QString baseDir; // the folder relative paths start in (the job file's)
+    QString comment; // the job's top-level "comment", kept when the job is saved again
 
     QString reference1;
     QString reference2;
@@ -117,6 +157,8 @@ public:
     bool runMap = false;
     QString writePath; // absolute; empty when nothing is written
     bool overwrite = false;
+
+    QVector<Sample> samples; // a series; empty: the job is one sample
 };
 
 #endif

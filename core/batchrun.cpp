@@ -215,6 +215,7 @@ bool BatchRun::fill(AnalysisInputs &in)
 bool BatchRun::pointMethod(const Analysis &analysis)
 {
     const PointResult r = analysis.pointMethod();
+    summary.setPoint(r);
     printStep("point method", r.messages);
     if (!r.ok()) {
         fail(BatchJob::NotPossible, "the point method is not possible" + lastOf(r.messages));
@@ -227,6 +228,7 @@ bool BatchRun::pointMethod(const Analysis &analysis)
 bool BatchRun::lcf(const Analysis &analysis)
 {
     const LcfResult r = analysis.lcf();
+    summary.setLcf(r);
     printStep("LCF", r.messages);
     if (!r.ok()) {
         fail(BatchJob::NotPossible, "the LCF is not possible" + lastOf(r.messages));
@@ -254,6 +256,8 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
                              : QString("the map was refused"));
 
     printStep("map", result.messages);
+    if (result.nx > 0 && result.ny > 0)
+        summary.setMap(result);
     if (!result.ok() || result.nx <= 0 || result.ny <= 0) {
         fail(BatchJob::NotPossible, "the map is not possible" + lastOf(result.messages));
         return false;
@@ -288,6 +292,7 @@ bool BatchRun::write(const MapResult &result)
         fail(BatchJob::NotPossible, "the results could not be written" + lastOf(w.messages));
         return false;
     }
+    summary.files = w.written;
     for (const QString &f : w.written)
         out << "result: " << f << '\n';
     return true;
@@ -303,15 +308,16 @@ void BatchRun::printStep(const QString &title, const QStringList &messages)
 
 int BatchRun::fail(BatchJob::ExitCode code, const QString &text)
 {
+    failure = text;
     out.flush();
-    err << "zendrel-batch: " << text << '\n';
+    err << "zendrel-batch: " << samplePrefix() << text << '\n';
     err.flush();
     return code;
 }
 
 void BatchRun::warn(const QString &text)
 {
-    err << "zendrel-batch: warning: " << text << '\n';
+    err << "zendrel-batch: " << samplePrefix() << "warning: " << text << '\n';
     err.flush();
 }
 
@@ -321,4 +327,9 @@ void BatchRun::progress(const QString &text)
         return;
     err << "zendrel-batch: " << text << '\n';
     err.flush();
+}
+
+QString BatchRun::samplePrefix() const
+{
+    return sampleName.isEmpty() ? QString() : "sample " + sampleName + ": ";
 }

@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "batchjob.h"
+#include "batchsummary.h"
 
 class QTextStream;
 
@@ -26,6 +27,8 @@ public:
     bool verbose = false;
     // No progress lines.
     bool quiet = false;
+    // The sample of a series this job is, named in its failures and warnings.
+    QString sampleName;
 
     // A map of at least this many pixels, or a 2-D file of at least this size, is large:
     // its steps say on standard error when they start and how long they took.
@@ -35,6 +38,11 @@ public:
     // The inputs of a job: a fresh window's, changed where the job says. False, with the
     // reason on standard error, when a named file cannot be read as what it should be.
     bool fill(AnalysisInputs &in);
+
+    // What the steps gave, for the results table; job, sample and status are the caller's.
+    SummaryRow summary;
+    // Why the run failed, as printed; empty when it did not.
+    QString failure;
 
 private:
     bool pointMethod(const Analysis &analysis);
@@ -47,6 +55,7 @@ private:
     // A warning about an input that was read as the rules say but looks wrong, on standard error.
     void warn(const QString &text);
     void progress(const QString &text);
+    QString samplePrefix() const;
 
     const BatchJob &job;
     QTextStream &out;

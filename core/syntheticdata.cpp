@@ -206,7 +206,7 @@ double SyntheticData::absorbance(int row, int ix, int iy) const
 
 double SyntheticData::target(double e) const
 {
-    return kTargetThickness * (kTargetA * sigma1(e) + (1 - kTargetA) * sigma2(e)) + kBackground0
+    return kTargetThickness * (targetA * sigma1(e) + (1 - targetA) * sigma2(e)) + kBackground0
            + slope * (e - kEdge) + blank(e);
 }
 

@@ -54,6 +54,8 @@ public:
     int vRow = 2;
     Columns columns = Columns::Intensities;
     double slope = kBackgroundSlope; // k of the background
+    // The target's fraction of the valence-2 state (a series of targets differs here).
+    double targetA = kTargetA;
 
     // The energy-scale error of the written target spectrum, eV: the point written at
     // energy E holds the target's absorbance at the true energy E + targetShift, as from a

@@ -234,6 +234,56 @@
         <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4&lt;/p&gt;</source>
         <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>&amp;Open job...</source>
+        <translation>ジョブを開く(&amp;O)...</translation>
+    </message>
+    <message>
+        <source>&amp;Save job as...</source>
+        <translation>名前を付けてジョブを保存(&amp;S)...</translation>
+    </message>
+    <message>
+        <source>&amp;Recent jobs</source>
+        <translation>最近のジョブ(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Open job</source>
+        <translation>ジョブを開く</translation>
+    </message>
+    <message>
+        <source>Job files (*.json);;All files (*)</source>
+        <translation>ジョブファイル (*.json);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Save job as</source>
+        <translation>名前を付けてジョブを保存</translation>
+    </message>
+    <message>
+        <source>The job %1 cannot be opened: %2</source>
+        <translation>ジョブ %1 を開けません: %2</translation>
+    </message>
+    <message>
+        <source>Opened the job %1.</source>
+        <translation>ジョブ %1 を開きました。</translation>
+    </message>
+    <message numerus="yes">
+        <source>The job lists %n sample(s); the panel holds what they share.</source>
+        <translation>
+            <numerusform>このジョブには %n 個のサンプルがあります。パネルにはそれらに共通する設定が入っています。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The job could not be saved as %1: %2</source>
+        <translation>ジョブを %1 として保存できませんでした: %2</translation>
+    </message>
+    <message>
+        <source>Saved the job as %1.</source>
+        <translation>ジョブを %1 として保存しました。</translation>
+    </message>
+    <message>
+        <source>Job file</source>
+        <translation>ジョブファイル</translation>
+    </message>
 </context>
 <context>
     <name>DispABase</name>

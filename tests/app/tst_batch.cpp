@@ -12,6 +12,7 @@
 #include "afileselect.h"
 #include "axafsdata.h"
 #include "axafsfileselect.h"
+#include "body.h"
 #include "fourps.h"
 #include "syntheticdata.h"
 
@@ -231,6 +232,8 @@ private:
 
 void TestBatch::initTestCase()
 {
+    // The window's recent jobs go to a settings file of the tests' own.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath("data"));
     data = QDir(dir.filePath("data"));
@@ -270,6 +273,10 @@ void TestBatch::exampleJobAsInTheReadme()
     panel.UseVicCB->click();
     messageLines(panel);
     compareWithPanel(panel, batch, true, true, true, batchOut, dir.filePath("panel_example_map.dat"));
+    Body window;
+    QVERIFY(window.openJob(QDir(copy.path()).filePath("example.json")));
+    messageLines(*window.panel);
+    compareWithPanel(*window.panel, batch, true, true, true, batchOut, dir.filePath("window_example_map.dat"));
 
     // The known answer: a = 0.4, valence 2.6, t/ts 0.8.
     const QStringList point = batch.results.value("point method");
@@ -340,6 +347,13 @@ void TestBatch::methodsAsInThePanel()
     drive(panel, setup, data);
     compareWithPanel(panel, batch, setup.point, setup.lcf, setup.write, setup.write ? batchOut : QString(),
                      dir.filePath(QString("panel%1.dat").arg(run)));
+
+    // The job opened in the window fills its panel as the batch reads it.
+    Body window;
+    QVERIFY(window.openJob(jobPath));
+    messageLines(*window.panel);
+    compareWithPanel(*window.panel, batch, setup.point, setup.lcf, setup.write, setup.write ? batchOut : QString(),
+                     dir.filePath(QString("window%1.dat").arg(run)));
     if (!setup.write)
         QVERIFY(!batch.results.contains("map"));
 }

@@ -76,9 +76,11 @@ void TestPrograms::helpListsEveryOption_data()
     QTest::addColumn<QStringList>("options");
     QTest::newRow("zendrel") << window << "Usage: zendrel [options] [JOB.json]"
                              << QStringList{"  -h, --help ", "  -v, --version ", "  -j ", "  -e ", "  JOB.json "};
-    QTest::newRow("zendrel-batch") << batch << "Usage: zendrel-batch [options] JOB.json"
+    QTest::newRow("zendrel-batch") << batch << "Usage: zendrel-batch [options] JOB.json [JOB.json ...]"
                                    << QStringList{"  -h, --help ", "  --version ", "  -e ", "  -j ",
-                                                  "  -v, --verbose ", "  -q, --quiet ", "  --check ", "  JOB.json ",
+                                                  "  -v, --verbose ", "  -q, --quiet ", "  --check ",
+                                                  "  --summary <FILE.csv> ", "  --sample <NAME> ", "  --list-samples ",
+                                                  "  JOB.json ",
                                                   "\nExit codes: "};
 }
 

@@ -71,13 +71,22 @@ void TestStartup::menus()
         menus << menu->text();
     QCOMPARE(menus, (QStringList{"&File", "&View", "&Help"}));
     const QList<QAction *> actions = body.menuBar()->actions();
-    QCOMPARE(actions[0]->menu()->actions(), QList<QAction *>{body.quitAction});
+    const QList<QAction *> file = actions[0]->menu()->actions();
+    QCOMPARE(file.size(), 5);
+    QCOMPARE(file[0], body.openJobAction);
+    QCOMPARE(file[1], body.saveJobAction);
+    QCOMPARE(file[2], body.recentMenu->menuAction());
+    QVERIFY(file[3]->isSeparator());
+    QCOMPARE(file[4], body.quitAction);
+    QCOMPARE(body.openJobAction->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(body.saveJobAction->shortcut(), QKeySequence(QKeySequence::Save));
     QCOMPARE(actions[1]->menu()->actions(), (QList<QAction *>{body.showGraphsAction, body.messagesAction}));
     QCOMPARE(actions[2]->menu()->actions(),
              (QList<QAction *>{body.documentationAction, body.aboutAction, body.aboutQtAction}));
     QCOMPARE(body.quitAction->shortcut(), QKeySequence(QKeySequence::Quit));
+    // No dead entries: what shows works (Recent jobs hides while there are none).
     for (QAction *action : body.findChildren<QAction *>())
-        QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
 }
 
 void TestStartup::quitClosesTheWindows()

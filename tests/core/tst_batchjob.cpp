@@ -13,7 +13,171 @@ private slots:
     void keyGivenTwice_data();
     void keyGivenTwice();
     void filesThatAreNoFiles();
+    void roundTrip_data();
+    void roundTrip();
+    void laterFormat_data();
+    void laterFormat();
+    void badSamples_data();
+    void badSamples();
+    void sampleFiles();
 };
+
+namespace {
+
+// A job as JSON without the program's version, which is information only.
+QJsonObject jobObject(const QByteArray &text)
+{
+    QJsonObject o = QJsonDocument::fromJson(text).object();
+    o.remove("zendrel");
+    return o;
+}
+
+} // namespace
+
+void TestBatchJob::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("dir");
+
+    QFile example(ZENDREL_SOURCE_DIR "/examples/example.json");
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    QTest::newRow("example") << example.readAll() << ZENDREL_SOURCE_DIR "/examples";
+    QTest::newRow("every key") << QByteArray(R"({
+        "format": 1, "zendrel": "0.1.0", "comment": "all of it",
+        "spectra": {"reference1": "r1.dat", "reference2": "/data/r2.dat", "target": "sub/t.dat",
+                    "blank": "/jobs/b.dat", "displayOnly": ["d1.dat", "d2.dat"]},
+        "valences": {"reference1": 2.25, "reference2": 3},
+        "edge": {"energy": 7112.5, "preEdgeEnd": -40, "postEdgeStart": 1e2},
+        "rows": [{"energy": 7100, "use": true, "tRatio": true, "vPoint": true, "image": "i1.dat"}, {},
+                 {"energy": 0.1, "use": true}],
+        "conditions": {"tRatioType": "leastSquaresNB", "useVicForReferences": false, "useVicForTarget": true,
+                       "vicLine": "vic1", "background": "exact"},
+        "histograms": {"valence": {"from": 1, "to": 4, "boxes": 7}, "thickness": {"from": 0, "to": 2.5, "boxes": 3}},
+        "samples": [{"name": "s1", "comment": "first", "target": "t1.dat", "images": ["a.dat", "b.dat"],
+                     "write": "out/s1.dat"},
+                    {"name": "s 2", "pattern": "s2_*.dat", "write": "s2.dat"}],
+        "run": {"pointMethod": true, "lcf": true, "map": true, "write": "m.dat", "overwrite": true}
+    })") << "/jobs/here";
+}
+
+// Opened and saved again, a job is the same job: the same JSON once numbers are numbers.
+void TestBatchJob::roundTrip()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, dir);
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY2(BatchJob::parse(text, dir, job, f), qPrintable(f.text()));
+    const QByteArray saved = job.toJson(dir);
+    QCOMPARE(jobObject(saved), jobObject(text));
+    QCOMPARE(QJsonDocument::fromJson(saved).object().value("zendrel").toString(), QString(ZENDREL_PROJECT_VERSION));
+
+    // Saved elsewhere, the paths are absolute and name the same files.
+    const QByteArray elsewhere = job.toJson("/elsewhere/deep");
+    QVERIFY(!elsewhere.contains("\"../"));
+    BatchJob again;
+    QVERIFY2(BatchJob::parse(elsewhere, "/elsewhere/deep", again, f), qPrintable(f.text()));
+    QCOMPARE(again.toJson(dir), saved);
+}
+
+void TestBatchJob::laterFormat_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("failure"); // empty: accepted
+
+    QTest::newRow("later, known keys only") << QByteArray(R"({"format": 7, "run": {"map": true}})") << QString();
+    QTest::newRow("later, unknown keys named")
+        << QByteArray(R"({"format": 2, "shift": 1, "rows": [{"use": true, "sigma": 2}], "run": {"map": true, "gpu": true}})")
+        << "format: the job was written for job format 2, and this version of zendrel reads format 1; keys it does "
+           "not know: shift, rows[0].sigma (row 1), run.gpu";
+    QTest::newRow("this format, unknown key")
+        << QByteArray(R"({"format": 1, "shift": 1, "run": {"map": true}})") << "shift: unknown key";
+    QTest::newRow("not a version") << QByteArray(R"({"format": 1.5, "run": {"map": true}})")
+                                   << "format: expected a whole number from 1, found a number";
+}
+
+// A job of a later format is refused whole, naming every key this version would skip.
+void TestBatchJob::laterFormat()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, failure);
+    BatchJob job;
+    BatchJob::Failure f;
+    const bool ok = BatchJob::parse(text, "/tmp", job, f);
+    QCOMPARE(ok, failure.isEmpty());
+    if (!ok)
+        QVERIFY2(f.text().startsWith(failure), qPrintable(f.text()));
+}
+
+void TestBatchJob::badSamples_data()
+{
+    QTest::addColumn<QByteArray>("samples");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("no name") << QByteArray(R"([{"target": "t.dat"}])")
+                             << "samples[0].name: expected the sample's name (a text), found nothing";
+    QTest::newRow("same name") << QByteArray(R"([{"name": "a", "write": "1.dat"}, {"name": "a", "write": "2.dat"}])")
+                               << "samples[1].name: the name \"a\" is given to two samples";
+    QTest::newRow("unknown key") << QByteArray(R"([{"name": "a", "write": "1.dat", "image": "x"}])")
+                                 << "samples[0] (a).image: unknown key";
+    QTest::newRow("both") << QByteArray(R"([{"name": "a", "write": "1.dat", "images": ["x"], "pattern": "y*"}])")
+                          << "samples[0] (a).pattern: give the 2-D files either";
+    QTest::newRow("pattern elsewhere") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "../*.dat"}])")
+                                       << "samples[0] (a).pattern: a pattern names files inside the job's folder";
+    QTest::newRow("pattern from the root") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "/x/*.dat"}])")
+                                           << "samples[0] (a).pattern: a pattern names files inside";
+    QTest::newRow("wildcard folder") << QByteArray(R"([{"name": "a", "write": "1.dat", "pattern": "s*/r*.dat"}])")
+                                     << "samples[0] (a).pattern: a pattern names files inside";
+    QTest::newRow("shared result") << QByteArray(R"([{"name": "a", "write": "1.dat"}, {"name": "b"}])")
+                                   << "samples[1] (b).write: each sample needs its own result file";
+    QTest::newRow("none") << QByteArray("[]") << "samples: expected at least one sample";
+}
+
+void TestBatchJob::badSamples()
+{
+    QFETCH(QByteArray, samples);
+    QFETCH(QString, failure);
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY(!BatchJob::parse(R"({"run": {"write": "m.dat"}, "samples": )" + samples + "}", "/tmp", job, f));
+    QCOMPARE(f.code, BatchJob::BadJob);
+    QVERIFY2(f.text().startsWith(failure), qPrintable(f.text()));
+}
+
+// A sample's files replace the job's: its target, its result file and all 2-D files, from
+// a list or from a pattern in the job's folder (sorted, row 1 first).
+void TestBatchJob::sampleFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("s1"));
+    for (const QString name : {"s1/r2.dat", "s1/r1.dat", "s1/r3.dat", "s1/other.txt", "s2_r1.dat"}) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY(BatchJob::parse(R"({"spectra": {"target": "t.dat"},
+        "rows": [{"use": true, "image": "j1.dat"}, {"use": true, "image": "j2.dat"}],
+        "samples": [{"name": "one", "pattern": "s1/r*.dat"}, {"name": "two", "target": "t2.dat", "images": ["x.dat"]},
+                    {"name": "three", "pattern": "none*.dat"}],
+        "run": {"map": true}})",
+                            dir.path(), job, f));
+    BatchJob one, two, three;
+    QVERIFY(job.forSample(0, one, f));
+    QCOMPARE(one.target, dir.filePath("t.dat"));
+    QCOMPARE(one.rows.size(), 3);
+    QCOMPARE(one.rows[0].image, dir.filePath("s1/r1.dat"));
+    QCOMPARE(one.rows[2].image, dir.filePath("s1/r3.dat"));
+    QVERIFY(one.rows[0].use && !one.rows[2].use);
+    QVERIFY(one.samples.isEmpty());
+    QVERIFY(job.forSample(1, two, f));
+    QCOMPARE(two.target, dir.filePath("t2.dat"));
+    QCOMPARE(two.rows[0].image, dir.filePath("x.dat"));
+    QCOMPARE(two.rows[1].image, QString());
+    QVERIFY(!job.forSample(2, three, f));
+    QCOMPARE(f.code, BatchJob::InputFileProblem);
+    QVERIFY2(f.text().startsWith("samples[2] (three).pattern: \"none*.dat\" matches 0 files"), qPrintable(f.text()));
+}
 
 void TestBatchJob::keyGivenTwice_data()
 {

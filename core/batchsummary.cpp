@@ -1,0 +1,150 @@
+#include "batchsummary.h"
+
+#include <QLocale>
+#include <QSaveFile>
+
+#include <cmath>
+
+#include "analysis.h"
+#include "valence.h"
+
+namespace {
+
+QString methodName(PointMethod method)
+{
+    switch (method) {
+    case PointMethod::ThreePoint: return "three-point";
+    case PointMethod::Exact: return "exact four-point";
+    case PointMethod::LeastSquares: return "least-squares four-point";
+    }
+    return {};
+}
+
+// Count, mean and sample standard deviation of the finite values, in two passes so the
+// deviations are taken from the mean itself.
+void describe(const QVector<double> &values, long long &count, double &mean, double &sd)
+{
+    double sum = 0;
+    count = 0;
+    for (double v : values)
+        if (std::isfinite(v)) {
+            sum += v;
+            ++count;
+        }
+    if (count == 0)
+        return;
+    mean = sum / count;
+    if (count < 2)
+        return;
+    double squares = 0;
+    for (double v : values)
+        if (std::isfinite(v))
+            squares += (v - mean) * (v - mean);
+    sd = std::sqrt(squares / (count - 1));
+}
+
+QString number(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
+}
+
+QString count(long long n, bool shown)
+{
+    return shown ? QString::number(n) : QString();
+}
+
+QString field(const QString &text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    return '"' + QString(text).replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+void SummaryRow::setPoint(const PointResult &r)
+{
+    if (!r.ok())
+        return;
+    method = methodName(r.method);
+    a = r.a;
+    valence = r.valence;
+    if (r.method != PointMethod::ThreePoint) {
+        tts = r.tts;
+        tRatio = r.tRatio.chosen;
+    }
+}
+
+void SummaryRow::setLcf(const LcfResult &r)
+{
+    if (!r.ok())
+        return;
+    lcfWeight1 = r.fit.a();
+    lcfWeight2 = r.fit.oneMinusA();
+    lcfValence = r.valence;
+}
+
+void SummaryRow::setMap(const MapResult &r)
+{
+    if (!r.ok())
+        return;
+    if (method.isEmpty())
+        method = methodName(r.method);
+    if (r.method != PointMethod::ThreePoint && !std::isfinite(tRatio))
+        tRatio = r.tRatio.chosen;
+    mapPixels = qint64(r.nx) * r.ny;
+    QVector<double> valences, thicknesses;
+    valences.reserve(r.points.size());
+    thicknesses.reserve(r.points.size());
+    for (const MapPoint &p : r.points) {
+        valences.append(valenceOf(p.a, r.valence1, r.valence2));
+        thicknesses.append(p.t);
+    }
+    describe(valences, valenceCount, valenceMean, valenceSd);
+    describe(thicknesses, ttsCount, ttsMean, ttsSd);
+}
+
+QString SummaryTable::header()
+{
+    return "job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,map_pixels,"
+           "valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files\r\n";
+}
+
+QString SummaryTable::line(const SummaryRow &r)
+{
+    const bool map = r.mapPixels >= 0;
+    const QStringList fields = {field(r.job),
+                                field(r.sample),
+                                field(r.status),
+                                field(r.method),
+                                number(r.a),
+                                number(r.valence),
+                                number(r.tts),
+                                number(r.tRatio),
+                                number(r.lcfWeight1),
+                                number(r.lcfWeight2),
+                                number(r.lcfValence),
+                                count(r.mapPixels, map),
+                                count(r.valenceCount, map),
+                                number(r.valenceMean),
+                                number(r.valenceSd),
+                                count(r.ttsCount, map),
+                                number(r.ttsMean),
+                                number(r.ttsSd),
+                                // Several files in one field, apart by a semicolon.
+                                field(r.files.join(';'))};
+    return fields.join(',') + "\r\n";
+}
+
+bool SummaryTable::write(const QString &path, const QList<SummaryRow> &rows, QString &error)
+{
+    QString text = header();
+    for (const SummaryRow &row : rows)
+        text += line(row);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,64 @@
+#ifndef BATCHSUMMARY_H
+#define BATCHSUMMARY_H
+
+#include <QString>
+#include <QStringList>
+
+#include <limits>
+
+struct LcfResult;
+struct MapResult;
+struct PointResult;
+
+// One row of zendrel-batch's results table (--summary): what one sample of a job gave.
+// A step that did not run leaves its cells empty, as does a value that is not finite.
+struct SummaryRow
+{
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+    QString job;    // the job file as given
+    QString sample; // the sample's name; empty for a job without samples
+    QString status = "ok"; // "ok", or why the sample failed
+
+    QString method; // the point method: three-point, exact four-point, least-squares four-point
+    double a = kNone;
+    double valence = kNone;
+    double tts = kNone;
+    double tRatio = kNone; // the T ratio the four-point methods used (point method, else map)
+
+    double lcfWeight1 = kNone; // the share of reference 1, a
+    double lcfWeight2 = kNone; // the share of reference 2, 1 - a
+    double lcfValence = kNone;
+
+    long long mapPixels = -1; // -1: no map
+    // Over the map's unmasked pixels with a finite value (no mask is set: all of them):
+    // how many, the mean and the sample standard deviation (n - 1).
+    long long valenceCount = 0;
+    double valenceMean = kNone;
+    double valenceSd = kNone;
+    long long ttsCount = 0;
+    double ttsMean = kNone;
+    double ttsSd = kNone;
+
+    QStringList files; // the result files written
+
+    void setPoint(const PointResult &r);
+    void setLcf(const LcfResult &r);
+    void setMap(const MapResult &r);
+};
+
+// The results table as CSV (RFC 4180): a header line, one line per row, fields with a
+// comma, a quote or a line break quoted, quotes doubled, CRLF line ends, numbers in the
+// shortest text that reads back as the same double. Spreadsheets, pandas.read_csv and R's
+// read.csv read it without options.
+namespace SummaryTable {
+
+QString header();
+QString line(const SummaryRow &row);
+// Writes the header and rows to path as one whole file; false, with the reason, when it
+// cannot.
+bool write(const QString &path, const QList<SummaryRow> &rows, QString &error);
+
+} // namespace SummaryTable
+
+#endif

@@ -1,0 +1,213 @@
+#include <QtTest>
+
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsfileselect.h"
+#include "body.h"
+#include "fourps.h"
+#include "syntheticdata.h"
+
+// The window and job files: open, save, recent jobs and drops. That a job opened in the
+// window gives zendrel-batch's texts and files is tst_batch's.
+
+namespace {
+
+QJsonObject jobObject(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    o.remove("zendrel"); // the program's version, information only
+    return o;
+}
+
+} // namespace
+
+class TestJobWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void openAndSaveIsTheSameJob();
+    void walkthroughSavesTheExample();
+    void refusedJobLeavesThePanel();
+    void freshWindowSavesARunnableJob();
+    void droppedJobOpens();
+    void recentJobs();
+
+private:
+    QTemporaryDir dir;
+    QString example; // a copy of the example, where it may write
+};
+
+void TestJobWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QDir from(ZENDREL_SOURCE_DIR "/examples");
+    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
+        QVERIFY(QFile::copy(from.filePath(name), QDir(dir.path()).filePath(name)));
+    example = QDir(dir.path()).filePath("example.json");
+}
+
+void TestJobWindow::init()
+{
+    QSettings("zendrel", "zendrel").remove("recentJobs");
+}
+
+// Opened and saved again, the example is the same job; saved in another folder its paths
+// there name the same files.
+void TestJobWindow::openAndSaveIsTheSameJob()
+{
+    Body body;
+    QVERIFY(body.openJob(example));
+    const QString again = QDir(dir.path()).filePath("again.json");
+    QVERIFY(body.saveJob(again));
+    QCOMPARE(jobObject(again), jobObject(example));
+
+    QTemporaryDir other;
+    const QString moved = QDir(other.path()).filePath("moved.json");
+    QVERIFY(body.saveJob(moved));
+    Body reopened;
+    QVERIFY(reopened.openJob(moved));
+    const QString back = QDir(dir.path()).filePath("back.json");
+    QVERIFY(reopened.saveJob(back));
+    QCOMPARE(jobObject(back), jobObject(example));
+}
+
+// The README's walkthrough by hand, saved as a job beside the data, is the example job
+// but for its comment and overwrite.
+void TestJobWindow::walkthroughSavesTheExample()
+{
+    Body body;
+    FourPs &panel = *body.panel;
+    const QDir d(dir.path());
+    const QStringList names = SyntheticData().fileNames();
+    AXafsFileSelect *const selects[] = {panel.RefFile1, panel.RefFile2, panel.TargetFile, panel.BlankFile};
+    for (int i = 0; i < 4; ++i)
+        static_cast<AFileSelect *>(selects[i])->newFile(d.filePath(names[i]));
+    QStringList images;
+    for (const QString &name : names.mid(4))
+        images.append(d.filePath(name));
+    emit panel.multi2DSelect->dialog->filesSelected(images);
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    panel.SaveFSelect->FileName->setText(d.filePath("example_map.dat"));
+    const QString saved = d.filePath("my_example.json");
+    QVERIFY(body.saveJob(saved));
+
+    QJsonObject expected = jobObject(example);
+    expected.remove("comment");
+    QJsonObject run = expected["run"].toObject();
+    run.remove("overwrite");
+    expected["run"] = run;
+    QCOMPARE(jobObject(saved), expected);
+}
+
+// A job this version cannot read whole changes nothing and says why.
+void TestJobWindow::refusedJobLeavesThePanel()
+{
+    const QString later = QDir(dir.path()).filePath("later.json");
+    QFile f(later);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({"format": 2, "edge": {"energy": 7000}, "shifts": {"target": 1}, "run": {"map": true}})");
+    f.close();
+    Body body;
+    body.show();
+    FourPs *const panel = body.panel;
+    panel->EdgeE->setText("8123");
+    QVERIFY(!body.openJob(later));
+    QCOMPARE(body.panel, panel);
+    QCOMPARE(panel->EdgeE->text(), QString("8123"));
+    auto *box = body.findChild<QMessageBox *>("jobBox");
+    QVERIFY(box);
+    QVERIFY2(box->text().contains("keys it does not know: shifts"), qPrintable(box->text()));
+    box->close();
+}
+
+// A window with spectra but no job opened saves a job that zendrel-batch can run.
+void TestJobWindow::freshWindowSavesARunnableJob()
+{
+    Body body;
+    QVERIFY(body.openJob(example));
+    QTemporaryDir other;
+    // Only the spectra and boxes of a window, no result file.
+    body.panel->SaveFSelect->FileName->clear();
+    Body fresh;
+    fresh.panel->fillFromJob(body.panel->job());
+    const QString path = QDir(other.path()).filePath("fresh.json");
+    QVERIFY(fresh.saveJob(path));
+    const QJsonObject job = jobObject(path);
+    QCOMPARE(job.value("format").toInt(), 1);
+    QCOMPARE(job.value("run").toObject(), (QJsonObject{{"pointMethod", true}, {"lcf", true}, {"map", true}}));
+    QCOMPARE(job.value("spectra").toObject().value("target").toString(), QDir(dir.path()).filePath("target.dat"));
+    BatchJob read;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::load(path, read, failure), qPrintable(failure.text()));
+}
+
+void TestJobWindow::droppedJobOpens()
+{
+    Body body;
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    FourPs *const before = body.panel;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(example)});
+    const QPoint at = body.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&body, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&body, &drop);
+    QVERIFY(body.panel != before);
+    QCOMPARE(body.panel->ePoints[0]->TRatCB->isChecked(), true);
+    QCOMPARE(body.panel->ePoints[0]->FileSelect->FileName->text(), QDir(dir.path()).filePath("row1_8313eV.dat"));
+
+    // Anything else is not taken.
+    QMimeData text;
+    text.setUrls({QUrl::fromLocalFile(QDir(dir.path()).filePath("target.dat"))});
+    QDragEnterEvent other(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    other.setAccepted(false);
+    QApplication::sendEvent(&body, &other);
+    QVERIFY(!other.isAccepted());
+}
+
+void TestJobWindow::recentJobs()
+{
+    Body body;
+    QVERIFY(!body.recentMenu->menuAction()->isVisible());
+    QVERIFY(body.openJob(example));
+    const QString saved = QDir(dir.path()).filePath("recent.json");
+    QVERIFY(body.saveJob(saved));
+    QCOMPARE(Body::recentJobs(), (QStringList{saved, example}));
+    QVERIFY(body.recentMenu->menuAction()->isVisible());
+    // Opened again it moves to the top; the list stays short.
+    QVERIFY(body.openJob(example));
+    QCOMPARE(Body::recentJobs(), (QStringList{example, saved}));
+    for (int i = 0; i < Body::kRecentJobs + 2; ++i)
+        QVERIFY(body.saveJob(QDir(dir.path()).filePath(QString("many%1.json").arg(i))));
+    QCOMPARE(Body::recentJobs().size(), Body::kRecentJobs);
+
+    // The menu's entry opens its job in a new window's panel.
+    Body other;
+    QCOMPARE(other.recentMenu->actions().size(), Body::kRecentJobs);
+    FourPs *const before = other.panel;
+    other.recentMenu->actions().first()->trigger();
+    QVERIFY(other.panel != before);
+}
+
+QTEST_MAIN(TestJobWindow)
+#include "tst_jobwindow.moc"
