@@ -5,11 +5,16 @@
 #include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "documentation.h"
 #include "fourps.h"
+#include "workprogress.h"
 #include "zendrelversion.h"
 
 Body::Body(QWidget *parent) : QMainWindow(parent)
@@ -20,6 +25,45 @@ Body::Body(QWidget *parent) : QMainWindow(parent)
     panel = new FourPs(nullptr);
     bodyLayout->addWidget(panel);
     buildMenus();
+    buildStatusBar();
+}
+
+void Body::buildStatusBar()
+{
+    workLabel = new QLabel(statusbar);
+    workBar = new QProgressBar(statusbar);
+    workBar->setMaximumWidth(200);
+    cancelWorkButton = new QPushButton(tr("Cancel"), statusbar);
+    statusbar->addWidget(workLabel, 1);
+    statusbar->addPermanentWidget(workBar);
+    statusbar->addPermanentWidget(cancelWorkButton);
+    hideWork();
+    connect(panel, &FourPs::workStarted, this, &Body::showWork);
+    connect(panel, &FourPs::workEnded, this, &Body::hideWork);
+}
+
+void Body::showWork(WorkProgress *work)
+{
+    workLabel->clear();
+    workBar->setRange(0, 0); // busy until the first report
+    cancelWorkButton->disconnect();
+    connect(cancelWorkButton, &QPushButton::clicked, work, &WorkProgress::cancel);
+    connect(work, &WorkProgress::progressed, this, [this](int step, int steps, const QString &what) {
+        workLabel->setText(what);
+        workBar->setRange(0, steps);
+        workBar->setValue(step - 1);
+    });
+    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
+                       static_cast<QWidget *>(cancelWorkButton)})
+        w->show();
+}
+
+void Body::hideWork()
+{
+    cancelWorkButton->disconnect();
+    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
+                       static_cast<QWidget *>(cancelWorkButton)})
+        w->hide();
 }
 
 void Body::buildMenus()
