@@ -6,6 +6,7 @@
 
 #include "analysis.h"
 #include "batchjob.h"
+#include "workprogress.h"
 
 class QTextStream;
 
@@ -46,11 +47,14 @@ private:
     int fail(BatchJob::ExitCode code, const QString &text);
     // A warning about an input that was read as the rules say but looks wrong, on standard error.
     void warn(const QString &text);
-    void progress(const QString &text);
+    // A progress line: step of steps of the work in hand, reported through work, whose
+    // watcher prints it unless quiet.
+    void progress(int step, int steps, const QString &text);
 
     const BatchJob &job;
     QTextStream &out;
     QTextStream &err;
+    WorkProgress work;
 };
 
 #endif
