@@ -46,8 +46,8 @@ void Body::showWork(WorkProgress *work)
 {
     workLabel->clear();
     workBar->setRange(0, 0); // busy until the first report
-    cancelWorkButton->disconnect();
-    connect(cancelWorkButton, &QPushButton::clicked, work, &WorkProgress::cancel);
+    disconnect(cancelConnection);
+    cancelConnection = connect(cancelWorkButton, &QPushButton::clicked, work, &WorkProgress::cancel);
     connect(work, &WorkProgress::progressed, this, [this](int step, int steps, const QString &what) {
         workLabel->setText(what);
         workBar->setRange(0, steps);
@@ -60,7 +60,7 @@ void Body::showWork(WorkProgress *work)
 
 void Body::hideWork()
 {
-    cancelWorkButton->disconnect();
+    disconnect(cancelConnection);
     for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
                        static_cast<QWidget *>(cancelWorkButton)})
         w->hide();

@@ -49,6 +49,8 @@ private slots:
 private:
     void buildMenus();
     void buildStatusBar();
+
+    QMetaObject::Connection cancelConnection; // Cancel to the work shown
 };
 
 #endif
