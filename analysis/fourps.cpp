@@ -15,6 +15,7 @@
 #include "markline.h"
 #include "marklines.h"
 #include "textline.h"
+#include "workprogress.h"
 
 namespace {
 constexpr int kRowCount = AnalysisInputs::kRowCount;
@@ -128,6 +129,10 @@ void FourPs::recalcOnCommit(QLineEdit *edit)
 
 FourPs::~FourPs()
 {
+    // A read still running stops here; the window around the panel, being taken down,
+    // hears nothing of it.
+    blockSignals(true);
+    cancelLoad();
     // A focused edge field finishes its editing when Qt deletes the form, after this panel is
     // gone: it must not reach setEdge then.
     for (QLineEdit *edit : {EdgeE, PreEEndDE, PostEStartDE})
@@ -491,12 +496,6 @@ void FourPs::receiveNewImage()
         showMessage(row->readError);
     else if (!row->countWarning(index + 1).isEmpty())
         showMessage(row->countWarning(index + 1));
-}
-
-void FourPs::receiveNewPaths(const QStringList &paths)
-{
-    for (int i = 0; i < paths.size() && i < ePoints.size(); ++i)
-        ePoints[i]->FileSelect->newFile(paths[i]);
 }
 
 void FourPs::calcBoth()

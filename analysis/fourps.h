@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVector>
 
+#include <future>
+#include <memory>
+
 #include "analysis.h"
 #include "batchjob.h"
 #include "ccolors.h"
@@ -23,6 +26,8 @@ class AXafsFileSelect;
 class Histgram;
 class MouseC;
 class QStylePainter;
+class WorkProgress;
+struct ImageRead;
 
 // The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
 // the eight energy point rows, the calculation conditions, the histogram settings) into
@@ -38,6 +43,15 @@ public:
 
     // Appends one simplified line to the message area.
     void showMessage(const QString &text);
+
+    // True while the files of the multiple 2-D selector are being read on a worker thread.
+    bool loading() const { return loadWork != nullptr; }
+
+signals:
+    // Work on a worker thread has begun: work reports its progress and takes Cancel until
+    // workEnded, after which it is gone.
+    void workStarted(WorkProgress *work);
+    void workEnded();
 
 private slots:
     void setEdge();
@@ -137,7 +151,17 @@ private:
     // The files of a write at path that are there already.
     static QStringList existingFiles(const QString &path);
 
+    // The files of the multiple 2-D selector are read on a worker thread, the rows taking
+    // the data only once every file has been read (finishLoad): a cancelled or replaced
+    // read leaves the rows as they were.
+    void cancelLoad();
+    void finishLoad(int generation, bool done, std::shared_ptr<QVector<ImageRead>> reads);
+
     MapResult currentMap;
+    std::unique_ptr<WorkProgress> loadWork;
+    std::future<void> loadJob;
+    int loadGeneration = 0;
+    QString loadedPathsText; // the multiple selector's text for the rows' files
     // No recalculation while the panel is being built: a fresh window posts nothing.
     bool built = false;
 };

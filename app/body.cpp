@@ -9,13 +9,18 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QUrl>
 
 #include "documentation.h"
 #include "fourps.h"
+#include "workprogress.h"
 #include "zendrelversion.h"
 
 Body::Body(QWidget *parent) : QMainWindow(parent)
@@ -28,6 +33,45 @@ Body::Body(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     // A job file dropped anywhere but on a file field opens it.
     setAcceptDrops(true);
+    buildStatusBar();
+}
+
+void Body::buildStatusBar()
+{
+    workLabel = new QLabel(statusbar);
+    workBar = new QProgressBar(statusbar);
+    workBar->setMaximumWidth(200);
+    cancelWorkButton = new QPushButton(tr("Cancel"), statusbar);
+    statusbar->addWidget(workLabel, 1);
+    statusbar->addPermanentWidget(workBar);
+    statusbar->addPermanentWidget(cancelWorkButton);
+    hideWork();
+    connect(panel, &FourPs::workStarted, this, &Body::showWork);
+    connect(panel, &FourPs::workEnded, this, &Body::hideWork);
+}
+
+void Body::showWork(WorkProgress *work)
+{
+    workLabel->clear();
+    workBar->setRange(0, 0); // busy until the first report
+    disconnect(cancelConnection);
+    cancelConnection = connect(cancelWorkButton, &QPushButton::clicked, work, &WorkProgress::cancel);
+    connect(work, &WorkProgress::progressed, this, [this](int step, int steps, const QString &what) {
+        workLabel->setText(what);
+        workBar->setRange(0, steps);
+        workBar->setValue(step - 1);
+    });
+    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
+                       static_cast<QWidget *>(cancelWorkButton)})
+        w->show();
+}
+
+void Body::hideWork()
+{
+    disconnect(cancelConnection);
+    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
+                       static_cast<QWidget *>(cancelWorkButton)})
+        w->hide();
 }
 
 void Body::buildMenus()
@@ -189,8 +233,12 @@ void Body::replacePanel()
     auto *fresh = new FourPs(nullptr);
     fresh->Message->setVisible(messagesAction->isChecked());
     delete bodyLayout->replaceWidget(panel, fresh);
+    // The old panel cancels and waits for its work as it goes; the bar follows the new one.
+    hideWork();
     delete panel;
     panel = fresh;
+    connect(panel, &FourPs::workStarted, this, &Body::showWork);
+    connect(panel, &FourPs::workEnded, this, &Body::hideWork);
     if (graphsShown)
         panel->displays->show();
 }

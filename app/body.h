@@ -8,9 +8,14 @@
 
 class FourPs;
 class QAction;
+class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
+class WorkProgress;
 
-// The main window: the analysis panel with a menu bar around it.
+// The main window: the analysis panel with a menu bar around it, and a status bar that shows
+// the panel's work on a worker thread (what is being done, a progress bar, Cancel).
 //   File: Open job..., Save job as..., Recent jobs, Quit
 //   View: Show Graphs (the plot window), Messages (shows or hides the message area)
 //   Help: Documentation (the README in the user's viewer), About zendrel, About Qt
@@ -32,6 +37,10 @@ public:
     QAction *documentationAction = nullptr;
     QAction *aboutAction = nullptr;
     QAction *aboutQtAction = nullptr;
+
+    QLabel *workLabel = nullptr;
+    QProgressBar *workBar = nullptr;
+    QPushButton *cancelWorkButton = nullptr;
 
 public slots:
     // Open without blocking (window-modal), and delete themselves when closed.
@@ -56,6 +65,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
+private slots:
+    void showWork(WorkProgress *work);
+    void hideWork();
+
 private:
     void buildMenus();
     void fillRecentMenu();
@@ -67,6 +80,9 @@ private:
     // The job opened or saved last: what the panel does not hold (its run, samples, comment).
     BatchJob heldJob;
     bool jobHeld = false;
+    void buildStatusBar();
+
+    QMetaObject::Connection cancelConnection; // Cancel to the work shown
 };
 
 #endif

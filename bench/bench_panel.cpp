@@ -179,6 +179,9 @@ void BM_Panel_Large2048x8(benchmark::State &state)
             state.SkipWithError("no newFiles slot in the multiple 2-D selector");
             return;
         }
+        // The files are read on a worker thread; the rows take them on the window's thread.
+        while (panel->loading())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         loadSeconds = timer.nsecsElapsed() / 1e9;
         loadCpu = processSeconds() - cpu;
         timer.restart();

@@ -71,6 +71,13 @@ struct Range
 
 BatchRun::BatchRun(const BatchJob &job, QTextStream &out, QTextStream &err) : job(job), out(out), err(err)
 {
+    // The same reports the window's status bar shows, printed as lines on standard error.
+    QObject::connect(&work, &WorkProgress::progressed, [this](int, int, const QString &text) {
+        if (quiet)
+            return;
+        this->err << "zendrel-batch: " << samplePrefix() << text << '\n';
+        this->err.flush();
+    });
 }
 
 int BatchRun::exec()
@@ -165,7 +172,7 @@ bool BatchRun::fill(AnalysisInputs &in)
         QElapsedTimer timer;
         timer.start();
         if (large)
-            progress(QString("reading 2-D file %1 of %2, %3 (%4 MB)")
+            progress(image, images, QString("reading 2-D file %1 of %2, %3 (%4 MB)")
                          .arg(image)
                          .arg(images)
                          .arg(path)
@@ -178,7 +185,7 @@ bool BatchRun::fill(AnalysisInputs &in)
             row.energy = energy.toDouble();
         });
         if (large)
-            progress(QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
+            progress(image, images, QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
         if (!data->readError.isEmpty()) {
             fail(BatchJob::InputFileProblem,
                  job.jobPath + QString(": rows[%1].image (row %2): %3").arg(i).arg(i + 1).arg(data->readError));
@@ -249,11 +256,11 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
     QElapsedTimer timer;
     timer.start();
     if (large)
-        progress(QString("mapping %1 pixels").arg(pixels));
+        progress(0, 1, QString("mapping %1 pixels").arg(pixels));
     result = analysis.map();
     if (large)
-        progress(result.ok() ? QString("mapped in %1 s").arg(timer.elapsed() / 1000.0)
-                             : QString("the map was refused"));
+        progress(1, 1, result.ok() ? QString("mapped in %1 s").arg(timer.elapsed() / 1000.0)
+                                   : QString("the map was refused"));
 
     printStep("map", result.messages);
     if (result.nx > 0 && result.ny > 0)
@@ -281,10 +288,10 @@ bool BatchRun::write(const MapResult &result)
     QElapsedTimer timer;
     timer.start();
     if (large)
-        progress("writing " + job.writePath);
+        progress(0, 1, "writing " + job.writePath);
     const WriteResult w = Analysis::write(job.writePath, result, job.overwrite);
     if (large)
-        progress(QString("written in %1 s").arg(timer.elapsed() / 1000.0));
+        progress(1, 1, QString("written in %1 s").arg(timer.elapsed() / 1000.0));
 
     printStep("write", w.messages);
     if (!w.ok()) {
@@ -321,12 +328,9 @@ void BatchRun::warn(const QString &text)
     err.flush();
 }
 
-void BatchRun::progress(const QString &text)
+void BatchRun::progress(int step, int steps, const QString &text)
 {
-    if (quiet)
-        return;
-    err << "zendrel-batch: " << text << '\n';
-    err.flush();
+    work.report(step, steps, text);
 }
 
 QString BatchRun::samplePrefix() const

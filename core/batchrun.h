@@ -7,6 +7,7 @@
 #include "analysis.h"
 #include "batchjob.h"
 #include "batchsummary.h"
+#include "workprogress.h"
 
 class QTextStream;
 
@@ -54,12 +55,15 @@ private:
     int fail(BatchJob::ExitCode code, const QString &text);
     // A warning about an input that was read as the rules say but looks wrong, on standard error.
     void warn(const QString &text);
-    void progress(const QString &text);
+    // A progress line: step of steps of the work in hand, reported through work, whose
+    // watcher prints it unless quiet.
+    void progress(int step, int steps, const QString &text);
     QString samplePrefix() const;
 
     const BatchJob &job;
     QTextStream &out;
     QTextStream &err;
+    WorkProgress work;
 };
 
 #endif

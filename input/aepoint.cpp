@@ -47,6 +47,21 @@ void AEPoint::loadData(const QString &path)
     emit loadFinished();
 }
 
+void AEPoint::adoptData(ImageRead &read)
+{
+    // The selector shows the file without reading it again.
+    disconnect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    FileSelect->newFile(read.path);
+    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    static_cast<A2DData &>(*this) = std::move(read.data);
+    for (const QString &energy : qAsConst(read.energies)) {
+        Energy->setText(energy);
+        inNewEnergy();
+    }
+    loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+    emit loadFinished();
+}
+
 void AEPoint::inNewEnergy()
 {
     emit newEnergy(TextLine::number(Energy->text()));

@@ -6,6 +6,7 @@
 
 #include "a2ddata.h"
 #include "afileselect.h"
+#include "imageset.h"
 #include "ui_aepoint.h"
 
 // One energy point row: the energy at which the four spectra are sampled, how the row
@@ -23,6 +24,11 @@ public:
     bool loaded = false;          // the last loadData gave both axis counts and records
     bool useVic = false;          // mirrors of the panel's Victoreen check boxes
     bool useVicForTarget = false;
+
+    // Takes a file read elsewhere (ImageSet) as loadData would have read it: the selector
+    // shows its path, the row moves to its energies and loadFinished follows. read's data
+    // are moved out.
+    void adoptData(ImageRead &read);
 
 public slots:
     void loadData(const QString &path);

@@ -175,6 +175,10 @@
 <context>
     <name>Body</name>
     <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
         <source>MainWindow</source>
         <translation>4点法データ解析</translation>
     </message>
@@ -879,6 +883,13 @@
     <message>
         <source>Victoreen</source>
         <translation>Victoreen</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSet</name>
+    <message>
+        <source>Reading %1, %2 of %3</source>
+        <translation>%1 を読み込み中 (%2/%3)</translation>
     </message>
 </context>
 <context>

@@ -160,6 +160,7 @@ void drive(FourPs &panel, const Setup &s, const QDir &data)
     types[s.tRatioType]->click();
     setBox(s.exact ? panel.TypeTMKisExact : panel.TypeTMKisLS, true);
     emit panel.multi2DSelect->dialog->filesSelected(imageFiles(data));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
     for (int i = 0; i < panel.ePoints.size(); ++i) {
         const QString boxes = i < s.rows.size() ? s.rows[i] : QString("000");
         setBox(panel.ePoints[i]->UseCB, boxes[0] == '1');
@@ -267,6 +268,7 @@ void TestBatch::exampleJobAsInTheReadme()
     static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
     static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
     emit panel.multi2DSelect->dialog->filesSelected(imageFiles(examples));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
     panel.ePoints[0]->TRatCB->click();
     panel.ePoints[5]->TRatCB->click();
     panel.DispCondsB->click();
