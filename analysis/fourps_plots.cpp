@@ -14,6 +14,7 @@
 #include "axafsfileselect.h"
 #include "histgram.h"
 #include "pixel.h"
+#include "valence.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void drawTADensity(DispABase *dab, QPainter *p, const QVector<MapPoint> &mapPoin
     int maxCount = 0;
     for (const MapPoint &m : qAsConst(mapPoints)) {
         int x, y;
-        if (!Pixel::toInt(c.xToPixel(v1 * m.a + v2 * (1 - m.a)), x) || !Pixel::toInt(c.yToPixel(m.t), y))
+        if (!Pixel::toInt(c.xToPixel(valenceOf(m.a, v1, v2)), x) || !Pixel::toInt(c.yToPixel(m.t), y))
             continue;
         if (x < 0 || y < 0 || x >= w || y >= h)
             continue;
@@ -351,7 +352,7 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
     const int spanX = w + 4, spanY = h + 4;
     QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
     for (const MapPoint &m : qAsConst(mapPoints)) {
-        const double v = v1 * m.a + v2 * (1 - m.a);
+        const double v = valenceOf(m.a, v1, v2);
         marks.points.append(QPointF(v, m.t));
         int x, y;
         if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))

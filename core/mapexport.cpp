@@ -1,6 +1,7 @@
 #include "mapexport.h"
 
 #include "hdf5handle.h"
+#include "valence.h"
 
 #include <tiffio.h>
 
@@ -64,7 +65,7 @@ QString fileName(const QString &path)
 
 float valenceOf(const MapPoint &p, double v1, double v2)
 {
-    return float(v1 * p.a + v2 * (1 - p.a));
+    return float(valenceOf(p.a, v1, v2));
 }
 
 } // namespace
@@ -290,7 +291,7 @@ bool MapExport::writeHdf5(const QString &path, int nx, int ny, const QVector<Map
             y[size_t(iy)] = at(size_t(iy) * size_t(nx)).y;
         bool ok = writeAxis(file.get(), "x", x, xUnit) && writeAxis(file.get(), "y", y, yUnit);
         for (size_t k = 0; k < count; ++k)
-            values[k] = v1 * at(k).a + v2 * (1 - at(k).a);
+            values[k] = valenceOf(at(k).a, v1, v2);
         ok = ok && writePlane(file.get(), "valence", nx, ny, values, precision);
         for (size_t k = 0; k < count; ++k)
             values[k] = at(k).a;

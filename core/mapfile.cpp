@@ -15,6 +15,7 @@
 #include "resultset.h"
 #include "threadpolicy.h"
 #include "sixdigits.h"
+#include "valence.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ char *putLine(char *end, const MapPoint &p, double v1, double v2)
     std::memcpy(end, "    ", 4);
     end = putField(end + 4, p.a);
     *end++ = ' ';
-    end = putField(end, v1 * p.a + v2 * (1 - p.a));
+    end = putField(end, valenceOf(p.a, v1, v2));
     *end++ = ' ';
     end = putField(end, p.t);
     *end++ = '\n';

@@ -6,6 +6,7 @@
 #include "a2ddata.h"
 #include "parallelparts.h"
 #include "threadpolicy.h"
+#include "valence.h"
 
 double MapPictureData::value(MapQuantity q, qint64 k) const
 {
@@ -144,7 +145,7 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
             double q = nan;
             if (k < pointCount) {
                 const MapPoint &p = points[k];
-                const double v = v1 * p.a + v2 * (1 - p.a);
+                const double v = valenceOf(p.a, v1, v2);
                 masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness
                     || (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
                 switch (quantity) {

@@ -10,6 +10,7 @@
 
 #include "colormap.h"
 #include "mappoint.h"
+#include "valence.h"
 
 class A2DData;
 
@@ -34,13 +35,12 @@ struct MapPictureData
     QVector<double> absorbance;
 
     qint64 pixelCount() const { return nx > 0 && ny > 0 ? qint64(nx) * ny : 0; }
-    // The valence v1 * a + v2 * (1 - a), as the map file writes it.
+    // The valence of pixel k, as the map file writes it.
     double valence(qint64 k) const
     {
         if (k < 0 || k >= points.size())
             return std::numeric_limits<double>::quiet_NaN();
-        const double a = points.at(int(k)).a;
-        return v1 * a + v2 * (1 - a);
+        return valenceOf(points.at(int(k)).a, v1, v2);
     }
     double thickness(qint64 k) const
     {
