@@ -1,5 +1,7 @@
 #include "aepoint.h"
 
+#include <QLocale>
+
 #include "busycursor.h"
 #include "numberfield.h"
 #include "textline.h"
@@ -44,6 +46,18 @@ void AEPoint::loadData(const QString &path)
         inNewEnergy();
     });
     loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+    emit loadFinished();
+}
+
+void AEPoint::setStackRow(const StackRow &row, const QString &source)
+{
+    A2DData::clear();
+    if (row.data)
+        static_cast<A2DData &>(*this) = *row.data;
+    loaded = hasImage();
+    FileSelect->FileName->setText(source);
+    Energy->setText(QString::number(row.energy, 'g', QLocale::FloatingPointShortest));
+    inNewEnergy();
     emit loadFinished();
 }
 

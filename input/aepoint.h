@@ -6,6 +6,7 @@
 
 #include "a2ddata.h"
 #include "afileselect.h"
+#include "imagestack.h"
 #include "ui_aepoint.h"
 
 // One energy point row: the energy at which the four spectra are sampled, how the row
@@ -23,6 +24,11 @@ public:
     bool loaded = false;          // the last loadData gave both axis counts and records
     bool useVic = false;          // mirrors of the panel's Victoreen check boxes
     bool useVicForTarget = false;
+
+    // Sets the row from one frame of an image stack as loadData sets it from a 2-D file with
+    // an "ENERGY" comment: the image, and the frame's energy in the Energy field. source
+    // (the stack's file and frame) is shown in the file field.
+    void setStackRow(const StackRow &row, const QString &source);
 
 public slots:
     void loadData(const QString &path);

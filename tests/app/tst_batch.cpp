@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +17,7 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "fourps.h"
+#include "stackdialog.h"
 #include "syntheticdata.h"
 #include "tiffstack.h"
 
@@ -228,6 +233,7 @@ private slots:
     void japanese();
     void stackJobs_data();
     void stackJobs();
+    void windowFillsRowsFromStack();
 
 private:
     QTemporaryDir dir;
@@ -596,6 +602,36 @@ std::vector<double> dataset(hid_t file, const char *name, QVector<hsize_t> &shap
     return values;
 }
 
+// The README's example job with its images from a stack: absolute paths into data, the
+// map written as map.dat beside the job, and the given exports.
+QByteArray exampleWithStack(const QDir &data, const QJsonObject &stack, const QJsonObject &exports)
+{
+    QFile example(QDir(ZENDREL_EXAMPLES).filePath("example.json"));
+    if (!example.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QJsonObject job = QJsonDocument::fromJson(example.readAll()).object();
+    QJsonObject spectra = job["spectra"].toObject();
+    for (const QString &key : spectra.keys())
+        spectra[key] = data.filePath(spectra[key].toString());
+    job["spectra"] = spectra;
+    QJsonArray rows = job["rows"].toArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row.remove("image");
+        row.remove("energy"); // the stack gives it
+        rows[i] = row;
+    }
+    job["rows"] = rows;
+    job["stack"] = stack;
+    if (!exports.isEmpty())
+        job["export"] = exports;
+    QJsonObject run = job["run"].toObject();
+    run["write"] = "map.dat";
+    run["overwrite"] = false;
+    job["run"] = run;
+    return QJsonDocument(job).toJson();
+}
+
 } // namespace
 
 void TestBatch::stackJobs_data()
@@ -629,35 +665,16 @@ void TestBatch::stackJobs()
     QFETCH(bool, positions);
     QTemporaryDir work;
     const QDir w(work.path());
-    QFile example(QDir(ZENDREL_EXAMPLES).filePath("example.json"));
-    QVERIFY(example.open(QIODevice::ReadOnly));
-    QJsonObject job = QJsonDocument::fromJson(example.readAll()).object();
-    QJsonObject spectra = job["spectra"].toObject();
-    for (const QString &key : spectra.keys())
-        spectra[key] = data.filePath(spectra[key].toString());
-    job["spectra"] = spectra;
-    QJsonArray rows = job["rows"].toArray();
-    for (int i = 0; i < rows.size(); ++i) {
-        QJsonObject row = rows[i].toObject();
-        row.remove("image");
-        row.remove("energy"); // the stack gives it
-        rows[i] = row;
-    }
-    job["rows"] = rows;
-    job["stack"] = stack;
-    job["export"] = QJsonObject{{"hdf5", "map.h5"}, {"tiff", "map.tif"}};
-    QJsonObject run = job["run"].toObject();
-    run["write"] = "map.dat";
-    run["overwrite"] = false;
-    job["run"] = run;
-    const QByteArray text = QJsonDocument(job).toJson();
+    const QByteArray text = exampleWithStack(data, stack, QJsonObject{{"hdf5", "map.h5"}, {"tiff", "map.tif"}});
     QFile f(w.filePath("job.json"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
 
     // The text images' results, from the example as committed.
-    job = QJsonDocument::fromJson(text).object();
+    QJsonObject job = QJsonDocument::fromJson(text).object();
+    QJsonArray rows = job["rows"].toArray();
+    QJsonObject run = job["run"].toObject();
     job.remove("stack");
     job.remove("export");
     const QJsonArray textRows = QJsonDocument::fromJson(contents(QDir(ZENDREL_EXAMPLES).filePath("example.json")))
@@ -709,6 +726,90 @@ void TestBatch::stackJobs()
             QVERIFY2(std::isnan(values[k]) ? std::isnan(floats[k]) : double(floats[k]) == values[k], name);
     }
     H5Fclose(file);
+}
+
+// The window's way to the same stack: the dialog recognises the Data Exchange file, the
+// rows fill on a worker thread, and every step gives the batch program's texts and files.
+void TestBatch::windowFillsRowsFromStack()
+{
+    const QString h5 = data.filePath("stack.h5");
+    StackDialog dialog;
+    QString error;
+    QVERIFY2(dialog.setHdf5File(h5, &error), qPrintable(error));
+    QCOMPARE(dialog.dataBox->currentData().toString(), QString("/exchange/data"));
+    QCOMPARE(dialog.flatBox->currentData().toString(), QString("/exchange/data_white"));
+    QCOMPARE(dialog.tree->findItems("data_white", Qt::MatchExactly | Qt::MatchRecursive).value(0)->text(1),
+             QString("6 × 32 × 32"));
+    QCOMPARE(dialog.chosenFrames(), (QVector<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    // A choice that is no stack says why and cannot be taken.
+    dialog.dataBox->setCurrentIndex(0);
+    QVERIFY(!dialog.problem().isEmpty());
+    QVERIFY(!dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    dialog.dataBox->setCurrentIndex(dialog.dataBox->findData("/exchange/data"));
+    dialog.energyBox->setCurrentIndex(dialog.energyBox->findData("/exchange/energy"));
+    QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));
+    QCOMPARE(dialog.stack().energies, SyntheticData().energies);
+
+    QTemporaryDir work;
+    const QDir w(work.path());
+    // TIFF pairs take their energies from a list, here in keV.
+    StackDialog tiffs;
+    QStringList samples, flats;
+    for (int i = 1; i <= 6; ++i) {
+        samples.append(data.filePath(QString("row%1_sample.tif").arg(i)));
+        flats.append(data.filePath(QString("row%1_flat.tif").arg(i)));
+    }
+    tiffs.setTiffFiles(samples, flats, {});
+    QVERIFY(!tiffs.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    QFile list(w.filePath("energies.txt"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("# keV\n8.313\n8.381\n8.390\n8.4045\n8.460\n8.475\n");
+    list.close();
+    tiffs.unitBox->setCurrentIndex(2);
+    QVERIFY2(tiffs.setEnergyFile(list.fileName(), &error), qPrintable(error));
+    QCOMPARE(tiffs.stack().frames, 6);
+    QCOMPARE(tiffs.stack().energies.value(3), 8404.5);
+    QVERIFY(tiffs.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+
+    QFile f(w.filePath("job.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(exampleWithStack(data, QJsonObject{{"file", h5}}, QJsonObject()));
+    f.close();
+    const Output batch = runBatch({w.filePath("job.json")});
+
+    FourPs panel;
+    const QStringList spectra = spectrumFiles(data);
+    static_cast<AFileSelect *>(panel.RefFile1)->newFile(spectra[0]);
+    static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
+    static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
+    static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    QSignalSpy loaded(&panel, &FourPs::stackLoaded);
+    QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames()));
+    QVERIFY(!panel.stackButton->isEnabled());
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QVERIFY(panel.stackButton->isEnabled());
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(panel.ePoints[i]->Energy->text().toDouble(), SyntheticData().energies[i]);
+        QVERIFY(panel.ePoints[i]->loaded);
+    }
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    messageLines(panel);
+    compareWithPanel(panel, batch, true, true, true, w.filePath("map.dat"), w.filePath("panel_map.dat"));
+
+    // A stack that cannot be read leaves the rows as they were.
+    ImageStack broken = dialog.stack();
+    broken.data = "/exchange/missing";
+    loaded.clear();
+    QVERIFY(panel.loadStack(broken, {0}));
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(panel.Message->toPlainText().contains("/exchange/missing"));
+    QCOMPARE(panel.ePoints[0]->Energy->text(), QString("8313"));
 }
 
 QTEST_MAIN(TestBatch)
