@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextCursor>
+#include <QThread>
 
 #include "aepoint.h"
 #include "afileselect.h"
@@ -67,6 +68,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     }
 
     buildPointTable();
+    buildStackButton();
     setRowDefaults();
     setEdge();
 
@@ -133,6 +135,12 @@ FourPs::~FourPs()
     // hears nothing of it.
     blockSignals(true);
     cancelLoad();
+    // The reader works on copies only; its result has nowhere to go once the panel is gone.
+    if (stackReader) {
+        stackReader->disconnect(this);
+        stackReader->wait();
+        delete stackReader;
+    }
     // A focused edge field finishes its editing when Qt deletes the form, after this panel is
     // gone: it must not reach setEdge then.
     for (QLineEdit *edit : {EdgeE, PreEEndDE, PostEStartDE})

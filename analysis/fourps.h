@@ -11,6 +11,7 @@
 
 #include "analysis.h"
 #include "batchjob.h"
+#include "imagestack.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "lcfvs4pspoint.h"
@@ -25,9 +26,11 @@ class AXafsData;
 class AXafsFileSelect;
 class Histgram;
 class MouseC;
+class QPushButton;
 class QStylePainter;
 class WorkProgress;
 struct ImageRead;
+class QThread;
 
 // The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
 // the eight energy point rows, the calculation conditions, the histogram settings) into
@@ -52,6 +55,16 @@ signals:
     // workEnded, after which it is gone.
     void workStarted(WorkProgress *work);
     void workEnded();
+    // Reads the frames of an image stack on a worker thread into rows 1, 2, ... (image and
+    // energy, as a 2-D file with an "ENERGY" comment fills its row); stackLoaded follows.
+    // False, and nothing read, while another stack is being read.
+    bool loadStack(const ImageStack &stack, const QVector<int> &frames);
+    bool readingStack() const { return stackReader != nullptr; }
+
+signals:
+    // After loadStack: the rows were filled, or (false) left as they were, with the reason
+    // in the message area.
+    void stackLoaded(bool ok);
 
 private slots:
     void setEdge();
@@ -82,9 +95,12 @@ private slots:
     // At the end of a marker drag: the rows' absorbances of the new positions, before the
     // calculation that follows the drag reads them.
     void refillAfterMarkerDrag();
+    // "Image stack...": a file dialog, then the stack dialog, then loadStack.
+    void chooseImageStack();
 
 public:
     AFileSelect *multi2DSelect = nullptr;
+    QPushButton *stackButton = nullptr;
     QList<AXafsFileSelect *> xafsSelects;
     QList<AEPoint *> ePoints;
     // The current map as the result plots show it; empty when the last map was refused.
@@ -130,6 +146,7 @@ public:
 
 private:
     void buildPointTable();
+    void buildStackButton();
     void buildMarkers();
     // Repaints every plot panel of the display set, popped-out ones included.
     void repaintPlots();
@@ -162,6 +179,7 @@ private:
     std::future<void> loadJob;
     int loadGeneration = 0;
     QString loadedPathsText; // the multiple selector's text for the rows' files
+    QThread *stackReader = nullptr; // reading a stack's frames, owned until it ends
     // No recalculation while the panel is being built: a fresh window posts nothing.
     bool built = false;
 };

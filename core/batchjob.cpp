@@ -15,8 +15,10 @@
 #include "a2ddata.h"
 #include "axafsdata.h"
 #include "analysis.h"
+#include "hdf5stack.h"
 #include "inputfile.h"
 #include "mapresults.h"
+#include "tiffstack.h"
 #include "zendrelversion.h"
 
 namespace {
@@ -243,6 +245,133 @@ bool readConditions(Reader &r, const QJsonValue &v, BatchJob &job)
     return true;
 }
 
+// The image stack and the exported result files: the keys "stack" and "export".
+bool readTexts(Reader &r, const QString &where, const QJsonValue &v, QStringList &texts, bool paths)
+{
+    if (v.isUndefined())
+        return true;
+    if (!v.isArray() || v.toArray().isEmpty())
+        return r.expect(where, v, paths ? "a list of file paths" : "a list of texts");
+    const QJsonArray list = v.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        const QString place = QString("%1[%2]").arg(where).arg(i);
+        QString text;
+        if (paths && !r.path(place, list[i], text))
+            return false;
+        if (!paths) {
+            if (!list[i].isString() || list[i].toString().isEmpty())
+                return r.expect(place, list[i], "a dataset path");
+            text = list[i].toString();
+        }
+        texts.append(text);
+    }
+    return true;
+}
+
+bool readNumbers(Reader &r, const QString &where, const QJsonValue &v, QVector<double> &numbers, bool whole)
+{
+    if (v.isUndefined())
+        return true;
+    if (!v.isArray() || v.toArray().isEmpty())
+        return r.expect(where, v, "a list of numbers");
+    const QJsonArray list = v.toArray();
+    for (int i = 0; i < list.size(); ++i) {
+        BatchJob::Number n;
+        const QString place = QString("%1[%2]").arg(where).arg(i);
+        if (!r.number(place, list[i], n))
+            return false;
+        if (!n.given)
+            return r.expect(place, list[i], "a number");
+        if (whole && (n.value != std::floor(n.value) || n.value < 0 || n.value > 1e9))
+            return r.fail(place, "expected a frame number (0 for the first frame)");
+        numbers.append(n.value);
+    }
+    return true;
+}
+
+bool readDataset(Reader &r, const QString &where, const QJsonValue &v, QString &dataset)
+{
+    if (v.isUndefined())
+        return true;
+    if (!v.isString() || v.toString().isEmpty())
+        return r.expect(where, v, "a dataset path");
+    dataset = v.toString();
+    return true;
+}
+
+bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
+{
+    QJsonObject o;
+    if (top.contains("stack")) {
+        BatchJob::Stack &s = job.stack;
+        if (!r.object("stack", top.value("stack"), o)
+            || !r.keys("stack", o,
+                       {"file", "data", "frameDatasets", "flat", "dark", "energyDataset", "xDataset", "yDataset", "samples",
+                        "flats", "darks", "energies", "energyFile", "unit", "frames", "nearest"}))
+            return false;
+        s.given = true;
+        QVector<double> frames;
+        if (!r.path("stack.file", o.value("file"), s.file) || !readDataset(r, "stack.data", o.value("data"), s.data)
+            || !readTexts(r, "stack.frameDatasets", o.value("frameDatasets"), s.frameDatasets, false)
+            || !readDataset(r, "stack.flat", o.value("flat"), s.flat)
+            || !readDataset(r, "stack.dark", o.value("dark"), s.dark)
+            || !readDataset(r, "stack.energyDataset", o.value("energyDataset"), s.energyDataset)
+            || !readDataset(r, "stack.xDataset", o.value("xDataset"), s.xDataset)
+            || !readDataset(r, "stack.yDataset", o.value("yDataset"), s.yDataset)
+            || !readTexts(r, "stack.samples", o.value("samples"), s.samples, true)
+            || !readTexts(r, "stack.flats", o.value("flats"), s.flats, true)
+            || !readTexts(r, "stack.darks", o.value("darks"), s.darks, true)
+            || !readNumbers(r, "stack.energies", o.value("energies"), s.energies, false)
+            || !r.path("stack.energyFile", o.value("energyFile"), s.energyFile)
+            || !readNumbers(r, "stack.frames", o.value("frames"), frames, true)
+            || !readNumbers(r, "stack.nearest", o.value("nearest"), s.nearest, false))
+            return false;
+        for (double f : frames)
+            s.frames.append(int(f));
+        int unit = 0;
+        if (o.contains("unit")) {
+            if (!r.choice("stack.unit", o.value("unit"), {"eV", "keV"}, unit))
+                return false;
+            s.unit = unit == 0 ? EnergyUnit::ElectronVolt : EnergyUnit::KiloElectronVolt;
+        }
+        if (s.file.isEmpty() == s.samples.isEmpty())
+            return r.fail("stack", "name either a \"file\" (HDF5 or multi-page TIFF) or TIFF \"samples\" and \"flats\"");
+        if (!s.samples.isEmpty() && s.flats.size() != s.samples.size())
+            return r.fail("stack.flats", QString("expected %1 flat-field images, one per sample").arg(s.samples.size()));
+        if (!s.darks.isEmpty() && s.darks.size() != s.samples.size())
+            return r.fail("stack.darks", QString("expected %1 dark images, one per sample").arg(s.samples.size()));
+        if (s.samples.isEmpty() && (!s.flats.isEmpty() || !s.darks.isEmpty()))
+            return r.fail("stack", "\"flats\" and \"darks\" go with TIFF \"samples\"");
+        if (!s.data.isEmpty() && !s.frameDatasets.isEmpty())
+            return r.fail("stack", "name the stack by \"data\" or by \"frameDatasets\", not both");
+        if (!s.energies.isEmpty() && !s.energyFile.isEmpty())
+            return r.fail("stack", "give the energies by \"energies\" or by \"energyFile\", not both");
+        if (!s.frames.isEmpty() && !s.nearest.isEmpty())
+            return r.fail("stack", "choose the frames by \"frames\" or by \"nearest\", not both");
+        if (s.frames.size() > BatchJob::kRowCount || s.nearest.size() > BatchJob::kRowCount)
+            return r.fail(s.frames.isEmpty() ? "stack.nearest" : "stack.frames",
+                          QString("at most %1 frames, one per row").arg(BatchJob::kRowCount));
+        for (const BatchJob::Row &row : qAsConst(job.rows))
+            if (!row.image.isEmpty())
+                return r.fail("stack", "the rows take their images from the stack; give no \"image\" in \"rows\"");
+    }
+    if (top.contains("export")) {
+        if (!r.object("export", top.value("export"), o) || !r.keys("export", o, {"hdf5", "tiff", "precision"})
+            || !r.path("export.hdf5", o.value("hdf5"), job.exports.hdf5)
+            || !r.path("export.tiff", o.value("tiff"), job.exports.tiff))
+            return false;
+        int precision = 0;
+        if (o.contains("precision")) {
+            if (!r.choice("export.precision", o.value("precision"), {"float32", "float64"}, precision))
+                return false;
+            job.exports.float64 = precision == 1;
+        }
+        if (!job.exports.given())
+            return r.fail("export", "name an \"hdf5\" or a \"tiff\" file");
+    }
+    return true;
+}
+
 bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
 {
     if (v.isUndefined())
@@ -255,7 +384,7 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
         || !r.path("run.write", o.value("write"), job.writePath)
         || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite))
         return false;
-    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty())
+    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty() && !job.exports.given())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
     return true;
 }
@@ -468,8 +597,8 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         return false;
     r.laterFormat = format > kFormatVersion;
     if (!r.keys(QString(), top,
-                {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "samples",
-                 "run"}))
+                {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "stack",
+                 "export", "samples", "run"}))
         return false;
     job.baseDir = QDir::cleanPath(QDir(baseDir).absolutePath());
     job.comment = top.value("comment").toString();
@@ -517,6 +646,9 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
             || !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
     }
+    if (!readStackAndExport(r, top, job))
+        return false;
+    job.text = text;
     if (!readSamples(r, top.value("samples"), job) || !readRun(r, top.value("run"), job))
         return false;
     if (!r.unknown.isEmpty())
@@ -557,38 +689,118 @@ bool BatchJob::checkFiles(Failure &failure) const
             return fileProblem(failure, where, error);
     }
 
-    if (writePath.isEmpty())
-        return true;
-    auto cannotWrite = [&failure](const QString &what) {
+    if (stack.given) {
+        QStringList files = stack.samples + stack.flats + stack.darks;
+        if (!stack.file.isEmpty())
+            files.prepend(stack.file);
+        if (!stack.energyFile.isEmpty())
+            files.append(stack.energyFile);
+        for (const QString &file : qAsConst(files))
+            if (!readable(failure, "stack", file))
+                return false;
+        ImageStack image;
+        QVector<int> frames;
+        if (!openStack(image, frames, failure))
+            return false;
+    }
+
+    auto cannotWrite = [&failure](const QString &where, const QString &what) {
         failure.code = NotPossible;
-        failure.where = "run.write";
+        failure.where = where;
         failure.what = what;
         return false;
     };
-    const QFileInfo map(writePath);
-    const QFileInfo folder(map.absolutePath());
-    if (!folder.isDir())
-        return cannotWrite("no such folder: " + folder.filePath());
-    if (!folder.isWritable())
-        return cannotWrite("the folder cannot be written to: " + folder.filePath());
-    for (const QString &file : resultFiles()) {
+    const QStringList files = resultFiles();
+    for (const QString &file : files) {
+        const QString where = file == exports.hdf5 ? "export.hdf5" : file == exports.tiff ? "export.tiff" : "run.write";
+        const QFileInfo folder(QFileInfo(file).absolutePath());
+        if (!folder.isDir())
+            return cannotWrite(where, "no such folder: " + folder.filePath());
+        if (!folder.isWritable())
+            return cannotWrite(where, "the folder cannot be written to: " + folder.filePath());
+        if (files.count(file) > 1)
+            return cannotWrite(where, file + " is named twice; each result needs a file of its own");
         const QFileInfo info(file);
         if (info.isDir())
-            return cannotWrite("a folder is in the way: " + file);
+            return cannotWrite(where, "a folder is in the way: " + file);
         // A link counts as a file, dangling or not: the results are never written through it.
         if (info.isSymLink())
-            return cannotWrite(file + " is a symbolic link; result files are never written through a link");
+            return cannotWrite(where, file + " is a symbolic link; result files are never written through a link");
         if (info.exists() && !overwrite)
-            return cannotWrite(file + " is already there; set \"overwrite\": true in \"run\" to replace it");
+            return cannotWrite(where, file + " is already there; set \"overwrite\": true in \"run\" to replace it");
     }
     return true;
 }
 
 QStringList BatchJob::resultFiles() const
 {
-    if (writePath.isEmpty())
-        return {};
-    return MapResults::paths(writePath);
+    QStringList files;
+    if (!writePath.isEmpty())
+        files = MapResults::paths(writePath);
+    if (!exports.hdf5.isEmpty())
+        files.append(exports.hdf5);
+    if (!exports.tiff.isEmpty())
+        files.append(exports.tiff);
+    return files;
+}
+
+bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failure) const
+{
+    auto problem = [&failure](const QString &where, const QString &what) {
+        return fileProblem(failure, where, what);
+    };
+    const double toEv = stack.unit == EnergyUnit::KiloElectronVolt ? 1000 : 1;
+    QVector<double> energies;
+    QString error;
+    if (!stack.energyFile.isEmpty()) {
+        if (!ImageStacks::readEnergyList(stack.energyFile, stack.unit, energies, &error))
+            return problem("stack.energyFile", error);
+    } else {
+        for (double e : stack.energies)
+            energies.append(e * toEv);
+    }
+
+    bool ok = false;
+    if (!stack.samples.isEmpty()) {
+        ok = TiffStack::openPairs(stack.samples, stack.flats, stack.darks, energies, image, &error);
+    } else if (Hdf5Stack::isHdf5(stack.file)) {
+        if (stack.data.isEmpty() && stack.frameDatasets.isEmpty()) {
+            ok = Hdf5Stack::recognise(stack.file, stack.unit, image, &error);
+        } else {
+            Hdf5Stack::Choice choice;
+            choice.data = stack.data;
+            choice.frameDatasets = stack.frameDatasets;
+            choice.flat = stack.flat;
+            choice.dark = stack.dark;
+            choice.energyDataset = stack.energyDataset;
+            choice.energyValues = energies;
+            choice.unit = stack.unit;
+            choice.xDataset = stack.xDataset;
+            choice.yDataset = stack.yDataset;
+            ok = Hdf5Stack::open(stack.file, choice, image, &error);
+        }
+    } else {
+        ok = TiffStack::openPages(stack.file, energies, image, &error);
+    }
+    if (!ok)
+        return problem("stack", error);
+
+    if (!stack.frames.isEmpty()) {
+        frames = stack.frames;
+        for (int i = 0; i < frames.size(); ++i)
+            if (frames[i] >= image.frames)
+                return problem(QString("stack.frames[%1]").arg(i),
+                               QString("frame %1 is not in the stack, which has %2 frames (the first is 0)")
+                                   .arg(frames[i])
+                                   .arg(image.frames));
+    } else if (!stack.nearest.isEmpty()) {
+        frames = ImageStacks::nearestFrames(image.energies, stack.nearest);
+        if (frames.isEmpty())
+            return problem("stack.nearest", "the stack has no energies to choose from");
+    } else {
+        frames = ImageStacks::spreadFrames(image.frames);
+    }
+    return true;
 }
 
 QString BatchJob::samplePlace(int i) const

@@ -7,6 +7,7 @@
 #include <QVector>
 
 struct AnalysisInputs;
+#include "imagestack.h"
 
 // A job of zendrel-batch: everything a user sets in the analysis panel before pressing
 // its buttons, read from a small JSON file (docs/batch.md describes the format). Every
@@ -88,6 +89,44 @@ public:
         QString comment;
     };
 
+    // An image stack whose frames fill the rows, frame by frame from row 1, as a 2-D file
+    // fills its row: the image and the energy (docs/batch.md, "stack"). An HDF5 file with
+    // no datasets named is read in its recognised layout (Data Exchange, NeXus NXdata).
+    struct Stack
+    {
+        bool given = false;
+        QString file;              // an HDF5 file or a multi-page TIFF, absolute
+        QString data;              // HDF5: the 3-D stack, or
+        QStringList frameDatasets; // one 2-D dataset per energy
+        QString flat;
+        QString dark;
+        QString energyDataset;
+        QString xDataset; // the pixels' positions; empty: pixel numbers
+        QString yDataset;
+        QStringList samples; // TIFF pairs, absolute
+        QStringList flats;
+        QStringList darks;
+        QVector<double> energies; // in unit (eV when it is FromFile)
+        QString energyFile;       // absolute
+        EnergyUnit unit = EnergyUnit::FromFile;
+        QVector<int> frames;     // the frame of each row from row 1; or
+        QVector<double> nearest; // the energy (eV) each row wants, the nearest frame taken
+    };
+
+    // Result files in the imaging beamlines' formats, written with the map files as one set.
+    struct Export
+    {
+        QString hdf5; // absolute; empty for none
+        QString tiff;
+        bool float64 = false; // the HDF5 datasets' precision
+        bool given() const { return !hdf5.isEmpty() || !tiff.isEmpty(); }
+    };
+
+    // Opens the job's stack (its description only) and picks the frames of the rows; false
+    // with an InputFileProblem naming the file and the dataset. The text of the job file is
+    // not needed: load() has made the paths absolute.
+    bool openStack(ImageStack &image, QVector<int> &frames, Failure &failure) const;
+
     // Reads and checks the job file at path: the format (BadJob; a key given twice in one
     // object is refused, naming it), the files it names (InputFileProblem: each is a
     // regular file that can be read; spectra are read to see that they are spectra, 2-D
@@ -101,7 +140,8 @@ public:
     // The file checks of load().
     bool checkFiles(Failure &failure) const;
 
-    // The three result files of a write: the map file and its two histogram files.
+    // The result files of a write: the map file and its two histogram files, then the
+    // exported HDF5 and TIFF files.
     QStringList resultFiles() const;
 
     // The job of sample i: this job with the sample's files in place and no samples. A
@@ -159,6 +199,9 @@ public:
     bool overwrite = false;
 
     QVector<Sample> samples; // a series; empty: the job is one sample
+    Stack stack;
+    Export exports;
+    QByteArray text; // the job file as read, for the HDF5 result's "job" attribute
 };
 
 #endif

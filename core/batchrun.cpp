@@ -1,5 +1,6 @@
 #include "batchrun.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,12 @@
 
 #include "a2ddata.h"
 #include "axafsdata.h"
+#include "imagestack.h"
+#include "mapexport.h"
+#include "mapresults.h"
+#include "resultset.h"
 #include "valence.h"
+#include "zendrelversion.h"
 
 namespace {
 
@@ -105,9 +111,9 @@ int BatchRun::exec()
         return BatchJob::NotPossible;
     // Write maps first, as the window's Write does; the map runs once for both.
     MapResult result;
-    if ((job.runMap || !job.writePath.isEmpty()) && !map(analysis, result))
+    if ((job.runMap || !job.resultFiles().isEmpty()) && !map(analysis, result))
         return BatchJob::NotPossible;
-    if (!job.writePath.isEmpty() && !write(result))
+    if (!job.resultFiles().isEmpty() && !write(analysis, result))
         return BatchJob::NotPossible;
     out.flush();
     return BatchJob::Ok;
@@ -207,6 +213,9 @@ bool BatchRun::fill(AnalysisInputs &in)
         row.image = std::move(data);
     }
 
+    if (job.stack.given && !fillFromStack(in))
+        return false;
+
     // The energies last, since a 2-D file's ENERGY line moves its row.
     for (int i = 0; i < job.rows.size(); ++i) {
         if (!job.rows[i].energy.given)
@@ -216,6 +225,41 @@ bool BatchRun::fill(AnalysisInputs &in)
     }
     // The rows' fields as the window fills them once the spectra and energies are in.
     Analysis::sampleRows(in);
+    return true;
+}
+
+bool BatchRun::fillFromStack(AnalysisInputs &in)
+{
+    ImageStack stack;
+    QVector<int> frames;
+    BatchJob::Failure failure;
+    if (!job.openStack(stack, frames, failure)) {
+        fail(failure.code, job.jobPath + ": " + failure.text());
+        return false;
+    }
+    const QString name = stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file;
+    const bool large = qint64(stack.nx) * stack.ny >= kLargeMapPixels;
+    QElapsedTimer timer;
+    timer.start();
+    if (large)
+        progress(QString("reading %1 frames of %2 x %3 pixels from %4").arg(frames.size()).arg(stack.nx).arg(stack.ny)
+                     .arg(name));
+    QVector<StackRow> rows;
+    QString error;
+    if (!ImageStacks::readFrames(stack, frames, rows, &error)) {
+        fail(BatchJob::InputFileProblem, job.jobPath + ": stack: " + error);
+        return false;
+    }
+    if (large)
+        progress(QString("read in %1 s").arg(timer.elapsed() / 1000.0));
+    // Each frame fills its row as a 2-D file does: the image and, as its ENERGY line, the energy.
+    for (int i = 0; i < rows.size(); ++i) {
+        RowInput &row = in.rows[i];
+        row.hasEnergy = true;
+        row.energy = rows[i].energy;
+        row.image = rows[i].data;
+        row.imagePath = stack.source == ImageStack::Source::TiffPairs ? stack.sampleFiles.value(rows[i].frame) : name;
+    }
     return true;
 }
 
@@ -282,14 +326,16 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
     return true;
 }
 
-bool BatchRun::write(const MapResult &result)
+bool BatchRun::write(const Analysis &analysis, const MapResult &result)
 {
+    const QString target = job.writePath.isEmpty() ? job.resultFiles().value(0) : job.writePath;
     const bool large = qint64(result.nx) * result.ny >= kLargeMapPixels;
     QElapsedTimer timer;
     timer.start();
     if (large)
-        progress(0, 1, "writing " + job.writePath);
-    const WriteResult w = Analysis::write(job.writePath, result, job.overwrite);
+        progress(0, 1, "writing " + target);
+    const WriteResult w = job.exports.given() ? writeWithExports(analysis, result)
+                                              : Analysis::write(job.writePath, result, job.overwrite);
     if (large)
         progress(1, 1, QString("written in %1 s").arg(timer.elapsed() / 1000.0));
 
@@ -303,6 +349,56 @@ bool BatchRun::write(const MapResult &result)
     for (const QString &f : w.written)
         out << "result: " << f << '\n';
     return true;
+}
+
+WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult &result)
+{
+    WriteResult w;
+    auto refuse = [&w](const QString &why) {
+        w.refusal = why;
+        w.messages.append(why);
+        return w;
+    };
+    if (!result.ok() || result.nx <= 0 || result.ny <= 0)
+        return refuse(QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
+
+    // The pixel axes of the map's images give the units and the TIFF's scale.
+    ImageAxis xAxis, yAxis;
+    for (const RowInput &row : analysis.inputs().rows) {
+        if (row.use && row.image) {
+            xAxis = row.image->xAxis;
+            yAxis = row.image->yAxis;
+            break;
+        }
+    }
+    ResultSet set;
+    if (!job.writePath.isEmpty())
+        MapResults::addTo(set, job.writePath, result.header, result.nx, result.ny, result.points, result.valence1,
+                          result.valence2, result.histA, result.histT);
+    QString error;
+    if (!job.exports.hdf5.isEmpty()) {
+        const QByteArray bytes = MapExport::hdf5Bytes(
+            job.exports.hdf5, result.nx, result.ny, result.points, result.valence1, result.valence2, xAxis.unit,
+            yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
+            job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error);
+        if (bytes.isEmpty())
+            return refuse(error);
+        set.add(job.exports.hdf5, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+    }
+    if (!job.exports.tiff.isEmpty()) {
+        const QByteArray bytes =
+            MapExport::tiffBytes(result.nx, result.ny,
+                                 MapExport::planes(result.nx, result.ny, result.points, result.valence1,
+                                                   result.valence2),
+                                 std::abs(xAxis.step), xAxis.unit, &error);
+        if (bytes.isEmpty())
+            return refuse(error);
+        set.add(job.exports.tiff, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+    }
+    if (!set.write(job.overwrite, error, w.written))
+        return refuse(error);
+    w.messages.append(QCoreApplication::translate("FourPs", "Written: %1.").arg(w.written.join(", ")));
+    return w;
 }
 
 void BatchRun::printStep(const QString &title, const QStringList &messages)

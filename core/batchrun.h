@@ -49,7 +49,9 @@ private:
     bool pointMethod(const Analysis &analysis);
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);
-    bool write(const MapResult &result);
+    bool write(const Analysis &analysis, const MapResult &result);
+    WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
+    bool fillFromStack(AnalysisInputs &in);
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);

@@ -268,10 +268,18 @@ bool MapExport::writeHdf5(const QString &path, int nx, int ny, const QVector<Map
                           const QString &xUnit, const QString &yUnit, const QString &job, Precision precision,
                           QString *error)
 {
+    const QByteArray bytes = hdf5Bytes(path, nx, ny, points, v1, v2, xUnit, yUnit, job, QString(), precision, error);
+    return !bytes.isEmpty() && putFile(path, bytes, error);
+}
+
+QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint> &points, double v1,
+                                double v2, const QString &xUnit, const QString &yUnit, const QString &job,
+                                const QString &version, Precision precision, QString *error)
+{
     auto fail = [&](const QString &what) {
         if (error)
             *error = fileName(path) + ": " + what;
-        return false;
+        return QByteArray();
     };
     if (nx < 1 || ny < 1)
         return fail("no map to write");
@@ -303,7 +311,8 @@ bool MapExport::writeHdf5(const QString &path, int nx, int ny, const QVector<Map
             values[k] = std::isfinite(at(k).a) && std::isfinite(at(k).t) ? 1 : 0;
         ok = ok && writePlane(file.get(), "mask", nx, ny, values, precision);
         ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job)
-             && Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get());
+             && Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get())
+             && (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version));
         if (ok)
             bytes = Hdf5Handle::fileImage(file.get());
     } catch (const std::bad_alloc &) {
@@ -311,5 +320,5 @@ bool MapExport::writeHdf5(const QString &path, int nx, int ny, const QVector<Map
     }
     if (bytes.isEmpty())
         return fail("the HDF5 file cannot be made");
-    return putFile(path, bytes, error);
+    return bytes;
 }

@@ -56,6 +56,13 @@ bool writeHdf5(const QString &path, int nx, int ny, const QVector<MapPoint> &poi
                const QString &xUnit, const QString &yUnit, const QString &job, Precision precision,
                QString *error = nullptr);
 
+// The same file as bytes, for a set of result files written together (ResultSet); a
+// non-empty version also goes into the root attribute "zendrel_version". Empty (with a
+// message naming the file) when the file cannot be made.
+QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint> &points, double v1, double v2,
+                     const QString &xUnit, const QString &yUnit, const QString &job, const QString &version,
+                     Precision precision, QString *error = nullptr);
+
 // Writes bytes at path through a save file (a device is written in place); false with a
 // message naming the file when that fails. The writers of this file share it.
 bool putFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

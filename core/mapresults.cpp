@@ -16,12 +16,20 @@ bool MapResults::write(const QString &mapPath, const QStringList &header, int nx
                        const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
                        const Histgram &thickness, bool overwrite, QString &error, QStringList &written)
 {
+    ResultSet set;
+    addTo(set, mapPath, header, nx, ny, points, v1, v2, valence, thickness);
+    return set.write(overwrite, error, written);
+}
+
+void MapResults::addTo(ResultSet &set, const QString &mapPath, const QStringList &header, int nx, int ny,
+                       const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
+                       const Histgram &thickness)
+{
     const QStringList files = paths(mapPath);
     const QByteArray valenceBytes = valence.bytes();
     const QByteArray thicknessBytes = thickness.bytes();
-    ResultSet set;
-    set.add(files[0], [&](QIODevice &device) { return MapFile::writeTo(device, header, nx, ny, points, v1, v2); });
-    set.add(files[1], [&](QIODevice &device) { return device.write(valenceBytes) == valenceBytes.size(); });
-    set.add(files[2], [&](QIODevice &device) { return device.write(thicknessBytes) == thicknessBytes.size(); });
-    return set.write(overwrite, error, written);
+    // The set outlives this call: the producers keep their own (shared) copies.
+    set.add(files[0], [=](QIODevice &device) { return MapFile::writeTo(device, header, nx, ny, points, v1, v2); });
+    set.add(files[1], [=](QIODevice &device) { return device.write(valenceBytes) == valenceBytes.size(); });
+    set.add(files[2], [=](QIODevice &device) { return device.write(thicknessBytes) == thicknessBytes.size(); });
 }

@@ -8,6 +8,7 @@
 #include "mappoint.h"
 
 class Histgram;
+class ResultSet;
 
 // The result files of a valence map as one set: the map file at mapPath and its two
 // histogram files beside it, <base>_HGAlpha.<suffix> (the valence histogram) and
@@ -25,6 +26,12 @@ public:
     static bool write(const QString &mapPath, const QStringList &header, int nx, int ny,
                       const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
                       const Histgram &thickness, bool overwrite, QString &error, QStringList &written);
+
+    // Adds the three files to a set that holds more result files (the exported HDF5 and
+    // TIFF maps), so that all of them are written together or none is.
+    static void addTo(ResultSet &set, const QString &mapPath, const QStringList &header, int nx, int ny,
+                      const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
+                      const Histgram &thickness);
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "aepoint.h"
 
+#include <QLocale>
+
 #include "busycursor.h"
 #include "numberfield.h"
 #include "textline.h"
@@ -59,6 +61,18 @@ void AEPoint::adoptData(ImageRead &read)
         inNewEnergy();
     }
     loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+    emit loadFinished();
+}
+
+void AEPoint::setStackRow(const StackRow &row, const QString &source)
+{
+    A2DData::clear();
+    if (row.data)
+        static_cast<A2DData &>(*this) = *row.data;
+    loaded = hasImage();
+    FileSelect->FileName->setText(source);
+    Energy->setText(QString::number(row.energy, 'g', QLocale::FloatingPointShortest));
+    inNewEnergy();
     emit loadFinished();
 }
 

@@ -7,6 +7,7 @@
 #include "a2ddata.h"
 #include "afileselect.h"
 #include "imageset.h"
+#include "imagestack.h"
 #include "ui_aepoint.h"
 
 // One energy point row: the energy at which the four spectra are sampled, how the row
@@ -29,6 +30,10 @@ public:
     // shows its path, the row moves to its energies and loadFinished follows. read's data
     // are moved out.
     void adoptData(ImageRead &read);
+    // Sets the row from one frame of an image stack as loadData sets it from a 2-D file with
+    // an "ENERGY" comment: the image, and the frame's energy in the Energy field. source
+    // (the stack's file and frame) is shown in the file field.
+    void setStackRow(const StackRow &row, const QString &source);
 
 public slots:
     void loadData(const QString &path);

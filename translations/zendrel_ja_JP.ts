@@ -884,6 +884,34 @@
         <source>Victoreen</source>
         <translation>Victoreen</translation>
     </message>
+    <message>
+        <source>Written: %1.</source>
+        <translation>書き出しました: %1。</translation>
+    </message>
+    <message>
+        <source>Image stack...</source>
+        <translation>画像スタック...</translation>
+    </message>
+    <message>
+        <source>Fill the rows from an HDF5 or TIFF image stack</source>
+        <translation>HDF5 または TIFF の画像スタックから行を埋めます</translation>
+    </message>
+    <message>
+        <source>Image stack</source>
+        <translation>画像スタック</translation>
+    </message>
+    <message>
+        <source>Image stacks (*.h5 *.hdf5 *.hdf *.nxs *.tif *.tiff);;All files (*)</source>
+        <translation>画像スタック (*.h5 *.hdf5 *.hdf *.nxs *.tif *.tiff);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Reading %1 frames of %2 ...</source>
+        <translation>%2 の %1 フレームを読み込んでいます ...</translation>
+    </message>
+    <message>
+        <source>Rows 1 to %1 from %2: %3 eV.</source>
+        <translation>行 1 から %1 を %2 から読み込みました: %3 eV。</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -1140,6 +1168,133 @@
     <message>
         <source>Align edges: the spectra give no finite match.</source>
         <translation>エッジ合わせ: スペクトルの一致度が有限の値になりません。</translation>
+    </message>
+</context>
+<context>
+    <name>StackDialog</name>
+    <message>
+        <source>Image stack</source>
+        <translation>画像スタック</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>名前</translation>
+    </message>
+    <message>
+        <source>Shape</source>
+        <translation>形状</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>型</translation>
+    </message>
+    <message>
+        <source>As the file says</source>
+        <translation>ファイルの指定どおり</translation>
+    </message>
+    <message>
+        <source>eV</source>
+        <translation>eV</translation>
+    </message>
+    <message>
+        <source>keV</source>
+        <translation>keV</translation>
+    </message>
+    <message>
+        <source>Flat field</source>
+        <translation>フラットフィールド</translation>
+    </message>
+    <message>
+        <source>Dark image</source>
+        <translation>ダーク画像</translation>
+    </message>
+    <message>
+        <source>Energies</source>
+        <translation>エネルギー</translation>
+    </message>
+    <message>
+        <source>Energy unit</source>
+        <translation>エネルギーの単位</translation>
+    </message>
+    <message>
+        <source>Sample images...</source>
+        <translation>試料画像...</translation>
+    </message>
+    <message>
+        <source>Flat fields...</source>
+        <translation>フラットフィールド...</translation>
+    </message>
+    <message>
+        <source>Dark images...</source>
+        <translation>ダーク画像...</translation>
+    </message>
+    <message>
+        <source>Energy list...</source>
+        <translation>エネルギー一覧...</translation>
+    </message>
+    <message>
+        <source>Frames for the rows (at most %1):</source>
+        <translation>行に使うフレーム (最大 %1):</translation>
+    </message>
+    <message>
+        <source>Sample images</source>
+        <translation>試料画像</translation>
+    </message>
+    <message>
+        <source>Flat fields</source>
+        <translation>フラットフィールド</translation>
+    </message>
+    <message>
+        <source>Dark images</source>
+        <translation>ダーク画像</translation>
+    </message>
+    <message>
+        <source>Energy list</source>
+        <translation>エネルギー一覧</translation>
+    </message>
+    <message>
+        <source>(none)</source>
+        <translation>(なし)</translation>
+    </message>
+    <message>
+        <source>Choose a file.</source>
+        <translation>ファイルを選んでください。</translation>
+    </message>
+    <message>
+        <source>Choose the dataset of the image stack.</source>
+        <translation>画像スタックのデータセットを選んでください。</translation>
+    </message>
+    <message>
+        <source>Choose the sample images.</source>
+        <translation>試料画像を選んでください。</translation>
+    </message>
+    <message>
+        <source>Choose the list of energies.</source>
+        <translation>エネルギー一覧を選んでください。</translation>
+    </message>
+    <message>
+        <source>Not an image stack.</source>
+        <translation>画像スタックではありません。</translation>
+    </message>
+    <message>
+        <source>Frame %1: %2 eV</source>
+        <translation>フレーム %1: %2 eV</translation>
+    </message>
+    <message>
+        <source>%1 frames of %2 × %3 pixels.</source>
+        <translation>%2 × %3 ピクセルの %1 フレーム。</translation>
+    </message>
+    <message>
+        <source>The file&apos;s layout was recognised.</source>
+        <translation>ファイルの構成を認識しました。</translation>
+    </message>
+    <message>
+        <source>Tick from 1 to %1 frames.</source>
+        <translation>1 から %1 個のフレームを選んでください。</translation>
+    </message>
+    <message>
+        <source>TIFF images (*.tif *.tiff)</source>
+        <translation>TIFF 画像 (*.tif *.tiff)</translation>
     </message>
 </context>
 <context>

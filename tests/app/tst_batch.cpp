@@ -1,6 +1,10 @@
 #include <QtTest>
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,7 +18,11 @@
 #include "axafsfileselect.h"
 #include "body.h"
 #include "fourps.h"
+#include "stackdialog.h"
 #include "syntheticdata.h"
+#include "tiffstack.h"
+
+#include <hdf5.h>
 
 // zendrel-batch against the panel itself: the program runs as a separate process on a job
 // file; the test drives a panel of its own through its widgets, in an order of its own,
@@ -225,6 +233,9 @@ private slots:
     void overwriteOnlyWhenAsked();
     void commandLine();
     void japanese();
+    void stackJobs_data();
+    void stackJobs();
+    void windowFillsRowsFromStack();
 
 private:
     QTemporaryDir dir;
@@ -238,7 +249,10 @@ void TestBatch::initTestCase()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath("data"));
     data = QDir(dir.filePath("data"));
-    QVERIFY(!SyntheticData().write(data.path()).isEmpty());
+    const SyntheticData sample;
+    QVERIFY(!sample.write(data.path()).isEmpty());
+    QVERIFY(sample.writeHdf5Stack(data.filePath("stack.h5")));
+    QVERIFY(!sample.writeTiffPairs(data.path()).isEmpty());
 }
 
 void TestBatch::examplesAreTheGeneratorsOutput()
@@ -418,6 +432,35 @@ void TestBatch::badJobs_data()
     // huge.dat (written by the test) claims 100000 x 100000 pixels in a header and holds two records.
     QTest::newRow("V row beyond any map") << job(spectra, QString(rows).replace("data/row3_8390eV.dat", "huge.dat"))
                                           << 3 << "the map is not possible: The 2D data of 100000 x 100000";
+
+    // Image stacks and exported maps.
+    const QString stackRows = "{\"use\": true}, {\"use\": true}, {\"use\": true, \"vPoint\": true}";
+    const auto stack = [&](const QString &keys) {
+        return job(spectra, stackRows, "\"stack\": {" + keys + "},");
+    };
+    QTest::newRow("stack") << stack("\"file\": \"data/stack.h5\"") << 0 << QString();
+    QTest::newRow("stack and images") << job(spectra, rows, "\"stack\": {\"file\": \"data/stack.h5\"},") << 1
+                                      << "stack: the rows take their images from the stack";
+    QTest::newRow("stack and pairs") << stack("\"file\": \"data/stack.h5\", \"samples\": [\"data/row1_sample.tif\"]")
+                                     << 1 << "stack: name either a \"file\"";
+    QTest::newRow("pairs without flats") << stack("\"samples\": [\"data/row1_sample.tif\"], \"energies\": [8313]")
+                                         << 1 << "stack.flats: expected 1 flat-field images";
+    QTest::newRow("unknown unit") << stack("\"file\": \"data/stack.h5\", \"unit\": \"J\"") << 1
+                                  << "stack.unit: \"J\" is none of eV, keV";
+    QTest::newRow("frame outside the stack") << stack("\"file\": \"data/stack.h5\", \"frames\": [0, 1, 6]") << 2
+                                             << "stack.frames[2]: frame 6 is not in the stack, which has 6 frames";
+    QTest::newRow("no such dataset")
+        << stack("\"file\": \"data/stack.h5\", \"data\": \"/exchange/sample\", \"energyDataset\": \"/exchange/energy\"")
+        << 2 << "/exchange/sample";
+    QTest::newRow("text file as stack") << stack("\"file\": \"data/row1_8313eV.dat\", \"energies\": [8313]") << 2
+                                        << "row1_8313eV.dat";
+    QTest::newRow("pairs without energies")
+        << stack("\"samples\": [\"data/row1_sample.tif\"], \"flats\": [\"data/row1_flat.tif\"]") << 2
+        << "row1_sample.tif";
+    QTest::newRow("export into no folder")
+        << job(spectra, rows, "\"export\": {\"hdf5\": \"results/out.h5\"},") << 3 << "export.hdf5: no such folder";
+    QTest::newRow("export over the map") << job(spectra, rows, "\"export\": {\"tiff\": \"out.dat\"},") << 3
+                                         << "out.dat is named twice";
 }
 
 void TestBatch::badJobs()
@@ -543,6 +586,259 @@ void TestBatch::japanese()
     batch = runBatch({"-j", "-e", jobPath});
     QCOMPARE(batch.code, 0);
     QVERIFY(batch.results.value("point method").value(0).startsWith("4ps2: a = "));
+}
+
+namespace {
+
+// The lines of a map file after its comment lines; without their x and y columns when
+// the pixels are placed by number.
+QByteArray mapRecords(const QString &path, bool withPositions = true)
+{
+    QByteArray records;
+    for (const QByteArray &line : contents(path).split('\n'))
+        if (!line.startsWith('#'))
+            records += (withPositions ? line : line.simplified().split(' ').mid(2).join(' ')) + '\n';
+    return records;
+}
+
+QString stringAttribute(hid_t file, const char *name)
+{
+    const hid_t attribute = H5Aopen(file, name, H5P_DEFAULT);
+    const hid_t type = H5Aget_type(attribute);
+    char *text = nullptr;
+    QString value;
+    if (attribute >= 0 && H5Aread(attribute, type, &text) >= 0)
+        value = QString::fromUtf8(text);
+    H5free_memory(text);
+    H5Tclose(type);
+    H5Aclose(attribute);
+    return value;
+}
+
+// A dataset of the file as doubles, with its shape; empty when it cannot be read.
+std::vector<double> dataset(hid_t file, const char *name, QVector<hsize_t> &shape)
+{
+    const hid_t set = H5Dopen2(file, name, H5P_DEFAULT);
+    const hid_t space = H5Dget_space(set);
+    hsize_t dims[2] = {0, 0};
+    const int rank = H5Sget_simple_extent_dims(space, dims, nullptr);
+    shape = rank > 0 ? QVector<hsize_t>(dims, dims + rank) : QVector<hsize_t>();
+    std::vector<double> values(rank == 2 ? size_t(dims[0] * dims[1]) : 0);
+    if (values.empty() || H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+        values.clear();
+    H5Sclose(space);
+    H5Dclose(set);
+    return values;
+}
+
+// The README's example job with its images from a stack: absolute paths into data, the
+// map written as map.dat beside the job, and the given exports.
+QByteArray exampleWithStack(const QDir &data, const QJsonObject &stack, const QJsonObject &exports)
+{
+    QFile example(QDir(ZENDREL_EXAMPLES).filePath("example.json"));
+    if (!example.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QJsonObject job = QJsonDocument::fromJson(example.readAll()).object();
+    QJsonObject spectra = job["spectra"].toObject();
+    for (const QString &key : spectra.keys())
+        spectra[key] = data.filePath(spectra[key].toString());
+    job["spectra"] = spectra;
+    QJsonArray rows = job["rows"].toArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        row.remove("image");
+        row.remove("energy"); // the stack gives it
+        rows[i] = row;
+    }
+    job["rows"] = rows;
+    job["stack"] = stack;
+    if (!exports.isEmpty())
+        job["export"] = exports;
+    QJsonObject run = job["run"].toObject();
+    run["write"] = "map.dat";
+    run["overwrite"] = false;
+    job["run"] = run;
+    return QJsonDocument(job).toJson();
+}
+
+} // namespace
+
+void TestBatch::stackJobs_data()
+{
+    QTest::addColumn<QJsonObject>("stack");
+    QTest::addColumn<bool>("positions"); // false: pixel numbers
+    const QJsonArray energies = QJsonArray::fromVariantList({8.313, 8.381, 8.390, 8.4045, 8.460, 8.475});
+    QJsonArray samples, flats;
+    for (int i = 1; i <= 6; ++i) {
+        samples.append(data.filePath(QString("row%1_sample.tif").arg(i)));
+        flats.append(data.filePath(QString("row%1_flat.tif").arg(i)));
+    }
+    const QString h5 = data.filePath("stack.h5");
+    QTest::newRow("HDF5, Data Exchange recognised") << QJsonObject{{"file", h5}} << true;
+    QTest::newRow("HDF5, datasets chosen, frames by energy")
+        << QJsonObject{{"file", h5},
+                       {"data", "/exchange/data"},
+                       {"flat", "/exchange/data_white"},
+                       {"energyDataset", "/exchange/energy"},
+                       {"nearest", QJsonArray{8310, 8380, 8391, 8404, 8461, 8480}}}
+        << false;
+    QTest::newRow("TIFF pairs, energies in keV")
+        << QJsonObject{{"samples", samples}, {"flats", flats}, {"energies", energies}, {"unit", "keV"}} << true;
+}
+
+// The README's example with its images from a stack instead of text files: the same map,
+// record for record, the same histograms, and the map exported as HDF5 and float TIFF.
+void TestBatch::stackJobs()
+{
+    QFETCH(QJsonObject, stack);
+    QFETCH(bool, positions);
+    QTemporaryDir work;
+    const QDir w(work.path());
+    const QByteArray text = exampleWithStack(data, stack, QJsonObject{{"hdf5", "map.h5"}, {"tiff", "map.tif"}});
+    QFile f(w.filePath("job.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+
+    // The text images' results, from the example as committed.
+    QJsonObject job = QJsonDocument::fromJson(text).object();
+    QJsonArray rows = job["rows"].toArray();
+    QJsonObject run = job["run"].toObject();
+    job.remove("stack");
+    job.remove("export");
+    const QJsonArray textRows = QJsonDocument::fromJson(contents(QDir(ZENDREL_EXAMPLES).filePath("example.json")))
+                                    .object()["rows"]
+                                    .toArray();
+    for (int i = 0; i < textRows.size(); ++i) {
+        QJsonObject row = textRows[i].toObject();
+        row["image"] = data.filePath(row["image"].toString());
+        rows[i] = row;
+    }
+    job["rows"] = rows;
+    run["write"] = "text.dat";
+    job["run"] = run;
+    QFile t(w.filePath("text.json"));
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write(QJsonDocument(job).toJson());
+    t.close();
+    const Output fromText = runBatch({w.filePath("text.json")});
+    QVERIFY2(fromText.code == 0, qPrintable(fromText.err));
+
+    const Output batch = runBatch({w.filePath("job.json")});
+    QVERIFY2(batch.code == 0, qPrintable(batch.err));
+    for (const QString step : {"point method", "LCF", "map"})
+        QCOMPARE(batch.results.value(step), fromText.results.value(step));
+    QCOMPARE(batch.results.value("write"),
+             (QStringList{w.filePath("map.dat"), w.filePath("map_HGAlpha.dat"), w.filePath("map_HGThick.dat"),
+                          w.filePath("map.h5"), w.filePath("map.tif")}));
+    QCOMPARE(mapRecords(w.filePath("map.dat"), positions), mapRecords(w.filePath("text.dat"), positions));
+    QCOMPARE(contents(w.filePath("map_HGAlpha.dat")), contents(w.filePath("text_HGAlpha.dat")));
+    QCOMPARE(contents(w.filePath("map_HGThick.dat")), contents(w.filePath("text_HGThick.dat")));
+
+    // The HDF5 result says how it was made and holds the four planes of the map, which the
+    // float TIFF holds as the same floats.
+    const hid_t file = H5Fopen(QFile::encodeName(w.filePath("map.h5")).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    QVERIFY(file >= 0);
+    QCOMPARE(stringAttribute(file, "job"), QString::fromUtf8(text));
+    QVERIFY(!stringAttribute(file, "zendrel_version").isEmpty());
+    int page = 0;
+    for (const char *name : {"valence", "a", "t_over_ts", "mask"}) {
+        QVector<hsize_t> shape;
+        const std::vector<double> values = dataset(file, name, shape);
+        QCOMPARE(shape, (QVector<hsize_t>{32, 32}));
+        std::vector<double> doubles;
+        std::vector<float> floats;
+        int nx = 0, ny = 0;
+        QVERIFY(TiffStack::readPage(w.filePath("map.tif"), page++, &doubles, &floats, nx, ny));
+        QCOMPARE(floats.size(), values.size());
+        for (size_t k = 0; k < values.size(); ++k)
+            QVERIFY2(std::isnan(values[k]) ? std::isnan(floats[k]) : double(floats[k]) == values[k], name);
+    }
+    H5Fclose(file);
+}
+
+// The window's way to the same stack: the dialog recognises the Data Exchange file, the
+// rows fill on a worker thread, and every step gives the batch program's texts and files.
+void TestBatch::windowFillsRowsFromStack()
+{
+    const QString h5 = data.filePath("stack.h5");
+    StackDialog dialog;
+    QString error;
+    QVERIFY2(dialog.setHdf5File(h5, &error), qPrintable(error));
+    QCOMPARE(dialog.dataBox->currentData().toString(), QString("/exchange/data"));
+    QCOMPARE(dialog.flatBox->currentData().toString(), QString("/exchange/data_white"));
+    QCOMPARE(dialog.tree->findItems("data_white", Qt::MatchExactly | Qt::MatchRecursive).value(0)->text(1),
+             QString("6 × 32 × 32"));
+    QCOMPARE(dialog.chosenFrames(), (QVector<int>{0, 1, 2, 3, 4, 5}));
+    QVERIFY(dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    // A choice that is no stack says why and cannot be taken.
+    dialog.dataBox->setCurrentIndex(0);
+    QVERIFY(!dialog.problem().isEmpty());
+    QVERIFY(!dialog.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    dialog.dataBox->setCurrentIndex(dialog.dataBox->findData("/exchange/data"));
+    dialog.energyBox->setCurrentIndex(dialog.energyBox->findData("/exchange/energy"));
+    QVERIFY2(dialog.problem().isEmpty(), qPrintable(dialog.problem()));
+    QCOMPARE(dialog.stack().energies, SyntheticData().energies);
+
+    QTemporaryDir work;
+    const QDir w(work.path());
+    // TIFF pairs take their energies from a list, here in keV.
+    StackDialog tiffs;
+    QStringList samples, flats;
+    for (int i = 1; i <= 6; ++i) {
+        samples.append(data.filePath(QString("row%1_sample.tif").arg(i)));
+        flats.append(data.filePath(QString("row%1_flat.tif").arg(i)));
+    }
+    tiffs.setTiffFiles(samples, flats, {});
+    QVERIFY(!tiffs.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+    QFile list(w.filePath("energies.txt"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("# keV\n8.313\n8.381\n8.390\n8.4045\n8.460\n8.475\n");
+    list.close();
+    tiffs.unitBox->setCurrentIndex(2);
+    QVERIFY2(tiffs.setEnergyFile(list.fileName(), &error), qPrintable(error));
+    QCOMPARE(tiffs.stack().frames, 6);
+    QCOMPARE(tiffs.stack().energies.value(3), 8404.5);
+    QVERIFY(tiffs.buttons->button(QDialogButtonBox::Ok)->isEnabled());
+
+    QFile f(w.filePath("job.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(exampleWithStack(data, QJsonObject{{"file", h5}}, QJsonObject()));
+    f.close();
+    const Output batch = runBatch({w.filePath("job.json")});
+
+    FourPs panel;
+    const QStringList spectra = spectrumFiles(data);
+    static_cast<AFileSelect *>(panel.RefFile1)->newFile(spectra[0]);
+    static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
+    static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
+    static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    QSignalSpy loaded(&panel, &FourPs::stackLoaded);
+    QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames()));
+    QVERIFY(!panel.stackButton->isEnabled());
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QVERIFY(panel.stackButton->isEnabled());
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(panel.ePoints[i]->Energy->text().toDouble(), SyntheticData().energies[i]);
+        QVERIFY(panel.ePoints[i]->loaded);
+    }
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    messageLines(panel);
+    compareWithPanel(panel, batch, true, true, true, w.filePath("map.dat"), w.filePath("panel_map.dat"));
+
+    // A stack that cannot be read leaves the rows as they were.
+    ImageStack broken = dialog.stack();
+    broken.data = "/exchange/missing";
+    loaded.clear();
+    QVERIFY(panel.loadStack(broken, {0}));
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(panel.Message->toPlainText().contains("/exchange/missing"));
+    QCOMPARE(panel.ePoints[0]->Energy->text(), QString("8313"));
 }
 
 QTEST_MAIN(TestBatch)

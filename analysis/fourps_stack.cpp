@@ -1,0 +1,89 @@
+// Image stacks: up to eight frames of an HDF5 or TIFF stack fill the rows.
+#include "fourps.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QThread>
+
+#include <memory>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "hdf5stack.h"
+#include "stackdialog.h"
+
+void FourPs::buildStackButton()
+{
+    stackButton = new QPushButton(tr("Image stack..."), FourPsFiles);
+    stackButton->setToolTip(tr("Fill the rows from an HDF5 or TIFF image stack"));
+    CLayout->addWidget(stackButton, ePoints.size() + 1, 5, 1, 4);
+    connect(stackButton, &QPushButton::clicked, this, &FourPs::chooseImageStack);
+}
+
+void FourPs::chooseImageStack()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Image stack"), multi2DSelect->FileName->text().isEmpty() ? QString() : QFileInfo(multi2DSelect->FileName->text()).path(),
+        tr("Image stacks (*.h5 *.hdf5 *.hdf *.nxs *.tif *.tiff);;All files (*)"));
+    if (paths.isEmpty())
+        return;
+    StackDialog dialog(this);
+    if (paths.size() == 1 && Hdf5Stack::isHdf5(paths.first())) {
+        QString error;
+        if (!dialog.setHdf5File(paths.first(), &error)) {
+            showMessage(error);
+            return;
+        }
+    } else {
+        // TIFF: the files chosen are the sample images; the dialog asks for the rest.
+        dialog.setTiffFiles(paths, {}, {});
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        loadStack(dialog.stack(), dialog.chosenFrames());
+}
+
+bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
+{
+    if (stackReader)
+        return false;
+    struct Outcome
+    {
+        QVector<StackRow> rows;
+        QString error;
+        bool ok = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QString name = stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file;
+    showMessage(tr("Reading %1 frames of %2 ...").arg(frames.size()).arg(name));
+    stackButton->setEnabled(false);
+    // A stack of full-field images is hundreds of MB: read away from the window.
+    stackReader = QThread::create([stack, frames, outcome] {
+        outcome->ok = ImageStacks::readFrames(stack, frames, outcome->rows, &outcome->error);
+    });
+    connect(stackReader, &QThread::finished, this, [this, stack, outcome] {
+        stackReader->deleteLater();
+        stackReader = nullptr;
+        stackButton->setEnabled(true);
+        if (!outcome->ok) {
+            showMessage(outcome->error);
+            emit stackLoaded(false);
+            return;
+        }
+        QStringList energies;
+        for (int i = 0; i < outcome->rows.size() && i < ePoints.size(); ++i) {
+            const StackRow &row = outcome->rows[i];
+            const QString source = stack.source == ImageStack::Source::TiffPairs
+                                       ? stack.sampleFiles.value(row.frame)
+                                       : QString("%1 [%2]").arg(stack.file).arg(row.frame);
+            ePoints[i]->setStackRow(row, source);
+            energies.append(ePoints[i]->Energy->text());
+        }
+        showMessage(tr("Rows 1 to %1 from %2: %3 eV.")
+                        .arg(outcome->rows.size())
+                        .arg(stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file, energies.join(", ")));
+        emit stackLoaded(true);
+    });
+    stackReader->start();
+    return true;
+}

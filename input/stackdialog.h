@@ -1,0 +1,88 @@
+#ifndef STACKDIALOG_H
+#define STACKDIALOG_H
+
+#include <QDialog>
+#include <QStringList>
+#include <QVector>
+
+#include "hdf5stack.h"
+#include "imagestack.h"
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+
+// Chooses an image stack and the frames that go to the rows. For an HDF5 file it shows the
+// groups and datasets (name, shape, type) and lets the user pick the stack, the flat field,
+// the dark image and the energies; a Data Exchange or NeXus file is recognised and comes
+// preselected. For TIFF it takes the sample images (one multi-page file, or one image per
+// energy), the flat fields and dark images that go with them and a list of energies. The
+// stack's description is opened at every change (no frames are read here); the frames are
+// listed with their energies and up to eight of them are ticked, spread over the stack.
+//
+//     StackDialog dialog(this);
+//     if (!dialog.setHdf5File(path, &error)) ...
+//     if (dialog.exec() == QDialog::Accepted)
+//         read(dialog.stack(), dialog.chosenFrames());
+class StackDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit StackDialog(QWidget *parent = nullptr);
+
+    // Lists the file and opens its recognised layout, when it has one. False (with a
+    // message naming the file) when it cannot be read as HDF5.
+    bool setHdf5File(const QString &path, QString *error = nullptr);
+    // TIFF: one multi-page sample file, or one sample and one flat field (and all or no dark
+    // images) per energy; the energies come from an energy list (setEnergyFile).
+    void setTiffFiles(const QStringList &samples, const QStringList &flats, const QStringList &darks);
+    // A text file of energies, one per line, in the unit chosen.
+    bool setEnergyFile(const QString &path, QString *error = nullptr);
+
+    // The opened stack (frames = 0 while the choice is not a stack) and the ticked frames.
+    const ImageStack &stack() const { return opened; }
+    QVector<int> chosenFrames() const;
+    // Why the current choice is not a stack; empty when it is one.
+    const QString &problem() const { return why; }
+
+    QTreeWidget *tree = nullptr;
+    QComboBox *dataBox = nullptr;
+    QComboBox *flatBox = nullptr;
+    QComboBox *darkBox = nullptr;
+    QComboBox *energyBox = nullptr;
+    QComboBox *unitBox = nullptr;
+    QPushButton *samplesButton = nullptr;
+    QPushButton *flatsButton = nullptr;
+    QPushButton *darksButton = nullptr;
+    QPushButton *energyFileButton = nullptr;
+    QListWidget *frameList = nullptr;
+    QLabel *status = nullptr;
+    QDialogButtonBox *buttons = nullptr;
+
+private:
+    // Opens the stack the widgets describe and lists its frames.
+    void reopen();
+    void listFrames();
+    void updateOk();
+    EnergyUnit unit() const;
+    QStringList currentChoice() const;
+    QStringList chooseTiffs(const QString &title);
+
+    bool hdf5 = true;
+    bool recognised = false; // the file's own layout, while the boxes show it
+    QStringList recognisedChoice; // the boxes' datasets that show the recognised layout
+    bool filling = false;    // the widgets are being filled: no reopen
+    QString file;
+    QStringList samples;
+    QStringList flats;
+    QStringList darks;
+    QString energyFile;
+    ImageStack opened;
+    QString why;
+};
+
+#endif
