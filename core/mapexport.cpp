@@ -63,9 +63,9 @@ QString fileName(const QString &path)
     return QFileInfo(path).fileName();
 }
 
-float valenceOf(const MapPoint &p, double v1, double v2)
+float valenceFloat(const MapPoint &p, double v1, double v2)
 {
-    return float(valenceOf(p.a, v1, v2));
+    return float(::valenceOf(p.a, v1, v2));
 }
 
 } // namespace
@@ -106,7 +106,7 @@ QVector<MapExport::FloatPlane> MapExport::planes(int nx, int ny, const QVector<M
     const MapPoint none;
     for (size_t k = 0; k < count; ++k) {
         const MapPoint &p = k < size_t(points.size()) ? points[int(k)] : none;
-        out[0].values[k] = valenceOf(p, v1, v2);
+        out[0].values[k] = valenceFloat(p, v1, v2);
         out[1].values[k] = float(p.a);
         out[2].values[k] = float(p.t);
         out[3].values[k] = std::isfinite(p.a) && std::isfinite(p.t) ? 1.0f : 0.0f;
