@@ -242,7 +242,7 @@ bool BatchRun::fillFromStack(AnalysisInputs &in)
     QElapsedTimer timer;
     timer.start();
     if (large)
-        progress(QString("reading %1 frames of %2 x %3 pixels from %4").arg(frames.size()).arg(stack.nx).arg(stack.ny)
+        progress(0, 1, QString("reading %1 frames of %2 x %3 pixels from %4").arg(frames.size()).arg(stack.nx).arg(stack.ny)
                      .arg(name));
     QVector<StackRow> rows;
     QString error;
@@ -251,7 +251,7 @@ bool BatchRun::fillFromStack(AnalysisInputs &in)
         return false;
     }
     if (large)
-        progress(QString("read in %1 s").arg(timer.elapsed() / 1000.0));
+        progress(1, 1, QString("read in %1 s").arg(timer.elapsed() / 1000.0));
     // Each frame fills its row as a 2-D file does: the image and, as its ENERGY line, the energy.
     for (int i = 0; i < rows.size(); ++i) {
         RowInput &row = in.rows[i];
