@@ -66,6 +66,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     }
 
     buildPointTable();
+    buildShiftFields();
     setRowDefaults();
     setEdge();
 
@@ -376,6 +377,7 @@ AnalysisInputs FourPs::inputs() const
     in.valenceHistogram = {TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text()};
     in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()),
                              HgTBoxes->text()};
+    readShiftFields(in);
     return in;
 }
 

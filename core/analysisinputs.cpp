@@ -22,6 +22,14 @@ AnalysisInputs::AnalysisInputs()
     rows[2].vPoint = true;
 }
 
+bool AnalysisInputs::shifted() const
+{
+    for (double s : shifts)
+        if (s != 0)
+            return true;
+    return imageShift != 0;
+}
+
 std::shared_ptr<const AXafsData> AnalysisInputs::fitted(const AXafsData &spectrum) const
 {
     auto copy = std::make_shared<AXafsData>(spectrum);

@@ -82,6 +82,28 @@ struct AnalysisInputs
     TRatioType tRatioType = TRatioType::Victoreen;
     bool backgroundExact = false;
 
+    // Energy shifts, eV (see EnergyShift): one per spectrum, in SpectrumId order, and one
+    // for the rows' 2-D images. Zero: every number as without shifts.
+    std::array<double, SpectrumCount> shifts{};
+    double imageShift = 0;
+
+    // Counting noise: the spectra's and images' intensities are counts (gain * intensity is,
+    // gain being the counts per unit); the point method and the map then give sigmas.
+    bool counting = false;
+    double gain = 1;
+
+    // The linear combination fit also fits the target's energy shift (LcfShiftFit).
+    bool lcfFitShift = false;
+
+    // "Align edges": the edge region, as offsets from the edge (eV), and the criterion
+    // (false: the normalized spectra, true: their first derivatives).
+    double alignFrom = -30;
+    double alignTo = 70;
+    bool alignDerivatives = false;
+
+    // True when any shift is not zero.
+    bool shifted() const;
+
     HistogramSettings valenceHistogram{1.5, 3.5, "41"};
     HistogramSettings thicknessHistogram{-0.2, 1.2, "41"};
 

@@ -227,6 +227,55 @@ bool readConditions(Reader &r, const QJsonValue &v, BatchJob &job)
     return true;
 }
 
+// The energy scale and the uncertainties: "shifts", "alignEdges", "counting" and
+// "lcfFitShift" (docs/batch.md).
+bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
+{
+    const QStringList spectra = {"reference1", "reference2", "target", "blank"};
+    QJsonObject o;
+    if (top.contains("shifts")) {
+        if (!r.object("shifts", top.value("shifts"), o) || !r.keys("shifts", o, spectra + QStringList{"images"}))
+            return false;
+        for (int k = 0; k < spectra.size(); ++k)
+            if (!r.number("shifts." + spectra[k], o.value(spectra[k]), job.shifts[k]))
+                return false;
+        if (!r.number("shifts.images", o.value("images"), job.imageShift))
+            return false;
+    }
+    if (top.contains("alignEdges")) {
+        if (!r.object("alignEdges", top.value("alignEdges"), o)
+            || !r.keys("alignEdges", o, {"spectrum", "reference", "criterion", "from", "to"}))
+            return false;
+        job.alignGiven = true;
+        int index = 0;
+        if (o.contains("spectrum") && !r.choice("alignEdges.spectrum", o.value("spectrum"), spectra, job.alignSpectrum))
+            return false;
+        if (o.contains("reference")
+            && !r.choice("alignEdges.reference", o.value("reference"), spectra, job.alignReference))
+            return false;
+        if (job.alignSpectrum == job.alignReference)
+            return r.fail("alignEdges.reference", "the reference must be another spectrum than the one aligned");
+        if (o.contains("criterion")) {
+            if (!r.choice("alignEdges.criterion", o.value("criterion"), {"normalizedSpectra", "firstDerivatives"},
+                          index))
+                return false;
+            job.alignDerivatives = {true, index == 1};
+        }
+        if (!r.number("alignEdges.from", o.value("from"), job.alignFrom)
+            || !r.number("alignEdges.to", o.value("to"), job.alignTo))
+            return false;
+    }
+    if (top.contains("counting")) {
+        if (!r.object("counting", top.value("counting"), o) || !r.keys("counting", o, {"counts", "gain"})
+            || !r.flag("counting.counts", o.value("counts"), job.counting)
+            || !r.number("counting.gain", o.value("gain"), job.gain))
+            return false;
+        if (job.gain.given && !(job.gain.value > 0))
+            return r.fail("counting.gain", "expected a number above 0 (counts per unit of intensity)");
+    }
+    return r.flag("lcfFitShift", top.value("lcfFitShift"), job.lcfFitShift);
+}
+
 bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
 {
     if (v.isUndefined())
@@ -363,7 +412,11 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         return r.fail(lineAndColumn(text, repeatedAt),
                       QString("the key \"%1\" is given twice in the same object; give it once").arg(repeated));
     const QJsonObject top = doc.object();
-    if (!r.keys(QString(), top, {"spectra", "valences", "edge", "rows", "conditions", "histograms", "run"}))
+    if (!r.keys(QString(), top,
+                {"spectra", "valences", "edge", "rows", "conditions", "histograms", "shifts", "alignEdges", "counting",
+                 "lcfFitShift", "run"}))
+        return false;
+    if (!readShiftsAndNoise(r, top, job))
         return false;
 
     QJsonObject o;

@@ -37,6 +37,8 @@ public:
     bool fill(AnalysisInputs &in);
 
 private:
+    // "Align edges" on the filled inputs: the shift found replaces the spectrum's.
+    bool align(AnalysisInputs &in);
     bool pointMethod(const Analysis &analysis);
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);
