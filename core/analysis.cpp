@@ -31,6 +31,9 @@ void refuse(StepOutcome &outcome, const QString &message)
 
 Analysis::Analysis(AnalysisInputs inputs) : in(std::move(inputs))
 {
+    // The Victoreen lines of a shifted spectrum are fitted where its own scale puts the limits.
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        in.spectra[k].data = in.onTrueScale(k);
 }
 
 void Analysis::sampleRow(AnalysisInputs &in, int row, int spectrum)
@@ -44,8 +47,8 @@ void Analysis::sampleRow(AnalysisInputs &in, int row, int spectrum)
         const bool useVic = k == AnalysisInputs::Target ? in.vicTarget : k != AnalysisInputs::Blank && in.vicReferences;
         double v = 0;
         // A zero shift reads the spectrum at the row's energy itself, to the bit.
-        r.hasMut[k] = r.hasEnergy && in.spectra[k].data
-                      && EnergyShift::mutAt(*in.spectra[k].data, r.energy, in.shifts[k], useVic, in.vicLine1, v);
+        const std::shared_ptr<const AXafsData> data = in.onTrueScale(k);
+        r.hasMut[k] = r.hasEnergy && data && EnergyShift::mutAt(*data, r.energy, in.shifts[k], useVic, in.vicLine1, v);
         r.mut[k] = r.hasMut[k] ? shown(v) : 0;
     }
 }
@@ -61,7 +64,7 @@ void Analysis::sampleRowsForImages(AnalysisInputs &in)
             const bool useVic = k != AnalysisInputs::Blank && in.vicReferences;
             double v = 0;
             r.hasMut[k] = r.hasEnergy
-                          && EnergyShift::mutAt(*in.spectra[k].data, r.energy + in.imageShift, in.shifts[k], useVic,
+                          && EnergyShift::mutAt(*in.onTrueScale(k), r.energy + in.imageShift, in.shifts[k], useVic,
                                                 in.vicLine1, v);
             r.mut[k] = r.hasMut[k] ? shown(v) : 0;
         }

@@ -110,8 +110,13 @@ struct AnalysisInputs
     // The default energies of rows 1 to 6, eV: three below the edge, the V point and two above.
     static constexpr double kDefaultEnergies[] = {8313, 8381, 8390, 8404.5, 8460, 8475};
 
-    // A copy of spectrum with its Victoreen lines fitted to these inputs' edge and limits.
-    std::shared_ptr<const AXafsData> fitted(const AXafsData &spectrum) const;
+    // A copy of spectrum with its Victoreen lines fitted to these inputs' edge and limits,
+    // which are true energies: a spectrum with a shift has them at (energy - shift) on its
+    // own scale.
+    std::shared_ptr<const AXafsData> fitted(const AXafsData &spectrum, double shift = 0) const;
+    // Spectrum k with its lines fitted for its shift: its data as they are when the shift
+    // is zero (or nothing valid is loaded).
+    std::shared_ptr<const AXafsData> onTrueScale(int k) const;
     // Reads the spectrum at path with these inputs' fit limits; null data when it cannot
     // be read as a spectrum (the path is kept).
     SpectrumInput readSpectrum(const QString &path) const;
