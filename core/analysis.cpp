@@ -470,7 +470,8 @@ AlignResult Analysis::alignEdges(int spectrum, int reference) const
         refuse(r, UncertaintyTexts::alignment(a, criterion));
         return r;
     }
-    r.shift = a.shift;
+    // As the shift field shows it, so that the window and the batch program go on alike.
+    r.shift = shown(a.shift);
     r.messages.append(UncertaintyTexts::alignment(a, criterion));
     return r;
 }

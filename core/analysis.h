@@ -88,7 +88,7 @@ struct AlignResult : StepOutcome
 {
     int spectrum = 0;
     int reference = 0;
-    double shift = 0; // the spectrum's new shift, eV
+    double shift = 0; // the spectrum's new shift, eV, to the six digits its field shows
 };
 
 struct MapResult : StepOutcome
