@@ -10,13 +10,19 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K] FOLDER\n"
+    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
+    "                      [--target-shift EV] [--noise COUNTS [--seed N]] FOLDER\n"
     "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
     "  --size NX NY    pixels of each image (default 32 32)\n"
     "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
     "  --columns KIND  intensities (default), absorbance or transmittance\n"
     "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
-    "                  method exact as well)\n";
+    "                  method exact as well)\n"
+    "  --target-shift EV  write the target on an energy scale EV too low: its point at E\n"
+    "                  holds the target at E + EV (default 0)\n"
+    "  --noise COUNTS  Poisson counting noise in the target and the images, COUNTS at I0\n"
+    "                  (default 0: exact intensities)\n"
+    "  --seed N        the seed of the noise draws (default 1)\n";
 
 } // namespace
 
@@ -66,6 +72,21 @@ int main(int argc, char *argv[])
             data.slope = args[++i].toDouble(&ok);
             if (!ok)
                 return bad("--slope needs a number");
+        } else if (a == "--target-shift" && left >= 1) {
+            bool ok = false;
+            data.targetShift = args[++i].toDouble(&ok);
+            if (!ok)
+                return bad("--target-shift needs a number");
+        } else if (a == "--noise" && left >= 1) {
+            bool ok = false;
+            data.noiseCounts = args[++i].toDouble(&ok);
+            if (!ok || data.noiseCounts < 0)
+                return bad("--noise needs a number of counts, 0 or more");
+        } else if (a == "--seed" && left >= 1) {
+            bool ok = false;
+            data.noiseSeed = args[++i].toULongLong(&ok);
+            if (!ok)
+                return bad("--seed needs a whole number of at least 0");
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {
