@@ -115,11 +115,6 @@ bool Analysis::mutAt(const AXafsData &spectrum, double e, bool useVic, bool vicL
 
 RowValues Analysis::rowValues(int row) const
 {
-    return rowValues(in, row);
-}
-
-RowValues Analysis::rowValues(const AnalysisInputs &in, int row)
-{
     const RowInput &r = in.rows.at(row);
     const double blank = r.mut[AnalysisInputs::Blank];
     RowValues v;

@@ -146,7 +146,6 @@ public:
     static void sampleRowsForImages(AnalysisInputs &in);
 
     RowValues rowValues(int row) const;
-    static RowValues rowValues(const AnalysisInputs &in, int row);
     RowSelection selectRows(bool withImage) const;
 
     TRatioResult tRatio() const;
