@@ -69,6 +69,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
 
     buildPointTable();
     buildStackButton();
+    buildShiftFields();
     setRowDefaults();
     setEdge();
 
@@ -389,6 +390,7 @@ AnalysisInputs FourPs::inputs() const
     in.valenceHistogram = {TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text()};
     in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()),
                              HgTBoxes->text()};
+    readShiftFields(in);
     return in;
 }
 

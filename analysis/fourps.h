@@ -22,6 +22,10 @@
 
 class AEPoint;
 class AFileSelect;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 class AXafsData;
 class AXafsFileSelect;
 class Histgram;
@@ -143,8 +147,24 @@ public:
     // the 2-D files and last the energies the job gives, which win over a file's.
     // Nothing is calculated; a job's samples are not the panel's.
     void fillFromJob(const BatchJob &job);
+    // The energy scale and counting noise (fourps_shifts.cpp): a shift field per spectrum
+    // (SpectrumId order) and one for the images, counts on or off with the gain, "Align
+    // edges" with the spectrum, its reference and the criterion, and the LCF's fitted shift.
+    QLineEdit *shiftEdits[AnalysisInputs::SpectrumCount] = {};
+    QLineEdit *imageShiftEdit = nullptr;
+    QCheckBox *countingCB = nullptr;
+    QLineEdit *gainEdit = nullptr;
+    QComboBox *alignSpectrum = nullptr;  // the spectrum moved
+    QComboBox *alignReference = nullptr; // onto this one
+    QComboBox *alignCriterion = nullptr; // normalized spectra, first derivatives
+    QPushButton *alignB = nullptr;
+    QCheckBox *lcfFitShiftCB = nullptr;
+    // Runs "Align edges" and puts the shift found into the moved spectrum's field.
+    void alignEdges();
 
 private:
+    void buildShiftFields();
+    void readShiftFields(AnalysisInputs &in) const;
     void buildPointTable();
     void buildStackButton();
     void buildMarkers();

@@ -11,7 +11,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
-    "                      [--target-valence V] [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
+    "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
+    "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
     "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
     "  --size NX NY    pixels of each image (default 32 32)\n"
     "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
@@ -25,7 +26,12 @@ const char kUsage[] =
     "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
     "                  the very values of the text images)\n"
     "  --gzip          compress the HDF5 stack, one chunk per image\n"
-    "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n";
+    "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n"
+    "  --target-shift EV  write the target on an energy scale EV too low: its point at E\n"
+    "                  holds the target at E + EV (default 0)\n"
+    "  --noise COUNTS  Poisson counting noise in the target and the images, COUNTS at I0\n"
+    "                  (default 0: exact intensities)\n"
+    "  --seed N        the seed of the noise draws (default 1)\n";
 
 } // namespace
 
@@ -92,6 +98,21 @@ int main(int argc, char *argv[])
                 return bad("--target-valence needs a number from 2 to 3");
             // Valence 2 a + 3 (1 - a) of the references' valences 2 and 3.
             data.targetA = 3 - valence;
+        } else if (a == "--target-shift" && left >= 1) {
+            bool ok = false;
+            data.targetShift = args[++i].toDouble(&ok);
+            if (!ok)
+                return bad("--target-shift needs a number");
+        } else if (a == "--noise" && left >= 1) {
+            bool ok = false;
+            data.noiseCounts = args[++i].toDouble(&ok);
+            if (!ok || data.noiseCounts < 0)
+                return bad("--noise needs a number of counts, 0 or more");
+        } else if (a == "--seed" && left >= 1) {
+            bool ok = false;
+            data.noiseSeed = args[++i].toULongLong(&ok);
+            if (!ok)
+                return bad("--seed needs a whole number of at least 0");
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {

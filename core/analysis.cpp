@@ -4,11 +4,19 @@
 
 #include "a2ddata.h"
 #include "axafsdata.h"
+#include "countingnoise.h"
+#include "energyshift.h"
 #include "fourpointmodel.h"
 #include "mapfile.h"
 #include "mapresults.h"
+#include "pointsigma.h"
+#include "sigmamap.h"
+#include "spectrumalignment.h"
 #include "threepoint.h"
+#include "uncertaintytexts.h"
 #include "valence.h"
+
+#include <cmath>
 
 // The messages share the window's translation context "FourPs", so one catalogue serves both.
 namespace {
@@ -23,6 +31,9 @@ void refuse(StepOutcome &outcome, const QString &message)
 
 Analysis::Analysis(AnalysisInputs inputs) : in(std::move(inputs))
 {
+    // The Victoreen lines of a shifted spectrum are fitted where its own scale puts the limits.
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        in.spectra[k].data = in.onTrueScale(k);
 }
 
 void Analysis::sampleRow(AnalysisInputs &in, int row, int spectrum)
@@ -35,9 +46,36 @@ void Analysis::sampleRow(AnalysisInputs &in, int row, int spectrum)
         // when asked.
         const bool useVic = k == AnalysisInputs::Target ? in.vicTarget : k != AnalysisInputs::Blank && in.vicReferences;
         double v = 0;
-        r.hasMut[k] = r.hasEnergy && in.spectra[k].data && mutAt(*in.spectra[k].data, r.energy, useVic, in.vicLine1, v);
+        // A zero shift reads the spectrum at the row's energy itself, to the bit.
+        const std::shared_ptr<const AXafsData> data = in.onTrueScale(k);
+        r.hasMut[k] = r.hasEnergy && data && EnergyShift::mutAt(*data, r.energy, in.shifts[k], useVic, in.vicLine1, v);
         r.mut[k] = r.hasMut[k] ? shown(v) : 0;
     }
+}
+
+void Analysis::sampleRowsForImages(AnalysisInputs &in)
+{
+    if (in.imageShift == 0)
+        return;
+    for (RowInput &r : in.rows) {
+        for (int k : {AnalysisInputs::Ref1, AnalysisInputs::Ref2, AnalysisInputs::Blank}) {
+            if (!in.spectra[k].valid())
+                continue;
+            const bool useVic = k != AnalysisInputs::Blank && in.vicReferences;
+            double v = 0;
+            r.hasMut[k] = r.hasEnergy
+                          && EnergyShift::mutAt(*in.onTrueScale(k), r.energy + in.imageShift, in.shifts[k], useVic,
+                                                in.vicLine1, v);
+            r.mut[k] = r.hasMut[k] ? shown(v) : 0;
+        }
+    }
+}
+
+QString Analysis::shiftLine() const
+{
+    return UncertaintyTexts::energyShifts(in.shifts[AnalysisInputs::Ref1], in.shifts[AnalysisInputs::Ref2],
+                                          in.shifts[AnalysisInputs::Target], in.shifts[AnalysisInputs::Blank],
+                                          in.imageShift);
 }
 
 void Analysis::sampleRows(AnalysisInputs &in)
@@ -230,7 +268,56 @@ PointResult Analysis::pointMethod() const
         break;
     }
     }
+    if (in.counting)
+        addSigma(r, sel, v, bg);
+    const QString shifts = shiftLine();
+    if (!shifts.isEmpty())
+        r.messages.append(shifts);
     return r;
+}
+
+void Analysis::addSigma(PointResult &r, const RowSelection &sel, const RowValues &v,
+                        const QVector<RowValues> &bg) const
+{
+    // The variance of the target's value at each row, from the intensities of its file.
+    const SpectrumInput &target = in.spectra[AnalysisInputs::Target];
+    QVector<double> pointVariances;
+    const bool read = CountingNoise::readSpectrumVariances(target.path, in.gain, pointVariances);
+    auto varianceAt = [&](int row) {
+        return read ? CountingNoise::varianceAt(*target.data, pointVariances, in.rows[row].energy,
+                                                in.shifts[AnalysisInputs::Target])
+                    : CountingNoise::kUnknown;
+    };
+    const double varV = varianceAt(sel.vRow);
+    PointSigma sigma;
+    if (r.method == PointMethod::ThreePoint) {
+        const ThreePointSigma three(bg[0].r1, bg[1].r1, v.r1, bg[0].r2, bg[1].r2, v.r2);
+        sigma = three.propagate(bg[0].t, bg[1].t, v.t, varianceAt(sel.background[0]), varianceAt(sel.background[1]),
+                                varV);
+    } else {
+        const int n = qMin(int(bg.size()), FourPointSigma::kMostBackground);
+        double r1[FourPointSigma::kMostBackground], r2[FourPointSigma::kMostBackground];
+        double e[FourPointSigma::kMostBackground], t[FourPointSigma::kMostBackground];
+        double var[FourPointSigma::kMostBackground];
+        for (int j = 0; j < n; ++j) {
+            r1[j] = bg[j].r1;
+            r2[j] = bg[j].r2;
+            e[j] = bg[j].e;
+            t[j] = bg[j].t;
+            var[j] = varianceAt(sel.background[j]);
+        }
+        const FourPointSigma four(v.r1, v.r2, v.e, r1, r2, e, n, r.tRatio.chosen);
+        sigma = four.propagate(v.t, t, var, varV);
+    }
+    r.hasSigma = true;
+    r.sigmaA = sigma.a;
+    r.sigmaValence = std::abs(in.valence1 - in.valence2) * sigma.a;
+    r.sigmaTts = sigma.tts;
+    r.sigmaText = r.method == PointMethod::ThreePoint
+                      ? UncertaintyTexts::pointResult(r.a, r.sigmaA, r.valence, r.sigmaValence)
+                      : UncertaintyTexts::pointResult(r.a, r.sigmaA, r.valence, r.sigmaValence, r.tts, r.sigmaTts);
+    r.messages.append(r.sigmaText);
+    r.messages.append(UncertaintyTexts::countingNoise(in.gain));
 }
 
 LcfResult Analysis::lcf() const
@@ -251,16 +338,42 @@ LcfResult Analysis::lcf() const
         refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
         return r;
     }
-    r.fit = LcfFit::fit(*in.spectra[AnalysisInputs::Ref1].data, *in.spectra[AnalysisInputs::Ref2].data,
-                        *in.spectra[AnalysisInputs::Target].data, eMin, eMax);
+    // Zero shifts give the plain fit to the last bit.
+    const LcfShifts shifts{in.shifts[AnalysisInputs::Ref1], in.shifts[AnalysisInputs::Ref2],
+                           in.shifts[AnalysisInputs::Target]};
+    const AXafsData &ref1 = *in.spectra[AnalysisInputs::Ref1].data;
+    const AXafsData &ref2 = *in.spectra[AnalysisInputs::Ref2].data;
+    const AXafsData &target = *in.spectra[AnalysisInputs::Target].data;
+    r.fit = LcfFit::fitShifted(ref1, ref2, target, eMin, eMax, shifts);
     r.messages.append(QCoreApplication::translate("FourPs", "Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
     r.a = r.fit.a();
     r.valence = r.fit.valence(in.valence1, in.valence2);
     r.text = QCoreApplication::translate("FourPs", "a : (1-a) = %1 : %2,  Valence = %3").arg(r.a).arg(r.fit.oneMinusA()).arg(r.valence);
+    r.statistics = LcfStatistics::of(r.fit, in.valence1, in.valence2);
+    r.messages.append(r.statistics.messageLines());
+    if (in.lcfFitShift) {
+        r.hasShiftFit = true;
+        r.shiftFit = LcfShiftFit::fit(ref1, ref2, target, eMin, eMax, shifts);
+        r.messages.append(r.shiftFit.messageLines(in.valence1, in.valence2));
+    }
+    const QString shiftText = shiftLine();
+    if (!shiftText.isEmpty())
+        r.messages.append(shiftText);
     return r;
 }
 
 MapResult Analysis::map() const
+{
+    // Images on a shifted scale take the references at their own true energies.
+    if (in.imageShift != 0) {
+        AnalysisInputs atImages = in;
+        sampleRowsForImages(atImages);
+        return Analysis(std::move(atImages)).mapRows();
+    }
+    return mapRows();
+}
+
+MapResult Analysis::mapRows() const
 {
     MapResult r;
     // The used rows with an image are counted; the method then picks its rows by Use
@@ -313,11 +426,48 @@ MapResult Analysis::map() const
         refuse(r, tooLarge);
         return r;
     }
+    if (in.counting) {
+        if (!SigmaMap::run(r.method, rows, vMapRow, r.tRatio.chosen, in.gain, r.sigmaA, r.sigmaT)) {
+            r.points.clear();
+            refuse(r, tooLarge);
+            return r;
+        }
+        r.messages.append(UncertaintyTexts::countingNoise(in.gain));
+    }
+    const QString shifts = shiftLine();
+    if (!shifts.isEmpty())
+        r.messages.append(shifts);
     r.header = v.comments;
     r.nx = v.nx;
     r.ny = v.ny;
     r.valence1 = in.valence1;
     r.valence2 = in.valence2;
+    return r;
+}
+
+AlignResult Analysis::alignEdges(int spectrum, int reference) const
+{
+    AlignResult r;
+    r.spectrum = spectrum;
+    r.reference = reference;
+    const SpectrumInput &moving = in.spectra.at(spectrum);
+    const SpectrumInput &ref = in.spectra.at(reference);
+    if (!ref.valid() || !moving.valid()) {
+        refuse(r, QCoreApplication::translate("FourPs", "Align edges needs both spectra loaded."));
+        return r;
+    }
+    const auto criterion = in.alignDerivatives ? SpectrumAlignment::Criterion::FirstDerivatives
+                                               : SpectrumAlignment::Criterion::NormalizedSpectra;
+    const SpectrumAlignment::Result a =
+        SpectrumAlignment::align(*ref.data, in.shifts[reference], *moving.data, in.edgeEnergy + in.alignFrom,
+                                 in.edgeEnergy + in.alignTo, criterion);
+    if (!a.ok) {
+        refuse(r, UncertaintyTexts::alignment(a, criterion));
+        return r;
+    }
+    // As the shift field shows it, so that the window and the batch program go on alike.
+    r.shift = shown(a.shift);
+    r.messages.append(UncertaintyTexts::alignment(a, criterion));
     return r;
 }
 

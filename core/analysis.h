@@ -8,6 +8,8 @@
 #include "analysisinputs.h"
 #include "histgram.h"
 #include "lcffit.h"
+#include "lcfshiftfit.h"
+#include "lcfstatistics.h"
 #include "mappoint.h"
 #include "tratio.h"
 #include "valencemap.h"
@@ -60,6 +62,14 @@ struct PointResult : StepOutcome
     double tts = 0;     // the four-point methods only
     TRatioResult tRatio; // the four-point methods only
     QString text;        // the result field's text
+    // With counting noise: the standard deviations of a, the valence and t/ts (t/ts for
+    // the four-point methods), and the line that reports them. NaN where the target's
+    // intensities give no variance.
+    bool hasSigma = false;
+    double sigmaA = 0;
+    double sigmaValence = 0;
+    double sigmaTts = 0;
+    QString sigmaText;
 };
 
 struct LcfResult : StepOutcome
@@ -68,6 +78,17 @@ struct LcfResult : StepOutcome
     double a = 0;
     double valence = 0;
     QString text; // the result field's text
+    LcfStatistics statistics;
+    bool hasShiftFit = false; // the fit with the target's shift fitted, when asked
+    LcfShiftFit shiftFit;
+};
+
+// "Align edges": the shift found for a spectrum against a reference spectrum.
+struct AlignResult : StepOutcome
+{
+    int spectrum = 0;
+    int reference = 0;
+    double shift = 0; // the spectrum's new shift, eV, to the six digits its field shows
 };
 
 struct MapResult : StepOutcome
@@ -82,6 +103,10 @@ struct MapResult : StepOutcome
     double valence1 = 0;      // the valences the map was made with
     double valence2 = 0;
     TRatioResult tRatio;      // the four-point methods only
+    // With counting noise: sigma(a) and sigma(t/ts) per pixel, in the order of points
+    // (SigmaMap); empty otherwise. sigma(valence) is |valence1 - valence2| * sigma(a).
+    QVector<double> sigmaA;
+    QVector<double> sigmaT;
 };
 
 struct WriteResult : StepOutcome
@@ -115,6 +140,10 @@ public:
     static void sampleRow(AnalysisInputs &in, int row, int spectrum = -1);
     // Every row filled so, as the window fills them when spectra or energies arrive.
     static void sampleRows(AnalysisInputs &in);
+    // The values the rows' fields take for the images: the references and the blank read
+    // at the images' true energies (row energy + image shift). Only with an image shift;
+    // a spectrum that is not loaded keeps the fields as typed.
+    static void sampleRowsForImages(AnalysisInputs &in);
 
     RowValues rowValues(int row) const;
     RowSelection selectRows(bool withImage) const;
@@ -123,6 +152,12 @@ public:
     PointResult pointMethod() const;
     LcfResult lcf() const;
     MapResult map() const;
+    // The shift that brings spectrum's edge onto reference's over the inputs' edge region
+    // by the inputs' criterion (SpectrumAlignment); the reference keeps its own shift.
+    AlignResult alignEdges(int spectrum, int reference) const;
+
+    // The line that names the shifts a result used; empty when all are zero.
+    QString shiftLine() const;
 
     // The three result files of a map written at path: the map file and its two histograms.
     static QStringList resultFiles(const QString &path);
@@ -134,6 +169,10 @@ private:
     // The checks that the point method and the map share, in the order they are made.
     bool checkReferences(StepOutcome &outcome) const;
     bool chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const;
+    // The map of the rows as they stand.
+    MapResult mapRows() const;
+    // Propagates the target's counting noise to the point method's result r.
+    void addSigma(PointResult &r, const RowSelection &sel, const RowValues &v, const QVector<RowValues> &bg) const;
 
     AnalysisInputs in;
 };

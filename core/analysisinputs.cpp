@@ -22,14 +22,30 @@ AnalysisInputs::AnalysisInputs()
     rows[2].vPoint = true;
 }
 
-std::shared_ptr<const AXafsData> AnalysisInputs::fitted(const AXafsData &spectrum) const
+bool AnalysisInputs::shifted() const
+{
+    for (double s : shifts)
+        if (s != 0)
+            return true;
+    return imageShift != 0;
+}
+
+std::shared_ptr<const AXafsData> AnalysisInputs::fitted(const AXafsData &spectrum, double shift) const
 {
     auto copy = std::make_shared<AXafsData>(spectrum);
-    copy->edgeE = edgeEnergy;
-    copy->preEEnd = edgeEnergy + preEdgeEnd;
-    copy->postEStart = edgeEnergy + postEdgeStart;
+    copy->edgeE = edgeEnergy - shift;
+    copy->preEEnd = edgeEnergy + preEdgeEnd - shift;
+    copy->postEStart = edgeEnergy + postEdgeStart - shift;
     copy->fitVictoreens();
     return copy;
+}
+
+std::shared_ptr<const AXafsData> AnalysisInputs::onTrueScale(int k) const
+{
+    const SpectrumInput &s = spectra.at(k);
+    if (shifts.at(k) == 0 || !s.valid())
+        return s.data;
+    return fitted(*s.data, shifts[k]);
 }
 
 SpectrumInput AnalysisInputs::readSpectrum(const QString &path) const

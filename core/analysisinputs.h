@@ -82,14 +82,41 @@ struct AnalysisInputs
     TRatioType tRatioType = TRatioType::Victoreen;
     bool backgroundExact = false;
 
+    // Energy shifts, eV (see EnergyShift): one per spectrum, in SpectrumId order, and one
+    // for the rows' 2-D images. Zero: every number as without shifts.
+    std::array<double, SpectrumCount> shifts{};
+    double imageShift = 0;
+
+    // Counting noise: the spectra's and images' intensities are counts (gain * intensity is,
+    // gain being the counts per unit); the point method and the map then give sigmas.
+    bool counting = false;
+    double gain = 1;
+
+    // The linear combination fit also fits the target's energy shift (LcfShiftFit).
+    bool lcfFitShift = false;
+
+    // "Align edges": the edge region, as offsets from the edge (eV), and the criterion
+    // (false: the normalized spectra, true: their first derivatives).
+    double alignFrom = -30;
+    double alignTo = 70;
+    bool alignDerivatives = false;
+
+    // True when any shift is not zero.
+    bool shifted() const;
+
     HistogramSettings valenceHistogram{1.5, 3.5, "41"};
     HistogramSettings thicknessHistogram{-0.2, 1.2, "41"};
 
     // The default energies of rows 1 to 6, eV: three below the edge, the V point and two above.
     static constexpr double kDefaultEnergies[] = {8313, 8381, 8390, 8404.5, 8460, 8475};
 
-    // A copy of spectrum with its Victoreen lines fitted to these inputs' edge and limits.
-    std::shared_ptr<const AXafsData> fitted(const AXafsData &spectrum) const;
+    // A copy of spectrum with its Victoreen lines fitted to these inputs' edge and limits,
+    // which are true energies: a spectrum with a shift has them at (energy - shift) on its
+    // own scale.
+    std::shared_ptr<const AXafsData> fitted(const AXafsData &spectrum, double shift = 0) const;
+    // Spectrum k with its lines fitted for its shift: its data as they are when the shift
+    // is zero (or nothing valid is loaded).
+    std::shared_ptr<const AXafsData> onTrueScale(int k) const;
     // Reads the spectrum at path with these inputs' fit limits; null data when it cannot
     // be read as a spectrum (the path is kept).
     SpectrumInput readSpectrum(const QString &path) const;

@@ -370,6 +370,54 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
             return r.fail("export", "name an \"hdf5\" or a \"tiff\" file");
     }
     return true;
+
+// The energy scale and the uncertainties: "shifts", "alignEdges", "counting" and
+// "lcfFitShift" (docs/batch.md).
+bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
+{
+    const QStringList spectra = {"reference1", "reference2", "target", "blank"};
+    QJsonObject o;
+    if (top.contains("shifts")) {
+        if (!r.object("shifts", top.value("shifts"), o) || !r.keys("shifts", o, spectra + QStringList{"images"}))
+            return false;
+        for (int k = 0; k < spectra.size(); ++k)
+            if (!r.number("shifts." + spectra[k], o.value(spectra[k]), job.shifts[k]))
+                return false;
+        if (!r.number("shifts.images", o.value("images"), job.imageShift))
+            return false;
+    }
+    if (top.contains("alignEdges")) {
+        if (!r.object("alignEdges", top.value("alignEdges"), o)
+            || !r.keys("alignEdges", o, {"spectrum", "reference", "criterion", "from", "to"}))
+            return false;
+        job.alignGiven = true;
+        int index = 0;
+        if (o.contains("spectrum") && !r.choice("alignEdges.spectrum", o.value("spectrum"), spectra, job.alignSpectrum))
+            return false;
+        if (o.contains("reference")
+            && !r.choice("alignEdges.reference", o.value("reference"), spectra, job.alignReference))
+            return false;
+        if (job.alignSpectrum == job.alignReference)
+            return r.fail("alignEdges.reference", "the reference must be another spectrum than the one aligned");
+        if (o.contains("criterion")) {
+            if (!r.choice("alignEdges.criterion", o.value("criterion"), {"normalizedSpectra", "firstDerivatives"},
+                          index))
+                return false;
+            job.alignDerivatives = {true, index == 1};
+        }
+        if (!r.number("alignEdges.from", o.value("from"), job.alignFrom)
+            || !r.number("alignEdges.to", o.value("to"), job.alignTo))
+            return false;
+    }
+    if (top.contains("counting")) {
+        if (!r.object("counting", top.value("counting"), o) || !r.keys("counting", o, {"counts", "gain"})
+            || !r.flag("counting.counts", o.value("counts"), job.counting)
+            || !r.number("counting.gain", o.value("gain"), job.gain))
+            return false;
+        if (job.gain.given && !(job.gain.value > 0))
+            return r.fail("counting.gain", "expected a number above 0 (counts per unit of intensity)");
+    }
+    return r.flag("lcfFitShift", top.value("lcfFitShift"), job.lcfFitShift);
 }
 
 bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
@@ -597,8 +645,8 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         return false;
     r.laterFormat = format > kFormatVersion;
     if (!r.keys(QString(), top,
-                {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "stack",
-                 "export", "samples", "run"}))
+                {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "shifts",
+                 "alignEdges", "counting", "lcfFitShift", "stack", "export", "samples", "run"}))
         return false;
     job.baseDir = QDir::cleanPath(QDir(baseDir).absolutePath());
     job.comment = top.value("comment").toString();
@@ -646,7 +694,7 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
             || !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
     }
-    if (!readStackAndExport(r, top, job))
+    if (!readShiftsAndNoise(r, top, job) || !readStackAndExport(r, top, job))
         return false;
     job.text = text;
     if (!readSamples(r, top.value("samples"), job) || !readRun(r, top.value("run"), job))

@@ -192,6 +192,21 @@ public:
     Histogram valenceHistogram;
     Histogram thicknessHistogram;
 
+    // Energy shifts (eV) of the spectra (reference 1, reference 2, target, blank) and of
+    // the images; counting noise; the LCF with a fitted target shift; "Align edges" run
+    // before the steps, its shift replacing the moving spectrum's.
+    Number shifts[4];
+    Number imageShift;
+    Switch counting;
+    Number gain; // counts per unit, above zero
+    Switch lcfFitShift;
+    bool alignGiven = false;
+    int alignSpectrum = 2;  // 0 to 3: reference 1, reference 2, target, blank
+    int alignReference = 0; // likewise
+    Switch alignDerivatives;
+    Number alignFrom; // relative to the edge, eV
+    Number alignTo;
+
     bool runPointMethod = false;
     bool runLcf = false;
     bool runMap = false;

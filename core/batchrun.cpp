@@ -91,6 +91,8 @@ int BatchRun::exec()
     AnalysisInputs in;
     if (!fill(in))
         return BatchJob::InputFileProblem;
+    if (job.alignGiven && !align(in))
+        return BatchJob::NotPossible;
     const Analysis analysis(std::move(in));
     if (verbose) {
         QStringList rows;
@@ -138,6 +140,18 @@ bool BatchRun::fill(AnalysisInputs &in)
         in.tRatioType = TRatioType(int(job.tRatioType));
     if (job.backgroundExact.given)
         in.backgroundExact = job.backgroundExact.value;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        set(in.shifts[k], job.shifts[k]);
+    set(in.imageShift, job.imageShift);
+    if (job.counting.given)
+        in.counting = job.counting.value;
+    set(in.gain, job.gain);
+    if (job.lcfFitShift.given)
+        in.lcfFitShift = job.lcfFitShift.value;
+    if (job.alignDerivatives.given)
+        in.alignDerivatives = job.alignDerivatives.value;
+    set(in.alignFrom, job.alignFrom);
+    set(in.alignTo, job.alignTo);
     if (job.rowsGiven) {
         for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
             const BatchJob::Row row = i < job.rows.size() ? job.rows[i] : BatchJob::Row();
@@ -263,6 +277,21 @@ bool BatchRun::fillFromStack(AnalysisInputs &in)
     return true;
 }
 
+bool BatchRun::align(AnalysisInputs &in)
+{
+    const AlignResult r = Analysis(in).alignEdges(job.alignSpectrum, job.alignReference);
+    printStep("align edges", r.messages);
+    if (!r.ok()) {
+        fail(BatchJob::NotPossible, "the edges cannot be aligned" + lastOf(r.messages));
+        return false;
+    }
+    out << "result: shift = " << typed(r.shift) << " eV\n";
+    // The rows read the aligned spectrum anew, as the window refills them.
+    in.shifts[r.spectrum] = r.shift;
+    Analysis::sampleRows(in);
+    return true;
+}
+
 bool BatchRun::pointMethod(const Analysis &analysis)
 {
     const PointResult r = analysis.pointMethod();
@@ -273,6 +302,8 @@ bool BatchRun::pointMethod(const Analysis &analysis)
         return false;
     }
     out << "result: " << r.text << '\n';
+    if (r.hasSigma)
+        out << "result: " << r.sigmaText << '\n';
     return true;
 }
 
@@ -323,6 +354,18 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
     if (valence.notFinite > 0)
         out << QString("; %1 pixels without a finite valence").arg(valence.notFinite);
     out << '\n';
+    if (!result.sigmaA.isEmpty()) {
+        Range sigmaValence, sigmaT;
+        const double scale = std::abs(result.valence1 - result.valence2);
+        for (int i = 0; i < result.sigmaA.size(); ++i) {
+            sigmaValence.add(scale * result.sigmaA[i]);
+            sigmaT.add(result.sigmaT[i]);
+        }
+        out << QString("result: %1; %2").arg(sigmaValence.text("sigma(valence)"), sigmaT.text("sigma(t/ts)"));
+        if (sigmaValence.notFinite > 0)
+            out << QString("; %1 pixels without a known sigma").arg(sigmaValence.notFinite);
+        out << '\n';
+    }
     return true;
 }
 

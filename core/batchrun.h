@@ -46,6 +46,8 @@ public:
     QString failure;
 
 private:
+    // "Align edges" on the filled inputs: the shift found replaces the spectrum's.
+    bool align(AnalysisInputs &in);
     bool pointMethod(const Analysis &analysis);
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);

@@ -17,6 +17,9 @@ double MapPictureData::value(MapQuantity q, qint64 k) const
     case MapQuantity::Thickness: return thickness(k);
     case MapQuantity::Absorbance:
         return k >= 0 && k < absorbance.size() ? absorbance.at(int(k)) : std::numeric_limits<double>::quiet_NaN();
+    case MapQuantity::SigmaValence: return sigmaValence(k);
+    case MapQuantity::SigmaThickness:
+        return k >= 0 && k < sigmaT.size() ? sigmaT.at(int(k)) : std::numeric_limits<double>::quiet_NaN();
     }
     return std::numeric_limits<double>::quiet_NaN();
 }
@@ -135,6 +138,11 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
     const qint64 pointCount = data.points.size();
     const double *absorbance = data.absorbance.constData();
     const qint64 absorbanceCount = data.absorbance.size();
+    const double *sigmaA = data.sigmaA.constData();
+    const qint64 sigmaACount = data.sigmaA.size();
+    const double *sigmaT = data.sigmaT.constData();
+    const qint64 sigmaTCount = data.sigmaT.size();
+    const double sigmaScale = std::abs(data.v1 - data.v2);
     const double v1 = data.v1, v2 = data.v2;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     // MapMaskRule::masked and MapPictureData::value written out over raw arrays: this runs
@@ -146,13 +154,17 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
             if (k < pointCount) {
                 const MapPoint &p = points[k];
                 const double v = valenceOf(p.a, v1, v2);
+                const double sv = k < sigmaACount ? sigmaScale * sigmaA[k] : nan;
                 masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness
+                    || (rule.sigmaValenceAbove && !(sv <= rule.maxSigmaValence))
                     || (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
                 switch (quantity) {
                 case MapQuantity::Valence: q = v; break;
                 case MapQuantity::A: q = p.a; break;
                 case MapQuantity::Thickness: q = p.t; break;
                 case MapQuantity::Absorbance: q = k < absorbanceCount ? absorbance[k] : nan; break;
+                case MapQuantity::SigmaValence: q = sv; break;
+                case MapQuantity::SigmaThickness: q = k < sigmaTCount ? sigmaT[k] : nan; break;
                 }
             }
             if (maskOut)

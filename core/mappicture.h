@@ -14,11 +14,11 @@
 
 class A2DData;
 
-// What a map picture can show of a pixel. Further quantities (the uncertainties of the
-// valence and of t/ts, say) are added at the end, each with its value in
-// MapPictureData::value.
-enum class MapQuantity { Valence, A, Thickness, Absorbance };
-constexpr int kMapQuantities = 4;
+// What a map picture can show of a pixel, the last two (the uncertainties of the valence
+// and of t/ts) only for a map made with counting noise. Further quantities are added at
+// the end, each with its value in MapPictureData::value.
+enum class MapQuantity { Valence, A, Thickness, Absorbance, SigmaValence, SigmaThickness };
+constexpr int kMapQuantities = 6;
 
 // The plain result of a map, as the analysis hands it over: pixel (ix, iy) is
 // points[iy * nx + ix] (row iy outer, as the map file runs), the header comments of the V
@@ -33,6 +33,10 @@ struct MapPictureData
     double v1 = 2;
     double v2 = 3;
     QVector<double> absorbance;
+    // With counting noise, sigma(a) and sigma(t/ts) per pixel in the order of points
+    // (MapResult::sigmaA, sigmaT); empty without. sigma(valence) is |v1 - v2| * sigma(a).
+    QVector<double> sigmaA;
+    QVector<double> sigmaT;
 
     qint64 pixelCount() const { return nx > 0 && ny > 0 ? qint64(nx) * ny : 0; }
     // The valence of pixel k, as the map file writes it.
@@ -46,9 +50,22 @@ struct MapPictureData
     {
         return k >= 0 && k < points.size() ? points.at(int(k)).t : std::numeric_limits<double>::quiet_NaN();
     }
-    // The quantity at pixel k; NaN for a pixel beyond points, or without absorbance.
+    double sigmaValence(qint64 k) const
+    {
+        return k >= 0 && k < sigmaA.size() ? std::abs(v1 - v2) * sigmaA.at(int(k))
+                                           : std::numeric_limits<double>::quiet_NaN();
+    }
+    // The quantity at pixel k; NaN for a pixel beyond points, or without absorbance or sigma.
     double value(MapQuantity q, qint64 k) const;
-    bool has(MapQuantity q) const { return q != MapQuantity::Absorbance || !absorbance.isEmpty(); }
+    bool has(MapQuantity q) const
+    {
+        switch (q) {
+        case MapQuantity::Absorbance: return !absorbance.isEmpty();
+        case MapQuantity::SigmaValence: return !sigmaA.isEmpty();
+        case MapQuantity::SigmaThickness: return !sigmaT.isEmpty();
+        default: return true;
+        }
+    }
 
     // The absorbance of the V row's image over nx x ny pixels, as the map reads it
     // (A2DData::absorbance, -1 beyond the image's records).
@@ -74,18 +91,24 @@ struct MapRange
 
 // Which pixels the picture leaves out: not finite (valence or t/ts not a number, or beyond
 // the map's points), t/ts below minThickness (no sample, holes), and, when asked, a valence
-// outside valenceRange. The map file keeps every pixel; the mask only hides.
+// outside valenceRange, and, when asked, sigma(valence) above maxSigmaValence (a pixel whose
+// sigma is not known, NaN, counts as above: it cannot be trusted). The map file keeps every
+// pixel; the mask only hides.
 struct MapMaskRule
 {
     double minThickness = -std::numeric_limits<double>::infinity();
     bool outsideValenceRange = false;
     MapRange valenceRange;
+    bool sigmaValenceAbove = false;
+    double maxSigmaValence = std::numeric_limits<double>::infinity();
 
     bool masked(const MapPictureData &data, qint64 k) const
     {
         const double v = data.valence(k);
         const double t = data.thickness(k);
         if (!std::isfinite(v) || !std::isfinite(t) || t < minThickness)
+            return true;
+        if (sigmaValenceAbove && !(data.sigmaValence(k) <= maxSigmaValence))
             return true;
         return outsideValenceRange && !(v >= valenceRange.from && v <= valenceRange.to);
     }

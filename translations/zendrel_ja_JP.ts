@@ -912,6 +912,74 @@
         <source>Rows 1 to %1 from %2: %3 eV.</source>
         <translation>行 1 から %1 を %2 から読み込みました: %3 eV。</translation>
     </message>
+    <message>
+        <source>Align edges needs both spectra loaded.</source>
+        <translation>吸収端の位置合わせには両方のスペクトルの読み込みが必要です。</translation>
+    </message>
+    <message>
+        <source>Energy scale and counting noise</source>
+        <translation>エネルギー軸と計数ノイズ</translation>
+    </message>
+    <message>
+        <source>Ref.1</source>
+        <translation>参照1</translation>
+    </message>
+    <message>
+        <source>Ref.2</source>
+        <translation>参照2</translation>
+    </message>
+    <message>
+        <source>Shift [eV]:</source>
+        <translation>シフト [eV]:</translation>
+    </message>
+    <message>
+        <source>The spectrum&apos;s energy shift: what it holds at E was measured at E + shift.</source>
+        <translation>スペクトルのエネルギーシフト: E の値は E + シフト で測定されたものです。</translation>
+    </message>
+    <message>
+        <source>The energy shift of the rows&apos; 2-D data.</source>
+        <translation>各行の2次元データのエネルギーシフト。</translation>
+    </message>
+    <message>
+        <source>Intensities are counts</source>
+        <translation>強度は計数値</translation>
+    </message>
+    <message>
+        <source>Give uncertainties from the counting noise of I0 and I.</source>
+        <translation>I0 と I の計数ノイズから不確かさを求めます。</translation>
+    </message>
+    <message>
+        <source>Gain [counts/unit]</source>
+        <translation>ゲイン [カウント/単位]</translation>
+    </message>
+    <message>
+        <source>LCF with fitted shift</source>
+        <translation>シフトも当てはめる LCF</translation>
+    </message>
+    <message>
+        <source>The LCF also fits the target&apos;s energy shift and reports it with its uncertainty.</source>
+        <translation>LCF でターゲットのエネルギーシフトも当てはめ、その不確かさとともに示します。</translation>
+    </message>
+    <message>
+        <source>Align edges</source>
+        <translation>吸収端の位置合わせ</translation>
+    </message>
+    <message>
+        <source>onto</source>
+        <translation>→</translation>
+    </message>
+    <message>
+        <source>normalized spectra</source>
+        <translation>規格化スペクトル</translation>
+    </message>
+    <message>
+        <source>first derivatives</source>
+        <translation>一次微分</translation>
+    </message>
+    <message>
+        <source>Align edges needs two different spectra.</source>
+        <translation>吸収端の位置合わせには異なる2つのスペクトルが必要です。</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>

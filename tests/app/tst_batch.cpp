@@ -231,6 +231,8 @@ private slots:
     void badJobs_data();
     void badJobs();
     void overwriteOnlyWhenAsked();
+    void zeroShiftsWriteTodaysFiles();
+    void shiftsAndNoiseAsInThePanel();
     void commandLine();
     void japanese();
     void stackJobs_data();
@@ -303,6 +305,114 @@ void TestBatch::exampleJobAsInTheReadme()
     for (const QString step : {"point method", "LCF", "map"})
         for (const QString &line : batch.results.value(step))
             QVERIFY2(readme.contains(("result: " + line).toUtf8()), qPrintable(line));
+}
+
+// Zero shifts and counting off, given in the job, change no byte of the result files and no
+// line of the output; the LCF's statistics follow its result line.
+void TestBatch::zeroShiftsWriteTodaysFiles()
+{
+    Setup s;
+    s.rows = {"110", "100", "101", "100", "000", "010"};
+    s.point = s.lcf = s.write = true;
+    QTemporaryDir out;
+    const QString plainMap = QDir(out.path()).filePath("plain_map.dat");
+    const QString zeroMap = QDir(out.path()).filePath("zero_map.dat");
+    QJsonObject zero = QJsonDocument::fromJson(jobFor(s, data, zeroMap)).object();
+    zero["shifts"] = QJsonObject{{"reference1", 0}, {"reference2", 0}, {"target", 0}, {"blank", 0}, {"images", 0}};
+    zero["counting"] = QJsonObject{{"counts", false}, {"gain", 3}};
+    zero["lcfFitShift"] = false;
+    const QString plainJob = QDir(out.path()).filePath("plain.json");
+    const QString zeroJob = QDir(out.path()).filePath("zero.json");
+    for (const auto &[path, text] : {std::pair{plainJob, jobFor(s, data, plainMap)},
+                                     std::pair{zeroJob, QJsonDocument(zero).toJson()}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    }
+    const Output a = runBatch({plainJob});
+    const Output b = runBatch({zeroJob});
+    QCOMPARE(a.code, 0);
+    QCOMPARE(b.code, 0);
+    for (const QString step : {"point method", "LCF", "map"}) {
+        QCOMPARE(b.messages.value(step), a.messages.value(step));
+        QCOMPARE(b.results.value(step), a.results.value(step));
+    }
+    for (const QString &tag : {"", "_HGAlpha", "_HGThick"})
+        QCOMPARE(contents(QString(zeroMap).replace(".dat", tag + ".dat")),
+                 contents(QString(plainMap).replace(".dat", tag + ".dat")));
+
+    const QStringList lcf = a.messages.value("LCF");
+    QCOMPARE(lcf.size(), 4);
+    QVERIFY(lcf[0].startsWith("Result of LCF : "));
+    QVERIFY(lcf[1].startsWith("LCF: N = "));
+    QVERIFY(lcf[2].startsWith("LCF standard errors: c1 = "));
+    QVERIFY(lcf[3].startsWith("LCF: a = "));
+}
+
+// Shifts, counting noise, the fitted-shift LCF and "Align edges" in a job give the
+// panel's texts when the same is set in its fields.
+void TestBatch::shiftsAndNoiseAsInThePanel()
+{
+    Setup s;
+    s.rows = {"110", "100", "101", "100", "000", "010"};
+    s.point = s.lcf = true;
+    QJsonObject job = QJsonDocument::fromJson(jobFor(s, data, QString())).object();
+    job["shifts"] = QJsonObject{{"reference2", -0.5}, {"images", 0.25}};
+    job["counting"] = QJsonObject{{"counts", true}, {"gain", 2}};
+    job["lcfFitShift"] = true;
+    job["alignEdges"] = QJsonObject{{"spectrum", "target"}, {"reference", "reference1"}};
+    QJsonObject run = job["run"].toObject();
+    run["map"] = true;
+    job["run"] = run;
+    QTemporaryDir out;
+    const QString jobPath = QDir(out.path()).filePath("job.json");
+    {
+        QFile f(jobPath);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(job).toJson());
+    }
+    const Output batch = runBatch({jobPath});
+    QVERIFY2(batch.code == 0, qPrintable(batch.err));
+
+    FourPs panel;
+    drive(panel, s, data);
+    auto commit = [](QLineEdit *edit, const QString &text) {
+        edit->setText(text);
+        edit->setModified(true);
+        emit edit->editingFinished();
+    };
+    commit(panel.shiftEdits[AnalysisInputs::Ref2], "-0.5");
+    commit(panel.imageShiftEdit, "0.25");
+    commit(panel.gainEdit, "2");
+    setBox(panel.countingCB, true);
+    setBox(panel.lcfFitShiftCB, true);
+    messageLines(panel);
+    panel.alignSpectrum->setCurrentIndex(AnalysisInputs::Target);
+    panel.alignReference->setCurrentIndex(AnalysisInputs::Ref1);
+    panel.alignB->click();
+    const QStringList aligned = messageLines(panel);
+    QCOMPARE(batch.messages.value("align edges"), aligned.mid(0, 1));
+    QCOMPARE(batch.results.value("align edges"),
+             QStringList{"shift = " + panel.shiftEdits[AnalysisInputs::Target]->text() + " eV"});
+
+    QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
+    const QStringList point = messageLines(panel);
+    QCOMPARE(batch.messages.value("point method"), point);
+    QCOMPARE(point.size(), 5); // T ratio, result, sigmas, counting, shifts
+    QCOMPARE(batch.results.value("point method"), (QStringList{panel.CalcRes->text(), point[2]}));
+    QVERIFY(point[2].contains(" ± "));
+
+    QTest::mouseClick(panel.LCFB, Qt::LeftButton);
+    const QStringList lcf = messageLines(panel);
+    QCOMPARE(batch.messages.value("LCF"), lcf);
+    QVERIFY(lcf[4].startsWith("LCF with a fitted target shift: shift = "));
+    QVERIFY(lcf.last().startsWith("Energy shifts (eV): Ref File1 0, Ref File2 -0.5, Target "));
+
+    QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    QCOMPARE(batch.messages.value("map"), messageLines(panel));
+    QCOMPARE(panel.map().sigmaA.size(), panel.map().points.size());
+    const QStringList map = batch.results.value("map");
+    QCOMPARE(map.size(), 2);
+    QVERIFY(map[1].startsWith("sigma(valence) "));
 }
 
 void TestBatch::methodsAsInThePanel_data()

@@ -524,6 +524,13 @@ void TestMonkey::showPlots(FourPs *panel, QScopedPointer<Displays> &standIn)
 void TestMonkey::knownState(FourPs *panel)
 {
     // The conditions, through the controls' own signals, as a user would set them.
+    for (QLineEdit *shift : panel->shiftEdits)
+        shift->setText("0");
+    panel->imageShiftEdit->setText("0");
+    panel->gainEdit->setText("1");
+    panel->countingCB->setChecked(false);
+    panel->lcfFitShiftCB->setChecked(false);
+    panel->alignCriterion->setCurrentIndex(0);
     panel->Valence1->setText("2");
     panel->Valence2->setText("3");
     panel->EdgeE->setText("8350");

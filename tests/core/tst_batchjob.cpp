@@ -20,6 +20,9 @@ private slots:
     void badSamples_data();
     void badSamples();
     void sampleFiles();
+    void shiftsAndNoiseKept();
+    void shiftsAndNoiseRefused_data();
+    void shiftsAndNoiseRefused();
 };
 
 namespace {
@@ -212,6 +215,70 @@ void TestBatchJob::keyGivenTwice()
         QCOMPARE(f.code, BatchJob::BadJob);
         QVERIFY2(f.text().contains(failure), qPrintable(f.text()));
     }
+}
+
+// The energy scale and noise keys are read as given; left out they stay unset.
+void TestBatchJob::shiftsAndNoiseKept()
+{
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY(BatchJob::parse(R"({"run": {"lcf": true}})", "/tmp", job, f));
+    QVERIFY(!job.shifts[2].given && !job.imageShift.given && !job.counting.given && !job.alignGiven);
+
+    const QByteArray text = R"({"shifts": {"reference1": -0.25, "target": 0.5, "blank": 1e-3, "images": -2},
+        "alignEdges": {"spectrum": "reference2", "reference": "target", "criterion": "firstDerivatives",
+                       "from": -20, "to": 40},
+        "counting": {"counts": true, "gain": 2.5}, "lcfFitShift": true, "run": {"lcf": true}})";
+    QVERIFY2(BatchJob::parse(text, "/tmp", job, f), qPrintable(f.text()));
+    const double shifts[] = {-0.25, 0, 0.5, 1e-3};
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(job.shifts[k].given, k != 1);
+        QCOMPARE(job.shifts[k].value, shifts[k]);
+    }
+    QVERIFY(job.imageShift.given);
+    QCOMPARE(job.imageShift.value, -2.0);
+    QVERIFY(job.alignGiven);
+    QCOMPARE(job.alignSpectrum, 1);
+    QCOMPARE(job.alignReference, 2);
+    QVERIFY(job.alignDerivatives.given && job.alignDerivatives.value);
+    QCOMPARE(job.alignFrom.value, -20.0);
+    QCOMPARE(job.alignTo.value, 40.0);
+    QVERIFY(job.counting.given && job.counting.value);
+    QCOMPARE(job.gain.value, 2.5);
+    QVERIFY(job.lcfFitShift.given && job.lcfFitShift.value);
+}
+
+void TestBatchJob::shiftsAndNoiseRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("unknown spectrum") << QByteArray(R"({"shifts": {"ref1": 1}})") << "shifts.ref1: unknown key";
+    QTest::newRow("shift as text") << QByteArray(R"({"shifts": {"target": "0.5"}})")
+                                   << "shifts.target: expected a number, found a text";
+    QTest::newRow("gain zero") << QByteArray(R"({"counting": {"gain": 0}})")
+                               << "counting.gain: expected a number above 0";
+    QTest::newRow("counts as number") << QByteArray(R"({"counting": {"counts": 1}})")
+                                      << "counting.counts: expected true or false, found a number";
+    QTest::newRow("aligned onto itself") << QByteArray(R"({"alignEdges": {"spectrum": "reference1"}})")
+                                         << "alignEdges.reference: the reference must be another spectrum";
+    QTest::newRow("unknown criterion") << QByteArray(R"({"alignEdges": {"criterion": "peaks"}})")
+                                       << "alignEdges.criterion: \"peaks\" is none of normalizedSpectra, firstDerivatives";
+    QTest::newRow("fit shift as text") << QByteArray(R"({"lcfFitShift": "yes"})")
+                                       << "lcfFitShift: expected true or false, found a text";
+}
+
+void TestBatchJob::shiftsAndNoiseRefused()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, failure);
+    text.chop(1);
+    text += R"(, "run": {"lcf": true}})";
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY(!BatchJob::parse(text, "/tmp", job, f));
+    QCOMPARE(f.code, BatchJob::BadJob);
+    QVERIFY2(f.text().startsWith(failure), qPrintable(f.text()));
 }
 
 // A FIFO as a spectrum or a 2-D file is refused at once, never opened; a dangling link

@@ -65,6 +65,7 @@ private slots:
     void scaleEntries();
     void exampleColoursFollowValences();
     void maskedAndNonFinitePixelsTakeTheMaskColour();
+    void sigmaQuantitiesAndMask();
     void autoRangeIsFirstToNinetyNinthPercentile_data();
     void autoRangeIsFirstToNinetyNinthPercentile();
     void geometryFromAxisComments_data();
@@ -214,6 +215,46 @@ void TestMapPicture::maskedAndNonFinitePixelsTakeTheMaskColour()
     QVector<quint8> fromPicture(32 * 32, 7);
     MapPicture::render(data, settings, image.data(), 32, fromPicture.data());
     QCOMPARE(fromPicture, plane);
+}
+
+// sigma(valence) is |v1 - v2| sigma(a); the mask "sigma(valence) above a threshold" hides
+// the pixels above it and those whose sigma is not known; the picture's pass agrees with
+// the rule and with value().
+void TestMapPicture::sigmaQuantitiesAndMask()
+{
+    MapPictureData data = SyntheticMap::make();
+    QVERIFY(!data.has(MapQuantity::SigmaValence) && !data.has(MapQuantity::SigmaThickness));
+    QVERIFY(std::isnan(data.value(MapQuantity::SigmaValence, 0)));
+    const int n = data.nx * data.ny;
+    data.v1 = 2;
+    data.v2 = 4; // |v1 - v2| = 2
+    for (int k = 0; k < n; ++k) {
+        data.sigmaA.append(0.001 * (k % 10));
+        data.sigmaT.append(0.5 * k);
+    }
+    data.sigmaA[2] = std::nan(""); // not known
+    QVERIFY(data.has(MapQuantity::SigmaValence) && data.has(MapQuantity::SigmaThickness));
+    QCOMPARE(data.value(MapQuantity::SigmaValence, 3), 0.006);
+    QCOMPARE(data.value(MapQuantity::SigmaThickness, 3), 1.5);
+
+    MapMaskRule rule;
+    rule.sigmaValenceAbove = true;
+    rule.maxSigmaValence = 0.01; // 2 * 0.001 * (k % 10) above it from k % 10 = 6 on
+    const QVector<quint8> plane = rule.plane(data);
+    for (int k : {0, 2, 5, 6, 7, 12, 15, 16})
+        QCOMPARE(plane.at(k), quint8(k == 2 || k % 10 >= 6 ? 1 : 0));
+    for (MapQuantity q : {MapQuantity::SigmaValence, MapQuantity::SigmaThickness}) {
+        QVector<double> shown(n);
+        QVector<quint8> mask(n, 7);
+        MapPicture::values(data, q, rule, shown.data(), mask.data());
+        QCOMPARE(mask, plane);
+        for (int k = 0; k < n; ++k) {
+            if (plane[k])
+                QVERIFY(std::isnan(shown[k]));
+            else
+                QCOMPARE(shown[k], data.value(q, k));
+        }
+    }
 }
 
 void TestMapPicture::autoRangeIsFirstToNinetyNinthPercentile_data()
