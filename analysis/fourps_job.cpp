@@ -53,6 +53,14 @@ void FourPs::fillFromJob(const BatchJob &job)
     setNumber(HgTTo, job.thicknessHistogram.to);
     setNumber(HgTBoxes, job.thicknessHistogram.boxes);
     layoutHistograms();
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        setNumber(shiftEdits[k], job.shifts[k]);
+    setNumber(imageShiftEdit, job.imageShift);
+    setNumber(gainEdit, job.gain);
+    if (job.counting.given)
+        countingCB->setChecked(job.counting.value);
+    if (job.lcfFitShift.given)
+        lcfFitShiftCB->setChecked(job.lcfFitShift.value);
 
     if (job.vicReferences.given)
         UseVicCB->setChecked(job.vicReferences.value);

@@ -1010,6 +1010,27 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
     w.section(histograms, "thickness", Writer::histogram(thicknessHistogram));
     w.section(top, "histograms", histograms);
 
+    // The energy scale and the uncertainties, as readShiftsAndNoise reads them.
+    const char *const spectrumKeys[] = {"reference1", "reference2", "target", "blank"};
+    QJsonObject shiftSection;
+    for (int k = 0; k < 4; ++k)
+        w.number(shiftSection, spectrumKeys[k], shifts[k]);
+    w.number(shiftSection, "images", imageShift);
+    w.section(top, "shifts", shiftSection);
+    if (alignGiven) {
+        QJsonObject align{{"spectrum", spectrumKeys[alignSpectrum]}, {"reference", spectrumKeys[alignReference]}};
+        if (alignDerivatives.given)
+            align["criterion"] = alignDerivatives.value ? "firstDerivatives" : "normalizedSpectra";
+        w.number(align, "from", alignFrom);
+        w.number(align, "to", alignTo);
+        top["alignEdges"] = align;
+    }
+    QJsonObject countingSection;
+    w.flag(countingSection, "counts", counting);
+    w.number(countingSection, "gain", gain);
+    w.section(top, "counting", countingSection);
+    w.flag(top, "lcfFitShift", lcfFitShift);
+
     // (The map picture's settings get a "picture" section of their own here and in parse.)
 
     if (!samples.isEmpty()) {
@@ -1056,6 +1077,18 @@ BatchJob BatchJob::fromInputs(const AnalysisInputs &in)
     job.edgeEnergy = {true, in.edgeEnergy};
     job.preEdgeEnd = {true, in.preEdgeEnd};
     job.postEdgeStart = {true, in.postEdgeStart};
+    // Shifts and counting only when set, so that a job of a window without them stays as it was.
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        if (in.shifts[k] != 0)
+            job.shifts[k] = {true, in.shifts[k]};
+    if (in.imageShift != 0)
+        job.imageShift = {true, in.imageShift};
+    if (in.counting) {
+        job.counting = {true, true};
+        job.gain = {true, in.gain};
+    }
+    if (in.lcfFitShift)
+        job.lcfFitShift = {true, true};
 
     job.rowsGiven = true;
     for (const RowInput &r : in.rows) {
