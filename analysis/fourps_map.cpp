@@ -4,6 +4,7 @@
 #include "aepoint.h"
 #include "busycursor.h"
 #include "histgram.h"
+#include "mapimagefiles.h"
 #include "mappanel.h"
 #include "mapregion.h"
 #include "mapview.h"
@@ -60,14 +61,8 @@ void FourPs::connectMapPanel()
 
 void FourPs::showMapPicture()
 {
-    MapPictureData data;
-    if (currentMap.ok()) {
-        data.nx = currentMap.nx;
-        data.ny = currentMap.ny;
-        data.points = currentMap.points;
-        data.comments = currentMap.header;
-        data.v1 = currentMap.valence1;
-        data.v2 = currentMap.valence2;
+    MapPictureData data = MapImageFiles::pictureData(currentMap);
+    if (data.pixelCount() > 0) {
         for (const AEPoint *row : qAsConst(ePoints)) {
             if (row->VPointCB->isChecked()) {
                 data.absorbance = MapPictureData::absorbanceOf(*row, data.nx, data.ny);

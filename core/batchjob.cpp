@@ -232,14 +232,17 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
     if (v.isUndefined())
         return r.fail("run", "missing: say what to run (pointMethod, lcf, map, write)");
     QJsonObject o;
-    if (!r.object("run", v, o) || !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite"}))
+    if (!r.object("run", v, o)
+        || !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture"}))
         return false;
     if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod)
         || !r.boolean("run.lcf", o.value("lcf"), job.runLcf) || !r.boolean("run.map", o.value("map"), job.runMap)
         || !r.path("run.write", o.value("write"), job.writePath)
-        || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite))
+        || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite)
+        || !r.path("run.mapTiff", o.value("mapTiff"), job.mapTiffPath)
+        || !r.path("run.mapPicture", o.value("mapPicture"), job.mapPicturePath))
         return false;
-    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty())
+    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.allResultFiles().isEmpty())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
     return true;
 }
@@ -435,21 +438,22 @@ bool BatchJob::checkFiles(Failure &failure) const
             return fileProblem(failure, where, error);
     }
 
-    if (writePath.isEmpty())
-        return true;
-    auto cannotWrite = [&failure](const QString &what) {
+    QString where;
+    auto cannotWrite = [&failure, &where](const QString &what) {
         failure.code = NotPossible;
-        failure.where = "run.write";
+        failure.where = where;
         failure.what = what;
         return false;
     };
-    const QFileInfo map(writePath);
-    const QFileInfo folder(map.absolutePath());
-    if (!folder.isDir())
-        return cannotWrite("no such folder: " + folder.filePath());
-    if (!folder.isWritable())
-        return cannotWrite("the folder cannot be written to: " + folder.filePath());
-    for (const QString &file : resultFiles()) {
+    for (const QString &file : allResultFiles()) {
+        where = resultFiles().contains(file) ? "run.write" : file == mapTiffPath ? "run.mapTiff" : "run.mapPicture";
+        const QFileInfo folder(QFileInfo(file).absolutePath());
+        if (!folder.isDir())
+            return cannotWrite("no such folder: " + folder.filePath());
+        if (!folder.isWritable())
+            return cannotWrite("the folder cannot be written to: " + folder.filePath());
+        if (allResultFiles().count(file) > 1)
+            return cannotWrite(file + " is named for two results");
         const QFileInfo info(file);
         if (info.isDir())
             return cannotWrite("a folder is in the way: " + file);
@@ -467,4 +471,13 @@ QStringList BatchJob::resultFiles() const
     if (writePath.isEmpty())
         return {};
     return MapResults::paths(writePath);
+}
+
+QStringList BatchJob::allResultFiles() const
+{
+    QStringList files = resultFiles();
+    for (const QString &image : {mapTiffPath, mapPicturePath})
+        if (!image.isEmpty())
+            files.append(image);
+    return files;
 }

@@ -117,6 +117,13 @@ public:
     bool runMap = false;
     QString writePath; // absolute; empty when nothing is written
     bool overwrite = false;
+
+    // The map's image files (absolute; empty for none): the maps as float TIFF and the
+    // picture as PNG, as the map panel exports them. Either runs the map.
+    QString mapTiffPath;
+    QString mapPicturePath;
+    // Every result file the job writes: resultFiles() and the map's image files.
+    QStringList allResultFiles() const;
 };
 
 #endif

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "analysis.h"
 #include "batchjob.h"
+#include "mappicture.h"
 
 class QTextStream;
 
@@ -21,6 +24,12 @@ public:
 
     // Runs the job; returns its exit code (BatchJob::ExitCode).
     int exec();
+
+    // Draws the map picture and writes it as PNG, for run.mapPicture: the drawing needs
+    // QtGui, which the core does not link, so the program hands it in. False with a message.
+    using PictureWriter = std::function<bool(const QString &path, const MapPictureData &data,
+                                             const MapPicture::Settings &settings, QString *error)>;
+    PictureWriter writePicture;
 
     // Also print what the rows sample once the inputs are in (the rows' Mut fields).
     bool verbose = false;
@@ -41,6 +50,8 @@ private:
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);
     bool write(const MapResult &result);
+    // The map's image files: run.mapTiff and run.mapPicture.
+    bool writeImages(const Analysis &analysis, const MapResult &result);
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
