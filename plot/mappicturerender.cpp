@@ -176,6 +176,13 @@ void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry
     paintColourBar(p, plot, scale);
 }
 
+QFont exportFont(const QFont &font)
+{
+    QFont f(font);
+    f.setPixelSize(kExportFontPixels);
+    return f;
+}
+
 QImage colourImage(const MapPictureData &data, const MapPicture::Settings &settings)
 {
     if (data.pixelCount() == 0)
@@ -192,7 +199,7 @@ QImage picture(const MapPictureData &data, const MapPicture::Settings &settings,
     const MapGeometry geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
     QImage out(size, QImage::Format_RGB32);
     QPainter p(&out);
-    p.setFont(font);
+    p.setFont(exportFont(font));
     paint(p, size, fitted(geom, size), geom, colourImage(data, settings), QImage(), settings.scale);
     return out;
 }

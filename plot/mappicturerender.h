@@ -30,6 +30,12 @@ constexpr int kBottom = 42;
 
 // The size zendrel-batch renders the picture at.
 constexpr QSize kExportSize(800, 600);
+// The text size of an exported picture, in image pixels: the same file whatever the screen's
+// resolution (a point size would follow the screen's dots per inch).
+constexpr int kExportFontPixels = 14;
+
+// font at the exported picture's text size.
+QFont exportFont(const QFont &font);
 
 // Where the map lies on an image: the plot rectangle, the map position at its centre and the
 // map units per image pixel (the same along both axes).
@@ -55,7 +61,8 @@ Frame fitted(const MapGeometry &geom, const QSize &size);
 void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry &geom, const QImage &colours,
            const QImage &overlay, const MapColorScale &scale);
 
-// The whole map, with axes and colour bar, in an image of the given size.
+// The whole map, with axes and colour bar, in an image of the given size, its texts in
+// exportFont(font).
 QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size,
                const QFont &font);
 // The colour image of a map (image pixel (ix, iy) = map pixel (ix, iy)); null for an empty map.

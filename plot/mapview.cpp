@@ -282,7 +282,7 @@ QImage MapView::picture(const QSize &size) const
 {
     QImage out(size, QImage::Format_RGB32);
     QPainter p(&out);
-    p.setFont(font());
+    p.setFont(MapPictureRender::exportFont(font()));
     paintPicture(p, fittedView(size), size, false);
     return out;
 }
