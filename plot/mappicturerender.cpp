@@ -72,8 +72,8 @@ void paintAxes(QPainter &p, const QSize &size, const MapPictureRender::Frame &f,
         const QString label = number(t);
         p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), sy + fm.ascent() / 2.0 - 1), label);
     }
-    const QString xTitle = geom.x.title(trView("x (pixels)"));
-    const QString yTitle = geom.y.title(trView("y (pixels)"));
+    const QString xTitle = geom.x.title(trView(QT_TRANSLATE_NOOP("MapView", "x (pixels)")));
+    const QString yTitle = geom.y.title(trView(QT_TRANSLATE_NOOP("MapView", "y (pixels)")));
     p.drawText(QRectF(plot.left(), size.height() - fm.height() - 2, plot.width(), fm.height()), Qt::AlignCenter,
                xTitle);
     p.save();
