@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 
 #include "aepoint.h"
@@ -113,7 +114,6 @@ void TestMapLinks::fedByEveryMap()
 
 void TestMapLinks::regionHighlightsHistogramsAndTA()
 {
-    const MapPictureData &data = map->view()->map();
     // Rows 0..3 of the first eight columns: all background (2.75).
     map->view()->selectRectangle(0, 0, 7, 3);
     const qint64 count = MapRegion::count(map->view()->region());
@@ -131,7 +131,6 @@ void TestMapLinks::regionHighlightsHistogramsAndTA()
         if (s.name == region)
             for (const QPointF &p : s.points)
                 QVERIFY(p.y() == 0 || std::abs(p.x() - 2.75) < 0.05);
-    Q_UNUSED(data);
 
     map->view()->clearRegion();
     QVERIFY(panel->plotRegion.isEmpty());
