@@ -47,6 +47,7 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     connect(ShowDAB, &QPushButton::clicked, displays, &Displays::show);
     connect(displays, &Displays::draw, this, &FourPs::draw);
     connect(displays->dispABase(Displays::DispLCFvs4PS), &DispABase::mDClicked, this, &FourPs::clearLCFvs4PS);
+    connectMapPanel();
     RefFile1->setDisp(displays->dispABase(Displays::DispRef1));
     RefFile2->setDisp(displays->dispABase(Displays::DispRef2));
     TargetFile->setDisp(displays->dispABase(Displays::DispTarget));

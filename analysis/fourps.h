@@ -12,6 +12,7 @@
 #include "analysis.h"
 #include "batchjob.h"
 #include "imagestack.h"
+#include "histgram.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "lcfvs4pspoint.h"
@@ -28,7 +29,6 @@ class QLineEdit;
 class QPushButton;
 class AXafsData;
 class AXafsFileSelect;
-class Histgram;
 class MouseC;
 class QPushButton;
 class QStylePainter;
@@ -161,6 +161,16 @@ public:
     QCheckBox *lcfFitShiftCB = nullptr;
     // Runs "Align edges" and puts the shift found into the moved spectrum's field.
     void alignEdges();
+    // The links of the map picture, as the histograms and the t/a plot draw them: the pixels
+    // they leave out (empty: none), the pixels they highlight (empty: none), and the valence
+    // range dragged on the valence histogram (not valid: none).
+    QVector<quint8> plotMask;
+    QVector<quint8> plotRegion;
+    double chosenFrom = 0;
+    double chosenTo = 0;
+    bool rangeChosen = false;
+    void setPlotMask(const QVector<quint8> &mask);
+    void setPlotRegion(const QVector<quint8> &region);
 
 private:
     void buildShiftFields();
@@ -183,6 +193,14 @@ private:
     void showMessages(const QStringList &lines);
     // Shows the map, or no map when it was refused.
     void showMap(const MapResult &map);
+    // Hands the current map to the map picture: the one place that follows a new map.
+    void showMapPicture();
+    void connectMapPanel();
+    // The histograms over the pixels the plot mask leaves, and over the highlighted ones.
+    void recountLinkedHistograms();
+    const Histgram *shownHistogram(bool valence) const;
+    // A plain left drag on the valence histogram chooses a valence range; a click clears it.
+    void chooseValenceRange(DispABase *dab, MouseC *m, bool done);
     // A committed edit of a parameter field recalculates as a marker drag does.
     void recalcOnCommit(QLineEdit *edit);
     // The files of a write at path that are there already.
@@ -200,6 +218,10 @@ private:
     int loadGeneration = 0;
     QString loadedPathsText; // the multiple selector's text for the rows' files
     QThread *stackReader = nullptr; // reading a stack's frames, owned until it ends
+    Histgram maskedA;
+    Histgram maskedT;
+    Histgram regionA;
+    Histgram regionT;
     // No recalculation while the panel is being built: a fresh window posts nothing.
     bool built = false;
 };

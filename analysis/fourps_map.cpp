@@ -1,8 +1,16 @@
 // The valence map: the point method run pixel by pixel over the rows' 2-D images.
 #include "fourps.h"
 
+#include "aepoint.h"
 #include "busycursor.h"
 #include "histgram.h"
+#include "mapimagefiles.h"
+#include "mappanel.h"
+#include "mapregion.h"
+#include "mapview.h"
+#include "textline.h"
+
+#include <cmath>
 
 void FourPs::calcMap()
 {
@@ -29,5 +37,116 @@ void FourPs::showMap(const MapResult &map)
         histA->clearCounts();
         histT->clearCounts();
     }
+    showMapPicture();
     repaintPlots();
+}
+
+void FourPs::connectMapPanel()
+{
+    MapPanel *panel = displays->mapPanel();
+    connect(panel, &MapPanel::plotMaskChanged, this, &FourPs::setPlotMask);
+    connect(panel->view(), &MapView::regionChanged, this, &FourPs::setPlotRegion);
+    DispABase *valenceHistogram = displays->dispABase(Displays::DispHistA);
+    connect(valenceHistogram, &DispABase::mDragging, this,
+            [this, valenceHistogram](MouseC *m) { chooseValenceRange(valenceHistogram, m, false); });
+    connect(valenceHistogram, &DispABase::mReleased, this,
+            [this, valenceHistogram](MouseC *m) { chooseValenceRange(valenceHistogram, m, true); });
+    // The picture's default range follows the valence histogram's From..To as typed.
+    for (QLineEdit *edit : {HgAFrom, HgATo})
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            displays->mapPanel()->setValenceHistogramRange(TextLine::number(HgAFrom->text()),
+                                                           TextLine::number(HgATo->text()));
+        });
+}
+
+void FourPs::showMapPicture()
+{
+    MapPictureData data = MapImageFiles::pictureData(currentMap);
+    if (data.pixelCount() > 0) {
+        for (const AEPoint *row : qAsConst(ePoints)) {
+            if (row->VPointCB->isChecked()) {
+                data.absorbance = MapPictureData::absorbanceOf(*row, data.nx, data.ny);
+                break;
+            }
+        }
+    }
+    // A new map has neither region nor chosen range; the panel sends its mask for it.
+    plotRegion.clear();
+    rangeChosen = false;
+    MapPanel *panel = displays->mapPanel();
+    panel->setValenceHistogramRange(TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()));
+    panel->setMap(data);
+    recountLinkedHistograms();
+}
+
+void FourPs::setPlotMask(const QVector<quint8> &mask)
+{
+    plotMask = mask.size() == mapPoints.size() ? mask : QVector<quint8>();
+    recountLinkedHistograms();
+    repaintPlots();
+}
+
+void FourPs::setPlotRegion(const QVector<quint8> &region)
+{
+    plotRegion = region.size() == mapPoints.size() ? region : QVector<quint8>();
+    recountLinkedHistograms();
+    repaintPlots();
+}
+
+void FourPs::recountLinkedHistograms()
+{
+    MapPictureData data;
+    data.nx = mapNx;
+    data.ny = mapNy;
+    data.points = mapPoints;
+    data.v1 = currentMap.valence1;
+    data.v2 = currentMap.valence2;
+    maskedA = *histA;
+    maskedT = *histT;
+    if (!plotMask.isEmpty())
+        countUnmasked(data, plotMask, &maskedA, &maskedT);
+    regionA = *histA;
+    regionT = *histT;
+    if (plotRegion.isEmpty()) {
+        regionA.clearCounts();
+        regionT.clearCounts();
+        return;
+    }
+    // Left out: the pixels outside the region, and those the plot mask hides.
+    QVector<quint8> outside(plotRegion.size());
+    for (int k = 0; k < plotRegion.size(); ++k)
+        outside[k] = !plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k));
+    countUnmasked(data, outside, &regionA, &regionT);
+}
+
+const Histgram *FourPs::shownHistogram(bool valence) const
+{
+    if (plotMask.isEmpty())
+        return valence ? histA : histT;
+    return valence ? &maskedA : &maskedT;
+}
+
+void FourPs::chooseValenceRange(DispABase *dab, MouseC *m, bool done)
+{
+    constexpr int kMinDrag = 3; // pixels a drag must move to choose a range
+    if (mapPoints.isEmpty())
+        return;
+    const ChCoord &c = dab->DispA->coord;
+    const bool moved = std::abs(m->curPos.x() - m->pressPos.x()) >= kMinDrag;
+    MapView *view = displays->mapPanel()->view();
+    if (!moved) {
+        if (done && rangeChosen) {
+            rangeChosen = false;
+            view->clearHighlight();
+            repaintPlots();
+        }
+        return;
+    }
+    const double a = c.pixelToX(m->pressPos.x()), b = c.pixelToX((done ? m->releasePos : m->curPos).x());
+    chosenFrom = std::min(a, b);
+    chosenTo = std::max(a, b);
+    rangeChosen = true;
+    if (done)
+        view->highlightValueRange(chosenFrom, chosenTo);
+    dab->DispA->update();
 }

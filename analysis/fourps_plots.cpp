@@ -36,6 +36,9 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
+// The pixels of the region chosen on the map, and the valence range chosen on the histogram.
+const QColor kRegion(200, 0, 200);
+const QColor kChosenRange(255, 0, 255, 50);
 
 // Light to dark blue over the counts of a density cell, on a logarithmic scale.
 QColor densityColour(int count, int maxCount)
@@ -81,15 +84,18 @@ void drawMark(QPainter *p, double px, double py, int size)
 }
 
 // The t/a plot as counts per cell, for maps with more points than can be marked one by one.
-void drawTADensity(DispABase *dab, QPainter *p, const QVector<MapPoint> &mapPoints, double v1, double v2,
-                   int w, int h)
+void drawTADensity(DispABase *dab, QPainter *p, const QVector<MapPoint> &mapPoints, const QVector<quint8> &mask,
+                   double v1, double v2, int w, int h)
 {
     // Counts per cell of kDensityCell pixels over the window; points outside it are not counted.
     const ChCoord &c = dab->DispA->coord;
     const int nx = std::max(1, w / kDensityCell + 1), ny = std::max(1, h / kDensityCell + 1);
     QVector<int> counts(nx * ny, 0);
     int maxCount = 0;
-    for (const MapPoint &m : qAsConst(mapPoints)) {
+    for (int k = 0; k < mapPoints.size(); ++k) {
+        if (!mask.isEmpty() && mask.at(k))
+            continue;
+        const MapPoint &m = mapPoints.at(k);
         int x, y;
         if (!Pixel::toInt(c.xToPixel(valenceOf(m.a, v1, v2)), x) || !Pixel::toInt(c.yToPixel(m.t), y))
             continue;
@@ -125,8 +131,8 @@ void FourPs::draw(Displays::DispId id, DispABase *dab, QStylePainter *p)
     switch (id) {
     case Displays::DispMuts: drawMuts(dab, p); break;
     case Displays::DispLCFvs4PS: drawLCFvs4PS(dab, p); break;
-    case Displays::DispHistA: drawHistogram(dab, p, histA, true); break;
-    case Displays::DispHistT: drawHistogram(dab, p, histT, false); break;
+    case Displays::DispHistA: drawHistogram(dab, p, shownHistogram(true), true); break;
+    case Displays::DispHistT: drawHistogram(dab, p, shownHistogram(false), false); break;
     case Displays::DispTA: drawTA(dab, p); break;
     case Displays::DispM2M3: drawM2M3(dab, p); break;
     default: break; // the spectra are drawn by their selectors
@@ -323,6 +329,25 @@ void FourPs::drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *his
     }
     dab->addSeries(bars);
 
+    // The pixels of the map's region, drawn over the bars of all pixels.
+    const Histgram &region = valence ? regionA : regionT;
+    if (!plotRegion.isEmpty() && region.binCount == hist->binCount) {
+        PlotSeries part{tr("Region"), kRegion, 1, PlotSeries::Bars, {}, {}};
+        for (int i = -1; i <= region.binCount; ++i) {
+            const int count = i < 0 ? region.below : i < region.binCount ? region.bins.at(i) : region.above;
+            const double xl = c.xToPixel(region.lowEdge + i * region.binWidth);
+            const double xr = c.xToPixel(region.lowEdge + (i + 1) * region.binWidth);
+            Pixel::fillRect(*p, xl + 1, y0, xr - xl - 1, c.yToPixel(count) - y0, kRegion);
+            part.points.append(QPointF(region.lowEdge + (i + 0.5) * region.binWidth, count));
+        }
+        dab->addSeries(part);
+    }
+    if (valence && rangeChosen) {
+        const double xl = c.xToPixel(chosenFrom), xr = c.xToPixel(chosenTo);
+        p->fillRect(QRectF(xl, 0, xr - xl, h), kChosenRange);
+        dab->addSeries({tr("Shown on the map"), kChosenRange, 1, PlotSeries::Bars, {}, {}});
+    }
+
     dab->DispA->drawFrame(p, true);
 }
 
@@ -338,8 +363,37 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
                          HgTTo->text().toDouble());
     dab->DispA->drawGrid(p);
 
+    // The region's pixels, drawn over the others, each visible pixel position once.
+    auto drawRegion = [&] {
+        if (plotRegion.size() != mapPoints.size())
+            return;
+        p->setPen(kRegion);
+        PlotSeries part{tr("Region"), kRegion, 1, PlotSeries::Marks, {}, {}};
+        const int spanX = w + 4, spanY = h + 4;
+        QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
+        for (int k = 0; k < mapPoints.size(); ++k) {
+            if (!plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k)))
+                continue;
+            const MapPoint &m = mapPoints.at(k);
+            const double v = v1 * m.a + v2 * (1 - m.a);
+            part.points.append(QPointF(v, m.t));
+            int x, y;
+            if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))
+                continue;
+            if (x < -2 || y < -2 || x >= spanX - 2 || y >= spanY - 2)
+                continue;
+            bool &done = marked[(y + 2) * spanX + (x + 2)];
+            if (!done) {
+                done = true;
+                drawMark(p, x, y, 2);
+            }
+        }
+        dab->addSeries(part);
+    };
+
     if (mapPoints.size() > kMaxSingleMarks) {
-        drawTADensity(dab, p, mapPoints, v1, v2, w, h);
+        drawTADensity(dab, p, mapPoints, plotMask, v1, v2, w, h);
+        drawRegion();
         dab->DispA->drawFrame(p, true);
         return;
     }
@@ -351,7 +405,10 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
     marks.points.reserve(mapPoints.size());
     const int spanX = w + 4, spanY = h + 4;
     QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
-    for (const MapPoint &m : qAsConst(mapPoints)) {
+    for (int k = 0; k < mapPoints.size(); ++k) {
+        if (!plotMask.isEmpty() && plotMask.at(k))
+            continue;
+        const MapPoint &m = mapPoints.at(k);
         const double v = valenceOf(m.a, v1, v2);
         marks.points.append(QPointF(v, m.t));
         int x, y;
@@ -366,6 +423,7 @@ void FourPs::drawTA(DispABase *dab, QStylePainter *p)
         drawMark(p, x, y, 2);
     }
     dab->addSeries(marks);
+    drawRegion();
 
     dab->DispA->drawFrame(p, true);
 }

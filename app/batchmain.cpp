@@ -1,15 +1,20 @@
 // zendrel-batch: runs the analysis model on a job file, as the window runs it.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 #include "batchjob.h"
 #include "batchseries.h"
 #include "commandline.h"
 #include "languagechoice.h"
+#include "mappicturerender.h"
 #include "zendrelversion.h"
 
 namespace {
@@ -54,12 +59,55 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
     fprintf(stderr, "zendrel-batch: %s\n", qPrintable(text));
 }
 
+// Whether the job on the command line asks for the map picture, whose text needs fonts and
+// so a QGuiApplication; every other job runs on a QCoreApplication. Only the job's format
+// is read here: the run reads and checks the job again, and reports what is wrong.
+bool jobDrawsPicture(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describeOptions(parser);
+    if (!parser.parse(args) || parser.isSet("check"))
+        return false;
+    for (const QString &path : parser.positionalArguments()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        BatchJob job;
+        BatchJob::Failure failure;
+        if (BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure)
+            && !job.mapPicturePath.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    if (!jobDrawsPicture(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    // No screen is needed to draw into an image.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+bool writePicture(const QString &path, const MapPictureData &data, const MapPicture::Settings &settings,
+                  QString *error)
+{
+    const QImage image = MapPictureRender::picture(data, settings, MapPictureRender::kExportSize,
+                                                   QGuiApplication::font());
+    return MapPictureRender::writePng(path, image, error);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(qtMessages);
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
     QCoreApplication::setApplicationVersion(zendrelVersion());
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -105,6 +153,8 @@ int main(int argc, char *argv[])
     series.quiet = parser.isSet("quiet");
     series.checkOnly = parser.isSet("check");
     series.onlySample = parser.value("sample");
+    if (qobject_cast<QGuiApplication *>(app.get()))
+        series.writePicture = writePicture;
     int code = series.exec(positional);
     const QString summary = parser.value("summary");
     QString error;

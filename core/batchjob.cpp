@@ -425,14 +425,17 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
     if (v.isUndefined())
         return r.fail("run", "missing: say what to run (pointMethod, lcf, map, write)");
     QJsonObject o;
-    if (!r.object("run", v, o) || !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite"}))
+    if (!r.object("run", v, o)
+        || !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture"}))
         return false;
     if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod)
         || !r.boolean("run.lcf", o.value("lcf"), job.runLcf) || !r.boolean("run.map", o.value("map"), job.runMap)
         || !r.path("run.write", o.value("write"), job.writePath)
-        || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite))
+        || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite)
+        || !r.path("run.mapTiff", o.value("mapTiff"), job.mapTiffPath)
+        || !r.path("run.mapPicture", o.value("mapPicture"), job.mapPicturePath))
         return false;
-    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.writePath.isEmpty() && !job.exports.given())
+    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.allResultFiles().isEmpty())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
     return true;
 }
@@ -758,9 +761,13 @@ bool BatchJob::checkFiles(Failure &failure) const
         failure.what = what;
         return false;
     };
-    const QStringList files = resultFiles();
+    const QStringList files = allResultFiles();
     for (const QString &file : files) {
-        const QString where = file == exports.hdf5 ? "export.hdf5" : file == exports.tiff ? "export.tiff" : "run.write";
+        const QString where = file == exports.hdf5     ? "export.hdf5"
+                              : file == exports.tiff   ? "export.tiff"
+                              : file == mapTiffPath    ? "run.mapTiff"
+                              : file == mapPicturePath ? "run.mapPicture"
+                                                       : "run.write";
         const QFileInfo folder(QFileInfo(file).absolutePath());
         if (!folder.isDir())
             return cannotWrite(where, "no such folder: " + folder.filePath());
@@ -1137,4 +1144,13 @@ bool BatchJob::save(const QString &path, QString &error) const
         return false;
     }
     return true;
+}
+
+QStringList BatchJob::allResultFiles() const
+{
+    QStringList files = resultFiles();
+    for (const QString &image : {mapTiffPath, mapPicturePath})
+        if (!image.isEmpty())
+            files.append(image);
+    return files;
 }

@@ -217,6 +217,12 @@ public:
     Stack stack;
     Export exports;
     QByteArray text; // the job file as read, for the HDF5 result's "job" attribute
+    // The map's image files (absolute; empty for none): the maps as float TIFF and the
+    // picture as PNG, as the map panel exports them. Either runs the map.
+    QString mapTiffPath;
+    QString mapPicturePath;
+    // Every result file the job writes: resultFiles() and the map's image files.
+    QStringList allResultFiles() const;
 };
 
 #endif

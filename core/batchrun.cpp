@@ -1,6 +1,8 @@
 #include "batchrun.h"
 
 #include <QCoreApplication>
+#include "mapimagefiles.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -113,9 +115,12 @@ int BatchRun::exec()
         return BatchJob::NotPossible;
     // Write maps first, as the window's Write does; the map runs once for both.
     MapResult result;
-    if ((job.runMap || !job.resultFiles().isEmpty()) && !map(analysis, result))
+    const bool images = !job.mapTiffPath.isEmpty() || !job.mapPicturePath.isEmpty();
+    if ((job.runMap || !job.resultFiles().isEmpty() || images) && !map(analysis, result))
         return BatchJob::NotPossible;
     if (!job.resultFiles().isEmpty() && !write(analysis, result))
+        return BatchJob::NotPossible;
+    if (images && !writeImages(analysis, result))
         return BatchJob::NotPossible;
     out.flush();
     return BatchJob::Ok;
@@ -442,6 +447,40 @@ WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult
         return refuse(error);
     w.messages.append(QCoreApplication::translate("FourPs", "Written: %1.").arg(w.written.join(", ")));
     return w;
+}
+
+bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result)
+{
+    const MapPictureData data = MapImageFiles::pictureData(result);
+    QStringList messages, written;
+    bool ok = true;
+    QString error;
+    if (!job.mapTiffPath.isEmpty()) {
+        if (MapImageFiles::writeTiff(job.mapTiffPath, data, &error))
+            written.append(job.mapTiffPath);
+        else
+            messages.append(error);
+        ok = error.isEmpty();
+    }
+    if (ok && !job.mapPicturePath.isEmpty()) {
+        const HistogramSettings &h = analysis.inputs().valenceHistogram;
+        const MapPicture::Settings settings = MapImageFiles::defaultSettings(data, h.from, h.to);
+        if (!writePicture)
+            messages.append("this program cannot draw the map picture");
+        else if (writePicture(job.mapPicturePath, data, settings, &error))
+            written.append(job.mapPicturePath);
+        else
+            messages.append(error);
+        ok = messages.isEmpty();
+    }
+    printStep("map images", messages);
+    if (!ok) {
+        fail(BatchJob::NotPossible, "the map images could not be written" + lastOf(messages));
+        return false;
+    }
+    for (const QString &f : written)
+        out << "result: " << f << '\n';
+    return true;
 }
 
 void BatchRun::printStep(const QString &title, const QStringList &messages)

@@ -4,10 +4,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "analysis.h"
 #include "batchjob.h"
 #include "batchsummary.h"
 #include "workprogress.h"
+#include "mappicture.h"
 
 class QTextStream;
 
@@ -23,6 +26,12 @@ public:
 
     // Runs the job; returns its exit code (BatchJob::ExitCode).
     int exec();
+
+    // Draws the map picture and writes it as PNG, for run.mapPicture: the drawing needs
+    // QtGui, which the core does not link, so the program hands it in. False with a message.
+    using PictureWriter = std::function<bool(const QString &path, const MapPictureData &data,
+                                             const MapPicture::Settings &settings, QString *error)>;
+    PictureWriter writePicture;
 
     // Also print what the rows sample once the inputs are in (the rows' Mut fields).
     bool verbose = false;
@@ -52,6 +61,8 @@ private:
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);
     bool write(const Analysis &analysis, const MapResult &result);
+    // The map's image files: run.mapTiff and run.mapPicture.
+    bool writeImages(const Analysis &analysis, const MapResult &result);
     WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
     bool fillFromStack(AnalysisInputs &in);
 

@@ -58,6 +58,7 @@ int BatchSeries::runOne(const BatchJob &job, const QString &jobPath, const QStri
     run.verbose = verbose;
     run.quiet = quiet;
     run.sampleName = sample;
+    run.writePicture = writePicture;
     const int code = run.exec();
     SummaryRow row = run.summary;
     row.job = jobPath;

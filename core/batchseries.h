@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "batchsummary.h"
+#include "batchrun.h"
 
 class QTextStream;
 
@@ -29,6 +30,7 @@ public:
     bool verbose = false;
     bool quiet = false;
     bool checkOnly = false;
+    BatchRun::PictureWriter writePicture; // set by a program that can draw the map picture
     // Run only the sample of this name (an unknown name is a bad command line).
     QString onlySample;
 

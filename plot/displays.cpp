@@ -1,6 +1,7 @@
 #include "displays.h"
 
 #include "dispabase.h"
+#include "mapdisp.h"
 
 Displays::Displays(QWidget *parent) : QFrame(parent)
 {
@@ -15,6 +16,12 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
+    // The map picture is no drawing area of its own: it sits to the right of the plots.
+    map = new MapDisp(this);
+    DispL->addWidget(map, 0, 3, 3, 1);
+    for (int column = 0; column < 3; ++column)
+        DispL->setColumnStretch(column, 1);
+    DispL->setColumnStretch(3, 2);
 }
 
 Displays::~Displays()
@@ -45,6 +52,11 @@ DispABase *Displays::dispABase(Displays::DispId id) const
 {
     const int i = ids.indexOf(id);
     return i < 0 ? nullptr : panels.at(i);
+}
+
+MapPanel *Displays::mapPanel() const
+{
+    return map->panel();
 }
 
 void Displays::updateAll()

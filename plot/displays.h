@@ -16,6 +16,9 @@
 // Repaints: call update() (or updateAll()) on a Displays pointer. Both repaint every panel,
 // docked or popped out into its own window; QWidget::update() called through a QWidget pointer
 // reaches only the panels docked in this window.
+class MapDisp;
+class MapPanel;
+
 class Displays : public QFrame, public Ui::Displays
 {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
                  int columnSpan, int rowSpan);
     // The first panel registered with id, or null.
     DispABase *dispABase(Displays::DispId id) const;
+    // The valence map's panel, beside the other result plots.
+    MapPanel *mapPanel() const;
+    MapDisp *mapDisp() const { return map; }
 
     QList<DispABase *> panels;
     QList<Displays::DispId> ids;
@@ -59,6 +65,9 @@ signals:
     void mPressed(DispABase *dab, MouseC *m);
     void mDragging(DispABase *dab, MouseC *m);
     void mReleased(DispABase *dab, MouseC *m);
+
+private:
+    MapDisp *map = nullptr;
 
 private slots:
     void receiveDraw(QStylePainter *p);

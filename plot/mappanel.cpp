@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +14,8 @@
 
 #include <cmath>
 
+#include "mapexport.h"
+#include "mapimagefiles.h"
 #include "mapview.h"
 
 namespace {
@@ -53,6 +56,8 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     clearButton = new QPushButton(tr("Clear region"), this);
     saveMaskButton = new QPushButton(tr("Save mask..."), this);
     exportButton = new QPushButton(tr("Export PNG..."), this);
+    tiffButton = new QPushButton(tr("Export TIFF..."), this);
+    tiffButton->setToolTip(tr("The valence, a, t/ts and mask maps as one 32-bit float TIFF"));
     status = new QLabel(this);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -79,6 +84,7 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     regionRow->addWidget(clearButton);
     regionRow->addWidget(saveMaskButton);
     regionRow->addWidget(exportButton);
+    regionRow->addWidget(tiffButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(picture, 1);
     layout->addWidget(status);
@@ -98,6 +104,7 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     connect(clearButton, &QPushButton::clicked, picture, &MapView::clearRegion);
     connect(saveMaskButton, &QPushButton::clicked, this, &MapPanel::saveMask);
     connect(exportButton, &QPushButton::clicked, this, &MapPanel::exportPicture);
+    connect(tiffButton, &QPushButton::clicked, this, &MapPanel::exportTiff);
     connect(picture, &MapView::readout, status, &QLabel::setText);
     connect(picture, &MapView::regionChanged, this, &MapPanel::showRegion);
     connect(picture, &MapView::pictureChanged, this, &MapPanel::showRegion);
@@ -244,10 +251,47 @@ void MapPanel::exportPicture()
         QMessageBox::warning(this, tr("Export the map picture"), tr("Cannot write %1").arg(path));
 }
 
+void MapPanel::exportTiff()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export the maps as TIFF"), QString(),
+                                                      tr("TIFF images (*.tif *.tiff)"));
+    QString error;
+    if (!path.isEmpty() && !writeTiff(path, &error))
+        QMessageBox::warning(this, tr("Export the maps as TIFF"), error);
+}
+
+bool MapPanel::writeTiff(const QString &path, QString *error) const
+{
+    return MapImageFiles::writeTiff(path, picture->map(), error);
+}
+
+bool MapPanel::writeMaskImage(const QString &path, QString *error) const
+{
+    const MapPictureData &data = picture->map();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != "tif" && suffix != "tiff") {
+        if (picture->saveRegionImage(path))
+            return true;
+        if (error)
+            *error = tr("Cannot write %1").arg(path);
+        return false;
+    }
+    const QVector<quint8> &pixels = picture->region().isEmpty() ? picture->maskPlane() : picture->region();
+    MapExport::FloatPlane plane{picture->region().isEmpty() ? QStringLiteral("mask") : QStringLiteral("region"),
+                                std::vector<float>(size_t(data.pixelCount()), 0.0f)};
+    for (int k = 0; k < pixels.size() && size_t(k) < plane.values.size(); ++k)
+        plane.values[size_t(k)] = pixels.at(k) ? 1.0f : 0.0f;
+    double size;
+    QString unit;
+    MapImageFiles::pixelSize(data, size, unit);
+    return MapExport::writeTiff(path, data.nx, data.ny, {plane}, size, unit, error);
+}
+
 void MapPanel::saveMask()
 {
     const QString path = QFileDialog::getSaveFileName(this, tr("Save the region as a mask image"), QString(),
-                                                      tr("PNG images (*.png)"));
-    if (!path.isEmpty() && !picture->saveRegionImage(path))
-        QMessageBox::warning(this, tr("Save the region as a mask image"), tr("Cannot write %1").arg(path));
+                                                      tr("TIFF images (*.tif *.tiff);;PNG images (*.png)"));
+    QString error;
+    if (!path.isEmpty() && !writeMaskImage(path, &error))
+        QMessageBox::warning(this, tr("Save the region as a mask image"), error);
 }

@@ -47,6 +47,13 @@ public:
     QLabel *regionLabel() const { return regionText; }
     QLabel *statusLabel() const { return status; }
 
+    // The maps as one float TIFF (valence, a, t/ts, mask) with the pixel size in the file's
+    // units, as zendrel-batch writes them; false with a message naming the file.
+    bool writeTiff(const QString &path, QString *error = nullptr) const;
+    // The region (or, without one, the mask) as a mask image: a float TIFF of 1 inside and 0
+    // outside with the pixel size when the name ends in .tif or .tiff, an 8-bit PNG otherwise.
+    bool writeMaskImage(const QString &path, QString *error = nullptr) const;
+
 public slots:
     void autoRange();
 
@@ -66,6 +73,7 @@ private:
     void showRange();
     void showRegion();
     void exportPicture();
+    void exportTiff();
     void saveMask();
     MapRange valenceRange() const;
     // The range the fields ask for, for the quantity shown; invalid for Auto.
@@ -87,6 +95,7 @@ private:
     QPushButton *clearButton;
     QPushButton *saveMaskButton;
     QPushButton *exportButton;
+    QPushButton *tiffButton;
     QLabel *status;
     // Per quantity, how its range is set and the range typed.
     QVector<RangeMode> modes = QVector<RangeMode>(kMapQuantities, RangeMode::Default);

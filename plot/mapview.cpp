@@ -12,43 +12,14 @@
 
 namespace {
 
-// Room around the plot: the y labels and title on the left, the x labels and title below,
-// the colour bar and its labels on the right.
-constexpr int kLeft = 70;
-constexpr int kRight = 90;
-constexpr int kTop = 10;
-constexpr int kBottom = 42;
-constexpr int kBarGap = 10;
-constexpr int kBarWidth = 14;
+using MapPictureRender::kBottom;
+using MapPictureRender::kLeft;
+using MapPictureRender::kRight;
+using MapPictureRender::kTop;
 constexpr double kZoomPerNotch = 1.25; // one wheel notch (120 eighths of a degree)
 constexpr int kMinDrag = 3;            // pixels a drag must move to select
 const QColor kHighlight(255, 0, 255, 150);
 const QColor kOutline(255, 255, 255);
-
-// A step of 1, 2 or 5 times a power of ten that divides span into at most about count parts.
-double niceStep(double span, int count)
-{
-    if (!(span > 0) || !std::isfinite(span))
-        return 0;
-    const double raw = span / std::max(count, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * power >= raw)
-            return m * power;
-    return 10 * power;
-}
-
-QVector<double> ticks(double a, double b, int count)
-{
-    QVector<double> out;
-    const double lo = std::min(a, b), hi = std::max(a, b);
-    const double step = niceStep(hi - lo, count);
-    if (step == 0)
-        return out;
-    for (double t = std::ceil(lo / step) * step; t <= hi + step * 1e-9 && out.size() < 100; t += step)
-        out.append(std::fabs(t) < step * 1e-9 ? 0.0 : t);
-    return out;
-}
 
 QString number(double v)
 {
@@ -227,21 +198,9 @@ void MapView::resetView()
     update();
 }
 
-QRectF MapView::plotRect(const QSize &size) const
-{
-    return QRectF(kLeft, kTop, std::max(size.width() - kLeft - kRight, 10),
-                  std::max(size.height() - kTop - kBottom, 10));
-}
-
 MapView::View MapView::fittedView(const QSize &size) const
 {
-    View v;
-    v.plot = plotRect(size);
-    const double w = std::max(geom.x.count, 1) * std::fabs(geom.x.step);
-    const double h = std::max(geom.y.count, 1) * std::fabs(geom.y.step);
-    v.unitsPerPixel = std::max(w / v.plot.width(), h / v.plot.height());
-    v.centre = QPointF(geom.x.position((geom.x.count - 1) / 2.0), geom.y.position((geom.y.count - 1) / 2.0));
-    return v;
+    return MapPictureRender::fitted(geom, size);
 }
 
 MapView::View MapView::currentView() const
@@ -249,7 +208,7 @@ MapView::View MapView::currentView() const
     if (!zoomed)
         return fittedView(size());
     View v;
-    v.plot = plotRect(size());
+    v.plot = MapPictureRender::plotRect(size());
     v.centre = viewCentre;
     v.unitsPerPixel = viewUnitsPerPixel;
     return v;
@@ -257,16 +216,12 @@ MapView::View MapView::currentView() const
 
 QPointF MapView::screenOf(const View &v, double ix, double iy) const
 {
-    const QPointF c = v.plot.center();
-    return QPointF(c.x() + (geom.x.position(ix) - v.centre.x()) / v.unitsPerPixel,
-                   c.y() - (geom.y.position(iy) - v.centre.y()) / v.unitsPerPixel);
+    return v.screenOf(geom, ix, iy);
 }
 
 QPointF MapView::indexAt(const View &v, const QPointF &pos) const
 {
-    const QPointF c = v.plot.center();
-    return QPointF(geom.x.index(v.centre.x() + (pos.x() - c.x()) * v.unitsPerPixel),
-                   geom.y.index(v.centre.y() - (pos.y() - c.y()) * v.unitsPerPixel));
+    return v.indexAt(geom, pos);
 }
 
 QPointF MapView::pointOf(double ix, double iy) const
@@ -307,114 +262,34 @@ QString MapView::readoutText(int ix, int iy) const
 
 void MapView::paintPicture(QPainter &p, const View &v, const QSize &size, bool withSelection) const
 {
-    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    const QRectF plot = v.plot;
-    p.fillRect(plot, QColor(235, 235, 235));
-    if (!colours.isNull()) {
-        // Image pixel (u, v) covers index u - 0.5 .. u + 0.5: one affine map from image to
-        // screen, drawn without smoothing so that zoomed pixels stay sharp squares.
-        const QPointF o = screenOf(v, -0.5, -0.5), e = screenOf(v, data.nx - 0.5, data.ny - 0.5);
-        const QTransform t((e.x() - o.x()) / data.nx, 0, 0, (e.y() - o.y()) / data.ny, o.x(), o.y());
-        p.save();
-        p.setClipRect(plot);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.setTransform(t);
-        p.drawImage(QPointF(0, 0), colours);
-        if (!highlightImage.isNull())
-            p.drawImage(QPointF(0, 0), highlightImage);
-        p.resetTransform();
-        if (withSelection && !outline.isEmpty()) {
-            QPolygonF shape;
-            for (const QPointF &q : outline)
-                shape << screenOf(v, q.x(), q.y());
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setPen(QPen(Qt::black, 3));
-            p.drawPolygon(shape);
-            p.setPen(QPen(kOutline, 1));
-            p.drawPolygon(shape);
-            p.setRenderHint(QPainter::Antialiasing, false);
-        }
-        p.restore();
-    }
-    p.setPen(Qt::black);
-    p.drawRect(plot.adjusted(0, 0, -1, -1));
-
-    // Axes: ticks at round positions in the file's units.
-    const QFontMetrics fm(p.font());
-    const QPointF c = plot.center();
-    const double xLeft = v.centre.x() - (c.x() - plot.left()) * v.unitsPerPixel;
-    const double xRight = v.centre.x() + (plot.right() - c.x()) * v.unitsPerPixel;
-    const double yBottom = v.centre.y() - (plot.bottom() - c.y()) * v.unitsPerPixel;
-    const double yTop = v.centre.y() + (c.y() - plot.top()) * v.unitsPerPixel;
-    for (double t : ticks(xLeft, xRight, std::max(2, int(plot.width() / 80)))) {
-        const double sx = c.x() + (t - v.centre.x()) / v.unitsPerPixel;
-        p.drawLine(QPointF(sx, plot.bottom()), QPointF(sx, plot.bottom() + 4));
-        const QString label = number(t);
-        p.drawText(QPointF(sx - fm.horizontalAdvance(label) / 2.0, plot.bottom() + 5 + fm.ascent()), label);
-    }
-    for (double t : ticks(yBottom, yTop, std::max(2, int(plot.height() / 50)))) {
-        const double sy = c.y() - (t - v.centre.y()) / v.unitsPerPixel;
-        p.drawLine(QPointF(plot.left() - 4, sy), QPointF(plot.left(), sy));
-        const QString label = number(t);
-        p.drawText(QPointF(plot.left() - 6 - fm.horizontalAdvance(label), sy + fm.ascent() / 2.0 - 1), label);
-    }
-    const QString xTitle = geom.x.title(tr("x (pixels)"));
-    const QString yTitle = geom.y.title(tr("y (pixels)"));
-    p.drawText(QRectF(plot.left(), size.height() - fm.height() - 2, plot.width(), fm.height()), Qt::AlignCenter,
-               xTitle);
+    MapPictureRender::paint(p, size, v, geom, colours, highlightImage, pictureSettings.scale);
+    if (!withSelection || outline.isEmpty() || colours.isNull())
+        return;
+    QPolygonF shape;
+    for (const QPointF &q : outline)
+        shape << screenOf(v, q.x(), q.y());
     p.save();
-    p.translate(fm.height() / 2.0 + 2, plot.center().y());
-    p.rotate(-90);
-    p.drawText(QRectF(-plot.height() / 2, -fm.height() / 2.0, plot.height(), fm.height()), Qt::AlignCenter, yTitle);
+    p.setClipRect(v.plot);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::black, 3));
+    p.drawPolygon(shape);
+    p.setPen(QPen(kOutline, 1));
+    p.drawPolygon(shape);
     p.restore();
-
-    // The colour bar: the table from the range's from (bottom) to its to (top).
-    const MapColorScale &scale = pictureSettings.scale;
-    const QRectF bar(plot.right() + kBarGap, plot.top(), kBarWidth, plot.height());
-    const quint32 *table = ColorMap::table(scale.kind());
-    for (int i = 0; i < ColorMap::kSize; ++i) {
-        const double y0 = bar.bottom() - bar.height() * (i + 1) / ColorMap::kSize;
-        p.fillRect(QRectF(bar.left(), y0, bar.width(), bar.height() / ColorMap::kSize + 0.5), QColor(table[i]));
-    }
-    p.drawRect(bar);
-    const MapRange &r = scale.range();
-    if (r.valid()) {
-        // The bar is linear in value except for the diverging map, whose halves stretch apart.
-        const auto barY = [&](double value) {
-            double s;
-            if (scale.kind() == ColorMap::Diverging)
-                s = value < scale.centre() ? 0.5 * (value - r.from) / (scale.centre() - r.from)
-                                           : 0.5 + 0.5 * (value - scale.centre()) / (r.to - scale.centre());
-            else
-                s = (value - r.from) / (r.to - r.from);
-            return bar.bottom() - s * bar.height();
-        };
-        QVector<double> marks = ticks(r.from, r.to, std::max(2, int(bar.height() / 40)));
-        for (double t : marks) {
-            const double sy = barY(t);
-            p.drawLine(QPointF(bar.right(), sy), QPointF(bar.right() + 4, sy));
-            p.drawText(QPointF(bar.right() + 6, sy + fm.ascent() / 2.0 - 1), number(t));
-        }
-    }
 }
 
 QImage MapView::picture(const QSize &size) const
 {
     QImage out(size, QImage::Format_RGB32);
     QPainter p(&out);
-    p.setFont(font());
+    p.setFont(MapPictureRender::exportFont(font()));
     paintPicture(p, fittedView(size), size, false);
     return out;
 }
 
 bool MapView::exportPng(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!picture(size()).save(&file, "PNG"))
-        return false;
-    return file.commit();
+    return MapPictureRender::writePng(path, picture(size()));
 }
 
 bool MapView::saveRegionImage(const QString &path) const

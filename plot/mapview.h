@@ -8,6 +8,7 @@
 
 #include "mapgeometry.h"
 #include "mappicture.h"
+#include "mappicturerender.h"
 #include "mapregion.h"
 
 // The valence map as a picture: one rectangle of the map's real size per pixel (the axes
@@ -111,14 +112,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // Where the map lies on screen: the plot rectangle, the map position at its centre and
-    // the map units per screen pixel (the same along both axes).
-    struct View
-    {
-        QRectF plot;
-        QPointF centre;
-        double unitsPerPixel = 1;
-    };
+    using View = MapPictureRender::Frame;
     enum class Drag { None, Rectangle, Lasso, Pan };
 
     // The values and mask anew (data, quantity or mask changed), then the colours.
@@ -127,7 +121,6 @@ private:
     void recolour();
     void rebuildHighlight();
     void setRegion(const QVector<quint8> &pixels, const QVector<QPointF> &outline);
-    QRectF plotRect(const QSize &size) const;
     View fittedView(const QSize &size) const;
     View currentView() const;
     QPointF indexAt(const View &v, const QPointF &pos) const;

@@ -980,6 +980,14 @@
         <source>Align edges needs two different spectra.</source>
         <translation>吸収端の位置合わせには異なる2つのスペクトルが必要です。</translation>
     </message>
+    <message>
+        <source>Region</source>
+        <translation>領域</translation>
+    </message>
+    <message>
+        <source>Shown on the map</source>
+        <translation>マップに表示中</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -1047,6 +1055,21 @@
     <message>
         <source>LCF: a = %1 ± %2, Valence = %3 ± %4</source>
         <translation>LCF: 標準1の比率 = %1 ± %2, 価数 = %3 ± %4</translation>
+    </message>
+</context>
+<context>
+    <name>MapDisp</name>
+    <message>
+        <source>Valence map</source>
+        <translation>価数マップ</translation>
+    </message>
+    <message>
+        <source>P/D</source>
+        <translation>P/D</translation>
+    </message>
+    <message>
+        <source>Moves the map into a window of its own and back</source>
+        <translation>マップを独立したウィンドウに移し、また戻します</translation>
     </message>
 </context>
 <context>
@@ -1168,6 +1191,33 @@
         <translation>
             <numerusform>領域: %n ピクセル  価数 %1 ± %2  t/ts %3 ± %4</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Export TIFF...</source>
+        <translation>TIFF 出力...</translation>
+    </message>
+    <message>
+        <source>The valence, a, t/ts and mask maps as one 32-bit float TIFF</source>
+        <translation>価数、a、t/ts、マスクのマップを 1 つの 32 ビット浮動小数点 TIFF として</translation>
+    </message>
+    <message>
+        <source>Export the maps as TIFF</source>
+        <translation>マップを TIFF で出力</translation>
+    </message>
+    <message>
+        <source>TIFF images (*.tif *.tiff)</source>
+        <translation>TIFF 画像 (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>TIFF images (*.tif *.tiff);;PNG images (*.png)</source>
+        <translation>TIFF 画像 (*.tif *.tiff);;PNG 画像 (*.png)</translation>
+    </message>
+</context>
+<context>
+    <name>MapPictureRender</name>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 に書き込めません</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,9 @@
 #include "body.h"
 #include "fourps.h"
 #include "stackdialog.h"
+#include "mappanel.h"
+#include "mappicturerender.h"
+#include "mapview.h"
 #include "syntheticdata.h"
 #include "tiffstack.h"
 
@@ -215,6 +218,24 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
     }
 }
 
+// The README's walkthrough in the window: the four spectra, the six images at once,
+// T. Rat. on rows 1 and 6, "Use Vic" of the references off.
+void walkThrough(FourPs &panel, const QDir &examples)
+{
+    const QStringList spectra = spectrumFiles(examples);
+    static_cast<AFileSelect *>(panel.RefFile1)->newFile(spectra[0]);
+    static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
+    static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
+    static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    emit panel.multi2DSelect->dialog->filesSelected(imageFiles(examples));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
+    panel.ePoints[0]->TRatCB->click();
+    panel.ePoints[5]->TRatCB->click();
+    panel.DispCondsB->click();
+    panel.UseVicCB->click();
+    messageLines(panel);
+}
+
 } // namespace
 
 class TestBatch : public QObject
@@ -226,6 +247,7 @@ private slots:
 
     void examplesAreTheGeneratorsOutput();
     void exampleJobAsInTheReadme();
+    void mapImagesAsTheWindowExportsThem();
     void methodsAsInThePanel_data();
     void methodsAsInThePanel();
     void badJobs_data();
@@ -275,21 +297,8 @@ void TestBatch::exampleJobAsInTheReadme()
     const Output batch = runBatch({QDir(copy.path()).filePath("example.json")});
     QCOMPARE(batch.code, 0);
 
-    // The README's walkthrough in the window: the four spectra, the six images at once,
-    // T. Rat. on rows 1 and 6, "Use Vic" of the references off.
     FourPs panel;
-    const QStringList spectra = spectrumFiles(examples);
-    static_cast<AFileSelect *>(panel.RefFile1)->newFile(spectra[0]);
-    static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
-    static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
-    static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
-    emit panel.multi2DSelect->dialog->filesSelected(imageFiles(examples));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
-    panel.ePoints[0]->TRatCB->click();
-    panel.ePoints[5]->TRatCB->click();
-    panel.DispCondsB->click();
-    panel.UseVicCB->click();
-    messageLines(panel);
+    walkThrough(panel, examples);
     compareWithPanel(panel, batch, true, true, true, batchOut, dir.filePath("panel_example_map.dat"));
     Body window;
     QVERIFY(window.openJob(QDir(copy.path()).filePath("example.json")));
@@ -413,6 +422,37 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     const QStringList map = batch.results.value("map");
     QCOMPARE(map.size(), 2);
     QVERIFY(map[1].startsWith("sigma(valence) "));
+}
+
+void TestBatch::mapImagesAsTheWindowExportsThem()
+{
+    QTemporaryDir copy;
+    const QDir examples(ZENDREL_EXAMPLES);
+    const QDir work(copy.path());
+    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
+        QVERIFY(QFile::copy(examples.filePath(name), work.filePath(name)));
+    QJsonObject job = QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
+    job["run"] = QJsonObject{{"mapTiff", "map.tif"}, {"mapPicture", "map.png"}};
+    QFile f(work.filePath("job.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(job).toJson());
+    f.close();
+    const Output batch = runBatch({work.filePath("job.json")});
+    QVERIFY2(batch.code == 0, qPrintable(batch.err));
+    QCOMPARE(batch.results.value("map images"), QStringList({work.filePath("map.tif"), work.filePath("map.png")}));
+
+    FourPs panel;
+    walkThrough(panel, examples);
+    QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    MapPanel *mapPanel = panel.displays->mapPanel();
+    QString error;
+    QVERIFY2(mapPanel->writeTiff(dir.filePath("panel_map.tif"), &error), qPrintable(error));
+    QCOMPARE(contents(work.filePath("map.tif")), contents(dir.filePath("panel_map.tif")));
+    // The picture as a fresh panel draws it, at the size the program renders.
+    const QImage drawn = mapPanel->view()->picture(MapPictureRender::kExportSize);
+    const QImage written = QImage(work.filePath("map.png")).convertToFormat(drawn.format());
+    QCOMPARE(written.size(), drawn.size());
+    QVERIFY(written == drawn);
 }
 
 void TestBatch::methodsAsInThePanel_data()
@@ -571,6 +611,12 @@ void TestBatch::badJobs_data()
         << job(spectra, rows, "\"export\": {\"hdf5\": \"results/out.h5\"},") << 3 << "export.hdf5: no such folder";
     QTest::newRow("export over the map") << job(spectra, rows, "\"export\": {\"tiff\": \"out.dat\"},") << 3
                                          << "out.dat is named twice";
+    QTest::newRow("no folder for the TIFF")
+        << job(spectra, rows, QString(), "\"map\": true, \"mapTiff\": \"results/map.tif\"") << 3
+        << "run.mapTiff: no such folder";
+    QTest::newRow("one file for two results")
+        << job(spectra, rows, QString(), "\"mapTiff\": \"map.tif\", \"mapPicture\": \"map.tif\"") << 3
+        << "map.tif is named twice";
 }
 
 void TestBatch::badJobs()

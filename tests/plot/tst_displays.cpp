@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "displays.h"
+#include "mapdisp.h"
 #include "popbase.h"
 
 namespace {
@@ -60,9 +61,11 @@ void TestDisplays::form()
     QCOMPARE(d.gridLayout->contentsMargins(), QMargins(2, 2, 2, 2));
     QCOMPARE(d.gridLayout->itemAtPosition(0, 0)->layout(), static_cast<QLayout *>(d.DispL));
     QCOMPARE(d.DispL->spacing(), 2);
-    QCOMPARE(d.DispL->count(), 8);
+    // Eight plots in three columns, and the map panel in a fourth column over all rows.
+    QCOMPARE(d.DispL->count(), 9);
     QCOMPARE(d.DispL->rowCount(), 3);
-    QCOMPARE(d.DispL->columnCount(), 3);
+    QCOMPARE(d.DispL->columnCount(), 4);
+    QCOMPARE(d.DispL->itemAtPosition(0, 3)->widget(), static_cast<QWidget *>(d.mapDisp()));
 }
 
 void TestDisplays::ninePanels_data()

@@ -1,0 +1,60 @@
+#include "mapimagefiles.h"
+
+#include <cmath>
+
+#include "analysis.h"
+#include "mapexport.h"
+#include "mapgeometry.h"
+
+namespace MapImageFiles {
+
+MapPictureData pictureData(const MapResult &map)
+{
+    MapPictureData data;
+    if (!map.ok())
+        return data;
+    data.nx = map.nx;
+    data.ny = map.ny;
+    data.points = map.points;
+    data.comments = map.header;
+    data.v1 = map.valence1;
+    data.v2 = map.valence2;
+    return data;
+}
+
+void pixelSize(const MapPictureData &data, double &size, QString &unit)
+{
+    const MapGeometry geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
+    size = 0;
+    unit.clear();
+    if (geom.x.unit.isEmpty() || geom.x.unit != geom.y.unit)
+        return;
+    const double sx = std::fabs(geom.x.step), sy = std::fabs(geom.y.step);
+    // Steps read from positions written with a few digits differ in their last bits.
+    if (!(sx > 0) || !std::isfinite(sx) || std::fabs(sx - sy) > 1e-9 * sx)
+        return;
+    size = sx;
+    unit = geom.x.unit;
+}
+
+bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
+{
+    double size;
+    QString unit;
+    pixelSize(data, size, unit);
+    return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data.nx, data.ny, data.points, data.v1,
+                                                                          data.v2),
+                                size, unit, error);
+}
+
+MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo)
+{
+    MapPicture::Settings settings;
+    MapRange range{std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)};
+    if (!range.valid())
+        range = MapRange::percentiles(data, MapQuantity::Valence);
+    settings.scale = MapColorScale(ColorMap::Viridis, range);
+    return settings;
+}
+
+} // namespace MapImageFiles

@@ -1,0 +1,35 @@
+#ifndef MAPIMAGEFILES_H
+#define MAPIMAGEFILES_H
+
+#include <QString>
+
+#include "mappicture.h"
+
+struct MapResult;
+
+// The image files of a map, as the map panel exports them and zendrel-batch writes them:
+// the maps as one multi-page 32-bit float TIFF (pages "valence", "a", "t_over_ts" and
+// "mask", MapExport::planes) with the pixel size in the file's units, and the settings of
+// the picture a fresh panel shows.
+namespace MapImageFiles {
+
+// The plain map of an analysis result (no absorbance: the caller adds the V row's).
+MapPictureData pictureData(const MapResult &map);
+
+// The pixel size and its unit for the TIFF resolution tags: the x axis's step in the unit
+// of the "AXIS" comment. A map whose axes count pixels (no unit) or whose two axes differ in
+// unit or step gets no pixel size (0): the file then says nothing rather than something
+// wrong.
+void pixelSize(const MapPictureData &data, double &size, QString &unit);
+
+// Writes the maps as float TIFF through a save file; false with a message naming the file.
+bool writeTiff(const QString &path, const MapPictureData &data, QString *error = nullptr);
+
+// A fresh panel's picture: the valence in viridis over the valence histogram's From..To
+// (the Auto range when that is not a valid range), nothing masked but pixels without a
+// finite valence or t/ts.
+MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo);
+
+} // namespace MapImageFiles
+
+#endif

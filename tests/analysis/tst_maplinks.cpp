@@ -1,0 +1,196 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsfileselect.h"
+#include "dispabase.h"
+#include "displays.h"
+#include "fourps.h"
+#include "mapdisp.h"
+#include "mappanel.h"
+#include "mapregion.h"
+#include "mapview.h"
+#include "popbase.h"
+#include "syntheticdata.h"
+
+// The map panel among the result plots on the README's example (a disc of valence 2.25 in
+// a 2.75 background, t/ts from 0.5 in the first image row to 1 in the last): fed by the
+// map, linked both ways with the histograms and the t/a plot.
+
+namespace {
+
+// The sum of a drawn series' values (bar heights), or -1 when the plot drew no such series.
+double seriesTotal(DispABase *dab, const QString &name, PlotSeries::Kind kind)
+{
+    dab->resize(400, 300);
+    dab->DispA->grab();
+    for (const PlotSeries &s : qAsConst(dab->series)) {
+        if (s.name == name && s.kind == kind) {
+            double total = 0;
+            for (const QPointF &p : s.points)
+                total += kind == PlotSeries::Bars ? p.y() : 1;
+            return total;
+        }
+    }
+    return -1;
+}
+
+double barsTotal(DispABase *dab)
+{
+    return seriesTotal(dab, QString(), PlotSeries::Bars);
+}
+
+} // namespace
+
+class TestMapLinks : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fedByEveryMap();
+    void regionHighlightsHistogramsAndTA();
+    void valenceRangeHighlightsMap();
+    void maskAppliesToPlotsWhenAsked();
+    void popsOutAndBack();
+
+private:
+    FourPs *panel = nullptr;
+    MapPanel *map = nullptr;
+};
+
+void TestMapLinks::init()
+{
+    panel = new FourPs;
+    const QDir examples(QDir(ZENDREL_SOURCE_DIR).filePath("examples"));
+    const QStringList names = SyntheticData().fileNames();
+    AXafsFileSelect *const selects[] = {panel->RefFile1, panel->RefFile2, panel->TargetFile, panel->BlankFile};
+    for (int i = 0; i < 4; ++i)
+        static_cast<AFileSelect *>(selects[i])->newFile(examples.filePath(names[i]));
+    QStringList images;
+    for (const QString &name : names.mid(4))
+        images.append(examples.filePath(name));
+    emit panel->multi2DSelect->dialog->filesSelected(images);
+    panel->ePoints[0]->TRatCB->click();
+    panel->ePoints[5]->TRatCB->click();
+    panel->DispCondsB->click();
+    panel->UseVicCB->click();
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    map = panel->displays->mapPanel();
+    QVERIFY(panel->map().ok());
+}
+
+void TestMapLinks::cleanup()
+{
+    delete panel;
+    panel = nullptr;
+}
+
+void TestMapLinks::fedByEveryMap()
+{
+    // In the same click as the map, without a turn of the event loop.
+    const MapPictureData &shown = map->view()->map();
+    QCOMPARE(shown.nx, panel->map().nx);
+    QCOMPARE(shown.ny, panel->map().ny);
+    QCOMPARE(shown.points.size(), panel->map().points.size());
+    QVERIFY(shown.has(MapQuantity::Absorbance));
+    // The range is the valence histogram's From..To.
+    QCOMPARE(map->view()->settings().scale.range().from, 1.5);
+    QCOMPARE(map->view()->settings().scale.range().to, 3.5);
+
+    // A new From..To and a new map: the picture follows both at once.
+    panel->HgAFrom->setText("2");
+    panel->HgATo->setText("3");
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    QCOMPARE(map->view()->settings().scale.range().from, 2.0);
+    QCOMPARE(map->view()->settings().scale.range().to, 3.0);
+    QCOMPARE(map->view()->map().points.at(0).a, panel->map().points.at(0).a);
+}
+
+void TestMapLinks::regionHighlightsHistogramsAndTA()
+{
+    // Rows 0..3 of the first eight columns: all background (2.75).
+    map->view()->selectRectangle(0, 0, 7, 3);
+    const qint64 count = MapRegion::count(map->view()->region());
+    QCOMPARE(count, qint64(32));
+    QCOMPARE(panel->plotRegion, map->view()->region());
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    DispABase *histT = panel->displays->dispABase(Displays::DispHistT);
+    DispABase *ta = panel->displays->dispABase(Displays::DispTA);
+    const QString region = FourPs::tr("Region");
+    QCOMPARE(seriesTotal(histA, region, PlotSeries::Bars), double(count));
+    QCOMPARE(seriesTotal(histT, region, PlotSeries::Bars), double(count));
+    QCOMPARE(seriesTotal(ta, region, PlotSeries::Marks), double(count));
+    // All of them in the bar of 2.75.
+    for (const PlotSeries &s : qAsConst(histA->series))
+        if (s.name == region)
+            for (const QPointF &p : s.points)
+                QVERIFY(p.y() == 0 || std::abs(p.x() - 2.75) < 0.05);
+
+    map->view()->clearRegion();
+    QVERIFY(panel->plotRegion.isEmpty());
+    QCOMPARE(seriesTotal(histA, region, PlotSeries::Bars), -1.0);
+}
+
+void TestMapLinks::valenceRangeHighlightsMap()
+{
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    histA->resize(400, 300);
+    histA->DispA->grab(); // lays the axes out
+    const ChCoord &c = histA->DispA->coord;
+    const int y = int((c.plotY0 + c.plotY1) / 2);
+    const QPoint from(int(c.xToPixel(2.1)), y), to(int(c.xToPixel(2.4)), y);
+    QTest::mousePress(histA->DispA, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseRelease(histA->DispA, Qt::LeftButton, Qt::NoModifier, to);
+    const QVector<quint8> disc = MapRegion::valueRange(map->view()->map(), MapQuantity::Valence, 2.1, 2.4);
+    QVERIFY(MapRegion::count(disc) > 0);
+    QVERIFY(MapRegion::count(disc) < 1024);
+    QCOMPARE(MapRegion::count(map->view()->highlight()), MapRegion::count(disc));
+    QVERIFY(seriesTotal(histA, FourPs::tr("Shown on the map"), PlotSeries::Bars) >= 0);
+
+    // A click without a drag clears it.
+    QTest::mouseClick(histA->DispA, Qt::LeftButton, Qt::NoModifier, from);
+    QVERIFY(map->view()->highlight().isEmpty());
+}
+
+void TestMapLinks::maskAppliesToPlotsWhenAsked()
+{
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    DispABase *ta = panel->displays->dispABase(Displays::DispTA);
+    const int all = panel->map().points.size();
+    QCOMPARE(barsTotal(histA), double(all));
+
+    // t/ts below 0.75: the first half of the image rows.
+    map->thresholdEdit()->setText("0.75");
+    emit map->thresholdEdit()->editingFinished();
+    qint64 kept = 0;
+    for (const MapPoint &p : panel->map().points)
+        kept += p.t >= 0.75;
+    QVERIFY(kept > 0 && kept < all);
+    QCOMPARE(barsTotal(histA), double(all)); // only when asked
+    map->maskPlotsBox()->setChecked(true);
+    QCOMPARE(barsTotal(histA), double(kept));
+    QCOMPARE(seriesTotal(ta, QString(), PlotSeries::Marks), double(kept));
+    map->maskPlotsBox()->setChecked(false);
+    QCOMPARE(barsTotal(histA), double(all));
+}
+
+void TestMapLinks::popsOutAndBack()
+{
+    MapDisp *disp = panel->displays->mapDisp();
+    QVERIFY(disp->isDocked());
+    disp->popDock();
+    QVERIFY(!disp->isDocked());
+    QCOMPARE(map->window(), static_cast<QWidget *>(disp->popOutWindow()));
+    disp->popDock();
+    QVERIFY(disp->isDocked());
+    QCOMPARE(map->parentWidget(), static_cast<QWidget *>(disp));
+}
+
+QTEST_MAIN(TestMapLinks)
+#include "tst_maplinks.moc"
