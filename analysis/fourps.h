@@ -53,12 +53,6 @@ public:
 
     // True while the files of the multiple 2-D selector are being read on a worker thread.
     bool loading() const { return loadWork != nullptr; }
-
-signals:
-    // Work on a worker thread has begun: work reports its progress and takes Cancel until
-    // workEnded, after which it is gone.
-    void workStarted(WorkProgress *work);
-    void workEnded();
     // Reads the frames of an image stack on a worker thread into rows 1, 2, ... (image and
     // energy, as a 2-D file with an "ENERGY" comment fills its row); stackLoaded follows.
     // False, and nothing read, while another stack is being read.
@@ -66,6 +60,10 @@ signals:
     bool readingStack() const { return stackReader != nullptr; }
 
 signals:
+    // Work on a worker thread has begun: work reports its progress and takes Cancel until
+    // workEnded, after which it is gone.
+    void workStarted(WorkProgress *work);
+    void workEnded();
     // After loadStack: the rows were filled, or (false) left as they were, with the reason
     // in the message area.
     void stackLoaded(bool ok);

@@ -370,6 +370,7 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
             return r.fail("export", "name an \"hdf5\" or a \"tiff\" file");
     }
     return true;
+}
 
 // The energy scale and the uncertainties: "shifts", "alignEdges", "counting" and
 // "lcfFitShift" (docs/batch.md).

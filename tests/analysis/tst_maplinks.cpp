@@ -76,6 +76,7 @@ void TestMapLinks::init()
     for (const QString &name : names.mid(4))
         images.append(examples.filePath(name));
     emit panel->multi2DSelect->dialog->filesSelected(images);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->loading(), 60000);
     panel->ePoints[0]->TRatCB->click();
     panel->ePoints[5]->TRatCB->click();
     panel->DispCondsB->click();

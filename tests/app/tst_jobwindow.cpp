@@ -100,6 +100,7 @@ void TestJobWindow::walkthroughSavesTheExample()
     for (const QString &name : names.mid(4))
         images.append(d.filePath(name));
     emit panel.multi2DSelect->dialog->filesSelected(images);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
     panel.ePoints[0]->TRatCB->click();
     panel.ePoints[5]->TRatCB->click();
     panel.DispCondsB->click();
@@ -122,7 +123,7 @@ void TestJobWindow::refusedJobLeavesThePanel()
     const QString later = QDir(dir.path()).filePath("later.json");
     QFile f(later);
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(R"({"format": 2, "edge": {"energy": 7000}, "shifts": {"target": 1}, "run": {"map": true}})");
+    f.write(R"({"format": 2, "edge": {"energy": 7000}, "drift": {"target": 1}, "run": {"map": true}})");
     f.close();
     Body body;
     body.show();
@@ -133,7 +134,7 @@ void TestJobWindow::refusedJobLeavesThePanel()
     QCOMPARE(panel->EdgeE->text(), QString("8123"));
     auto *box = body.findChild<QMessageBox *>("jobBox");
     QVERIFY(box);
-    QVERIFY2(box->text().contains("keys it does not know: shifts"), qPrintable(box->text()));
+    QVERIFY2(box->text().contains("keys it does not know: drift"), qPrintable(box->text()));
     box->close();
 }
 
