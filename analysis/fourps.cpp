@@ -225,16 +225,16 @@ void FourPs::repaintPlots()
 
 void FourPs::buildPointTable()
 {
-    const QStringList headers = {tr("No."), tr("Use"), tr("T.Ratio."), tr("V.Point"), tr("Energy[eV]"),
-                                 tr("mut(Ref.1)"), tr("mut(Ref.2)"), tr("mut(Target)"), tr("mut(Blank)"),
-                                 tr("2D Data")};
+    const QStringList headers = {tr("No."),        tr("Use"),        tr("T.Ratio."),   tr("V.Point"),
+                                 tr("Energy[eV]"), tr("mut(Ref.1)"), tr("mut(Ref.2)"), tr("mut(Target)"),
+                                 tr("mut(Blank)"), tr("2D Data")};
     for (int c = 0; c < headers.size(); ++c)
         CLayout->addWidget(new QLabel(headers[c], FourPsFiles), 0, c);
     for (int i = 1; i <= ePoints.size(); ++i) {
         AEPoint *row = ePoints[i - 1];
         CLayout->addWidget(new QLabel(QString("%1").arg(i, 2), FourPsFiles), i, 0);
-        const QList<QWidget *> controls = {row->UseCB, row->TRatCB, row->VPointCB, row->Energy, row->Mut1,
-                                           row->Mut2, row->MutT, row->MutBlank, row->FileSelect};
+        const QList<QWidget *> controls = {row->UseCB, row->TRatCB, row->VPointCB, row->Energy,    row->Mut1,
+                                           row->Mut2,  row->MutT,   row->MutBlank, row->FileSelect};
         for (int c = 0; c < controls.size(); ++c)
             CLayout->addWidget(controls[c], i, c + 1);
     }
@@ -389,8 +389,7 @@ AnalysisInputs FourPs::inputs() const
                                                : TRatioType::Victoreen;
     in.backgroundExact = TypeTMKisExact->isChecked();
     in.valenceHistogram = {TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text()};
-    in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()),
-                             HgTBoxes->text()};
+    in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()), HgTBoxes->text()};
     readShiftFields(in);
     return in;
 }

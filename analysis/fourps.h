@@ -117,8 +117,8 @@ public:
     QVector<LCFvs4PSPoint> LCFvs4PS;
     CColors plotColors;
     Displays *displays = nullptr; // the plot window, owned
-    Histgram *histA = nullptr; // owned
-    Histgram *histT = nullptr; // owned
+    Histgram *histA = nullptr;    // owned
+    Histgram *histT = nullptr;    // owned
     // The T ratios of the last four-point calculation, for the plots.
     double tRatioSbyS = 0;
     double tRatioMean = 0;
@@ -214,7 +214,7 @@ private:
     std::unique_ptr<WorkProgress> loadWork;
     std::future<void> loadJob;
     int loadGeneration = 0;
-    QString loadedPathsText; // the multiple selector's text for the rows' files
+    QString loadedPathsText;        // the multiple selector's text for the rows' files
     QThread *stackReader = nullptr; // reading a stack's frames, owned until it ends
     Histgram maskedA;
     Histgram maskedT;

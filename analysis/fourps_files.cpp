@@ -26,10 +26,9 @@ void FourPs::write()
     if (currentMap.ok() && currentMap.nx > 0) {
         const QStringList there = existingFiles(path);
         if (!there.isEmpty()) {
-            const QString question = there.size() == 1
-                                         ? tr("The file %1 is already there.").arg(there.first())
-                                         : tr("The files %1 are already there and will be replaced.")
-                                               .arg(there.join(", "));
+            const QString question =
+                there.size() == 1 ? tr("The file %1 is already there.").arg(there.first())
+                                  : tr("The files %1 are already there and will be replaced.").arg(there.join(", "));
             const auto answer = QMessageBox::warning(this, tr("Over Write"), question,
                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
             if (answer != QMessageBox::Ok)

@@ -49,8 +49,7 @@ QColor densityColour(int count, int maxCount)
 
 // Margins, titles and the white window common to every plot. False when the plot has nothing
 // to show: it then stays white, with neither range, frame nor titles.
-bool beginPlot(DispABase *dab, QPainter *p, const QString &xTitle, const QString &yTitle, bool hasData,
-               int &w, int &h)
+bool beginPlot(DispABase *dab, QPainter *p, const QString &xTitle, const QString &yTitle, bool hasData, int &w, int &h)
 {
     ChCoord &c = dab->DispA->coord;
     c.applyMargins();
@@ -118,8 +117,12 @@ void drawTADensity(DispABase *dab, QPainter *p, const QVector<MapPoint> &mapPoin
     }
     dab->addSeries(cells);
     dab->addSeries({FourPs::tr("1 point per cell"), densityColour(1, maxCount), 1, PlotSeries::Cells, {}, {}});
-    dab->addSeries({FourPs::tr("%n points per cell", nullptr, maxCount), densityColour(maxCount, maxCount), 1,
-                    PlotSeries::Cells, {}, {}});
+    dab->addSeries({FourPs::tr("%n points per cell", nullptr, maxCount),
+                    densityColour(maxCount, maxCount),
+                    1,
+                    PlotSeries::Cells,
+                    {},
+                    {}});
 }
 
 } // namespace
@@ -224,7 +227,11 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
             return byTwoVics ? (q.mut - below) / (xafs->vic2(q.energy) - below) : (q.mut - below) / jump;
         };
         PlotSeries curve{i < kSpectrumNames.size() ? tr(kSpectrumNames[i]) : QFileInfo(xafs->path).fileName(),
-                         pen.color(), pen.width(), PlotSeries::Line, {}, {}};
+                         pen.color(),
+                         pen.width(),
+                         PlotSeries::Line,
+                         {},
+                         {}};
         curve.points.reserve(pts.size());
         for (const XafsPoint &q : pts)
             curve.points.append(QPointF(q.energy, normalized(q)));
@@ -471,7 +478,10 @@ void FourPs::drawM2M3(DispABase *dab, QStylePainter *p)
         p->setPen(colour);
         Pixel::drawLine(*p, c.xToPixel(c.dataX0), c.yToPixel(slope * c.dataX0 + offset), c.xToPixel(c.dataX1),
                         c.yToPixel(slope * c.dataX1 + offset));
-        dab->addSeries({name, colour, 1, PlotSeries::Line,
+        dab->addSeries({name,
+                        colour,
+                        1,
+                        PlotSeries::Line,
                         {QPointF(c.dataX0, slope * c.dataX0 + offset), QPointF(c.dataX1, slope * c.dataX1 + offset)},
                         {}});
     };

@@ -24,7 +24,8 @@ void FourPs::buildStackButton()
 void FourPs::chooseImageStack()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, tr("Image stack"), multi2DSelect->FileName->text().isEmpty() ? QString() : QFileInfo(multi2DSelect->FileName->text()).path(),
+        this, tr("Image stack"),
+        multi2DSelect->FileName->text().isEmpty() ? QString() : QFileInfo(multi2DSelect->FileName->text()).path(),
         tr("Image stacks (*.h5 *.hdf5 *.hdf *.nxs *.tif *.tiff);;All files (*)"));
     if (paths.isEmpty())
         return;

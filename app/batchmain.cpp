@@ -20,12 +20,11 @@
 namespace {
 
 // After the options in --help (and in the man page made from it).
-const char kHelpEnd[] =
-    "\nExit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
-    "or unreadable, 3 a calculation is not possible or the results cannot be written.\n"
-    "With several jobs or samples, each runs on its own and the others still run when one\n"
-    "fails: 0 when all succeeded, otherwise the highest code of those that failed.\n"
-    "The job format is described in docs/batch.md.\n";
+const char kHelpEnd[] = "\nExit codes: 0 done, 1 bad job file or command line, 2 a named input file is missing\n"
+                        "or unreadable, 3 a calculation is not possible or the results cannot be written.\n"
+                        "With several jobs or samples, each runs on its own and the others still run when one\n"
+                        "fails: 0 when all succeeded, otherwise the highest code of those that failed.\n"
+                        "The job format is described in docs/batch.md.\n";
 
 void describeOptions(QCommandLineParser &parser)
 {
@@ -77,8 +76,8 @@ bool jobDrawsPicture(int argc, char *argv[])
             continue;
         BatchJob job;
         BatchJob::Failure failure;
-        if (BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure)
-            && !job.mapPicturePath.isEmpty())
+        if (BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure) &&
+            !job.mapPicturePath.isEmpty())
             return true;
     }
     return false;
@@ -94,11 +93,10 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-bool writePicture(const QString &path, const MapPictureData &data, const MapPicture::Settings &settings,
-                  QString *error)
+bool writePicture(const QString &path, const MapPictureData &data, const MapPicture::Settings &settings, QString *error)
 {
-    const QImage image = MapPictureRender::picture(data, settings, MapPictureRender::kExportSize,
-                                                   QGuiApplication::font());
+    const QImage image =
+        MapPictureRender::picture(data, settings, MapPictureRender::kExportSize, QGuiApplication::font());
     return MapPictureRender::writePng(path, image, error);
 }
 

@@ -61,16 +61,16 @@ void Body::showWork(WorkProgress *work)
         workBar->setRange(0, steps);
         workBar->setValue(step - 1);
     });
-    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
-                       static_cast<QWidget *>(cancelWorkButton)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar), static_cast<QWidget *>(cancelWorkButton)})
         w->show();
 }
 
 void Body::hideWork()
 {
     disconnect(cancelConnection);
-    for (QWidget *w : {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar),
-                       static_cast<QWidget *>(cancelWorkButton)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar), static_cast<QWidget *>(cancelWorkButton)})
         w->hide();
 }
 

@@ -9,29 +9,28 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
-    "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
-    "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
-    "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
-    "  --size NX NY    pixels of each image (default 32 32)\n"
-    "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
-    "  --columns KIND  intensities (default), absorbance or transmittance\n"
-    "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
-    "                  method exact as well)\n"
-    "  --hdf5          also write the images as one HDF5 file, stack.h5, in the Data\n"
-    "                  Exchange layout (/exchange/data, /exchange/data_white, /exchange/energy)\n"
-    "  --tiff          also write the images as TIFF pairs: row<i>_sample.tif and\n"
-    "                  row<i>_flat.tif (row<i>_absorbance.tif for --columns absorbance)\n"
-    "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
-    "                  the very values of the text images)\n"
-    "  --gzip          compress the HDF5 stack, one chunk per image\n"
-    "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n"
-    "  --target-shift EV  write the target on an energy scale EV too low: its point at E\n"
-    "                  holds the target at E + EV (default 0)\n"
-    "  --noise COUNTS  Poisson counting noise in the target and the images, COUNTS at I0\n"
-    "                  (default 0: exact intensities)\n"
-    "  --seed N        the seed of the noise draws (default 1)\n";
+const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
+                      "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
+                      "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
+                      "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
+                      "  --size NX NY    pixels of each image (default 32 32)\n"
+                      "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
+                      "  --columns KIND  intensities (default), absorbance or transmittance\n"
+                      "  --slope K       background slope per eV (default 0.0004; 0 makes the three-point\n"
+                      "                  method exact as well)\n"
+                      "  --hdf5          also write the images as one HDF5 file, stack.h5, in the Data\n"
+                      "                  Exchange layout (/exchange/data, /exchange/data_white, /exchange/energy)\n"
+                      "  --tiff          also write the images as TIFF pairs: row<i>_sample.tif and\n"
+                      "                  row<i>_flat.tif (row<i>_absorbance.tif for --columns absorbance)\n"
+                      "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
+                      "                  the very values of the text images)\n"
+                      "  --gzip          compress the HDF5 stack, one chunk per image\n"
+                      "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n"
+                      "  --target-shift EV  write the target on an energy scale EV too low: its point at E\n"
+                      "                  holds the target at E + EV (default 0)\n"
+                      "  --noise COUNTS  Poisson counting noise in the target and the images, COUNTS at I0\n"
+                      "                  (default 0: exact intensities)\n"
+                      "  --seed N        the seed of the noise draws (default 1)\n";
 
 } // namespace
 

@@ -69,7 +69,8 @@ void BM_Map(benchmark::State &state)
     ThreadPolicy::limit = 0;
     state.SetItemsProcessed(state.iterations() * qint64(s.nx) * s.ny);
     state.counters["peak_MB"] = peak.peakMB();
-    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
+    state.counters["faults"] =
+        benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 } // namespace
@@ -82,4 +83,6 @@ BENCHMARK(BM_Map)
     ->Args({int(ValenceMapMethod::ThreePoint), 1})
     ->Args({int(ValenceMapMethod::Exact), 1})
     ->Args({int(ValenceMapMethod::LeastSquares), 1})
-    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

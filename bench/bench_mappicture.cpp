@@ -32,8 +32,8 @@ MapPictureData exampleMap(int n)
             p.t = s.thickness(ix, iy);
         }
     }
-    data.comments = QStringList{QStringLiteral("# AXIS 0 : X [mm] n= %1").arg(n),
-                                QStringLiteral("# AXIS 1 : Y [mm] n= %1").arg(n)};
+    data.comments =
+        QStringList{QStringLiteral("# AXIS 0 : X [mm] n= %1").arg(n), QStringLiteral("# AXIS 1 : Y [mm] n= %1").arg(n)};
     return data;
 }
 

@@ -89,7 +89,8 @@ void BM_Panel_CalcBoth(benchmark::State &state)
         state.SkipWithError("the map did not run");
     state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
     state.counters["peak_MB"] = peak.peakMB();
-    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
+    state.counters["faults"] =
+        benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Panel_CalcMap(benchmark::State &state)
@@ -105,13 +106,13 @@ void BM_Panel_CalcMap(benchmark::State &state)
         state.SkipWithError("the map did not run");
     state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
     state.counters["peak_MB"] = peak.peakMB();
-    state.counters["faults"] = benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
+    state.counters["faults"] =
+        benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
 }
 
 // The display set is reached through the panel's member `displays` (a pointer or an
 // object); panels built before the plots were wired have none, and the repaint is skipped.
-template <typename Panel, typename = void>
-struct HasDisplays : std::false_type
+template <typename Panel, typename = void> struct HasDisplays : std::false_type
 {
 };
 template <typename Panel>
@@ -119,8 +120,7 @@ struct HasDisplays<Panel, std::void_t<decltype(std::declval<Panel &>().displays)
 {
 };
 
-template <typename Panel>
-QWidget *displaySetOf(Panel &panel)
+template <typename Panel> QWidget *displaySetOf(Panel &panel)
 {
     if constexpr (HasDisplays<Panel>::value) {
         auto &member = panel.displays;

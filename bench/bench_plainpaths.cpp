@@ -44,8 +44,7 @@ const std::vector<char> &imageText()
 
 // Calls take(begin, end) for every blank-separated token of the data lines (those not
 // starting with '#') of text.
-template <typename Take>
-void forEachToken(const std::vector<char> &text, const Take &take)
+template <typename Take> void forEachToken(const std::vector<char> &text, const Take &take)
 {
     const char *p = text.data();
     const char *const end = p + text.size() - 32;
@@ -73,8 +72,8 @@ double handWritten(const char *begin, const char *end)
 {
     double v = 0;
     const char *stop = begin;
-    if ((TextLine::shortDecimal(begin, v, stop) && stop == end)
-        || (TextLine::quickPrefix(begin, end, end + 32, v, stop) && stop == end))
+    if ((TextLine::shortDecimal(begin, v, stop) && stop == end) ||
+        (TextLine::quickPrefix(begin, end, end + 32, v, stop) && stop == end))
         return v;
     return TextLine::number(begin, end);
 }
@@ -86,8 +85,7 @@ double plain(const char *begin, const char *end)
     return r.ec == std::errc() && r.ptr == end ? v : TextLine::number(begin, end);
 }
 
-template <double (*Convert)(const char *, const char *)>
-void BM_Numbers(benchmark::State &state)
+template <double (*Convert)(const char *, const char *)> void BM_Numbers(benchmark::State &state)
 {
     const std::vector<char> &text = imageText();
     bool same = !text.empty();
@@ -234,8 +232,8 @@ const QVector<MapPoint> &mapPoints()
             return ValenceMapRow{e, SyntheticData::reference(1, e), SyntheticData::reference(2, e), &images.at(row)};
         };
         ValenceMap::run(ValenceMapMethod::LeastSquares, {rowOf(0), rowOf(1), rowOf(3), rowOf(4), rowOf(5)},
-                        rowOf(s.vRow), SyntheticData::kThickness1 / SyntheticData::kThickness2, 2, 3, points,
-                        nullptr, nullptr);
+                        rowOf(s.vRow), SyntheticData::kThickness1 / SyntheticData::kThickness2, 2, 3, points, nullptr,
+                        nullptr);
     }
     return points;
 }
@@ -274,4 +272,10 @@ void BM_MapText(benchmark::State &state)
 
 BENCHMARK_TEMPLATE(BM_Numbers, handWritten)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Numbers, plain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_MapText)->ArgName("plain")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_MapText)
+    ->ArgName("plain")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

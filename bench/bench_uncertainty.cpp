@@ -123,6 +123,8 @@ BENCHMARK(BM_SigmaMap)
     ->Args({int(ValenceMapMethod::Exact), 0})
     ->Args({int(ValenceMapMethod::LeastSquares), 0})
     ->Args({int(ValenceMapMethod::LeastSquares), 1})
-    ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_AlignEdges)->ArgName("criterion")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LcfShiftFit)->Unit(benchmark::kMillisecond);

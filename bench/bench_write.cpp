@@ -34,8 +34,8 @@ void BM_Write_Map(benchmark::State &state)
     const QString path = data.path(QStringLiteral("map1024.dat"));
     PeakMemory peak;
     for (auto _ : state) {
-        const bool ok = MapFile::write(path, header, s.nx, s.ny, points, 2, 3)
-                        && histA.write(path, QStringLiteral("HGAlpha")) && histT.write(path, QStringLiteral("HGThick"));
+        const bool ok = MapFile::write(path, header, s.nx, s.ny, points, 2, 3) &&
+                        histA.write(path, QStringLiteral("HGAlpha")) && histT.write(path, QStringLiteral("HGThick"));
         if (!ok) {
             state.SkipWithError("cannot write the map files");
             return;

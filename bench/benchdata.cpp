@@ -26,8 +26,7 @@ BenchData::BenchData()
 const QStringList &BenchData::imageFiles()
 {
     if (standardFiles.isEmpty()) {
-        std::fprintf(stderr, "zendrel-bench: writing the 1024 x 1024 x 6 data set into %s\n",
-                     qPrintable(dir.path()));
+        std::fprintf(stderr, "zendrel-bench: writing the 1024 x 1024 x 6 data set into %s\n", qPrintable(dir.path()));
         standardFiles = standard.write(dir.path()).mid(4);
         if (standardFiles.isEmpty()) {
             std::fprintf(stderr, "zendrel-bench: cannot write the data set\n");

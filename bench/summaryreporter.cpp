@@ -107,7 +107,7 @@ void SummaryReporter::Finalize()
     if (loadAverage >= 0)
         std::printf("load average at the start %.1f on %u cores%s\n", loadAverage, std::thread::hardware_concurrency(),
                     loadAverage > std::thread::hardware_concurrency() ? ": other work stretches the wall-clock times"
-                                                                     : "");
+                                                                      : "");
     std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "#", "measure", "time", "cpu", "rate", "peak", "goal: result");
 
     // 1. Loading, against reading and splitting the same bytes.
@@ -121,8 +121,9 @@ void SummaryReporter::Finalize()
             const double ratio = seconds(*load) / seconds(*split);
             goal += format(": %.1fx read+split, ", ratio) + verdict(mbs >= 400 && ratio <= 5);
         }
-        line("1", std::string(name) == "BM_Load_A2DData" ? "load 1024x1024 file (A2DData::readFile)"
-                                                           : "load 1024x1024 file (AEPoint::loadData)",
+        line("1",
+             std::string(name) == "BM_Load_A2DData" ? "load 1024x1024 file (A2DData::readFile)"
+                                                    : "load 1024x1024 file (AEPoint::loadData)",
              name, "MB/s", goal);
     }
 
@@ -145,8 +146,8 @@ void SummaryReporter::Finalize()
             goal = "as fast as the library decompresses (the synthetic images compress far)";
         } else if (run && !run->error_occurred) {
             const double ratio = counter(*run, "rise_MB") / counter(*run, "file_MB");
-            goal += format(": %.2fx, ", ratio)
-                    + verdict(ratio < 2 && counter(*run, "bytes_per_second") / 1e6 >= st.leastMBs);
+            goal += format(": %.2fx, ", ratio) +
+                    verdict(ratio < 2 && counter(*run, "bytes_per_second") / 1e6 >= st.leastMBs);
         }
         line("1", st.what, st.name, "MB/s", goal);
     }
@@ -171,40 +172,44 @@ void SummaryReporter::Finalize()
     // 3. and 4. A click, and the repaint after it.
     const Run *click = find("BM_Panel_CalcBoth");
     line("3", "calcBoth (a click), 6 rows, spectra loaded", "BM_Panel_CalcBoth", "Mpx/s",
-         std::string("goal <= 100 ms") + (click && !click->error_occurred ? std::string(": ") + verdict(seconds(*click) <= 0.1) : ""));
+         std::string("goal <= 100 ms") +
+             (click && !click->error_occurred ? std::string(": ") + verdict(seconds(*click) <= 0.1) : ""));
     const Run *session = find("BM_Panel_UserSession/iterations:1");
     if (session && !session->error_occurred) {
         const double slowest = counter(*session, "slowest_ms");
         std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "3", "user: 6 rows loaded, slowest of 10 clicks/drags",
                     format("%.1f ms", slowest).c_str(), "", "", "",
-                    (std::string("goal <= 100 ms: ") + verdict(slowest <= 100)
-                     + format(" (first %.1f ms", counter(*session, "first_ms"))
-                     + format(", mean %.1f ms", counter(*session, "mean_ms"))
-                     + format(", %.0f page faults a click)", counter(*session, "faults")))
+                    (std::string("goal <= 100 ms: ") + verdict(slowest <= 100) +
+                     format(" (first %.1f ms", counter(*session, "first_ms")) +
+                     format(", mean %.1f ms", counter(*session, "mean_ms")) +
+                     format(", %.0f page faults a click)", counter(*session, "faults")))
                         .c_str());
     } else {
         line("3", "user: 6 rows loaded, slowest of 10 clicks/drags", "BM_Panel_UserSession/iterations:1", "", "");
     }
     const Run *paint = find("BM_Panel_RepaintDisplays");
     line("4", "repaint of the display set after the map", "BM_Panel_RepaintDisplays", "",
-         std::string("goal <= 50 ms") + (paint && !paint->error_occurred ? std::string(": ") + verdict(seconds(*paint) <= 0.05) : ""));
+         std::string("goal <= 50 ms") +
+             (paint && !paint->error_occurred ? std::string(": ") + verdict(seconds(*paint) <= 0.05) : ""));
 
     // 5. The large set.
     const Run *large = find("BM_Panel_Large2048x8/iterations:1");
     if (large && !large->error_occurred) {
         const double load = counter(*large, "load_s");
         const double ratio = counter(*large, "rise_per_record");
-        std::printf("%-3s %-46s %11s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
-                    format("%.2f s", load).c_str(), format("%.2f s", counter(*large, "load_cpu_s")).c_str(), format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(),
-                    counter(*large, "peak_MB"),
-                    (std::string("goal < 5 s: ") + verdict(load < 5) + format(" (CPU %.2f s)", counter(*large, "load_cpu_s")))
-                        .c_str());
+        std::printf(
+            "%-3s %-46s %11s %11s %13s %8.0f  %s\n", "5", "2048x2048x8: load through the multiple selector",
+            format("%.2f s", load).c_str(), format("%.2f s", counter(*large, "load_cpu_s")).c_str(),
+            format("%.0f MB/s", counter(*large, "text_MB") / load).c_str(), counter(*large, "peak_MB"),
+            (std::string("goal < 5 s: ") + verdict(load < 5) + format(" (CPU %.2f s)", counter(*large, "load_cpu_s")))
+                .c_str());
         std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "5", "2048x2048x8: then calcMap",
-                    format("%.2f s", counter(*large, "map_s")).c_str(), format("%.2f s", counter(*large, "map_cpu_s")).c_str(),
+                    format("%.2f s", counter(*large, "map_s")).c_str(),
+                    format("%.2f s", counter(*large, "map_cpu_s")).c_str(),
                     format("%.1f Mpx/s", 2048.0 * 2048 / counter(*large, "map_s") / 1e6).c_str(), "",
-                    (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s"))
-                     + format("%.0f MB = ", counter(*large, "rise_MB"))
-                     + format("%.2fx the records (goal < 1.3x): ", ratio) + verdict(ratio < 1.3))
+                    (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s")) +
+                     format("%.0f MB = ", counter(*large, "rise_MB")) +
+                     format("%.2fx the records (goal < 1.3x): ", ratio) + verdict(ratio < 1.3))
                         .c_str());
     } else {
         line("5", "2048x2048x8: load and map", "BM_Panel_Large2048x8/iterations:1", "", "");
@@ -213,9 +218,10 @@ void SummaryReporter::Finalize()
     // 6. Writing.
     const Run *write = find("BM_Write_Map");
     line("6", "Write: 1024x1024 map file + histograms", "BM_Write_Map", "MB/s",
-         std::string("goal >= 200 MB/s") + (write && !write->error_occurred
-                                               ? std::string(": ") + verdict(counter(*write, "bytes_per_second") >= 200e6)
-                                               : ""));
+         std::string("goal >= 200 MB/s") +
+             (write && !write->error_occurred
+                  ? std::string(": ") + verdict(counter(*write, "bytes_per_second") >= 200e6)
+                  : ""));
 
     // 7. and 8. The hand-written fast paths beside the plain library paths: CPU time of the
     // process, which other work on the machine does not stretch as it does the wall clock.
@@ -264,12 +270,11 @@ void SummaryReporter::Finalize()
     for (const char *name : {"BM_AlignEdges/criterion:0", "BM_AlignEdges/criterion:1", "BM_LcfShiftFit"}) {
         const Run *run = find(name);
         const std::string what = std::string(name) == "BM_LcfShiftFit" ? "LCF with fitted shift, 2,001 points"
-                                 : std::string(name).back() == '0' ? "align edges (normalized), 2,001 points"
-                                                                   : "align edges (derivatives), 2,001 points";
+                                 : std::string(name).back() == '0'     ? "align edges (normalized), 2,001 points"
+                                                                       : "align edges (derivatives), 2,001 points";
         line("9", what.c_str(), name, "",
-             std::string("goal well under 1 s") + (run && !run->error_occurred
-                                                       ? std::string(": ") + verdict(seconds(*run) < 0.1)
-                                                       : ""));
+             std::string("goal well under 1 s") +
+                 (run && !run->error_occurred ? std::string(": ") + verdict(seconds(*run) < 0.1) : ""));
     }
     {
         // 10. The map picture: building the colour image, and one paint of it.

@@ -57,9 +57,8 @@ int axisCount(const QStringRef &token)
     const qlonglong n = token.toLongLong(&ok);
     if (ok)
         return int(qBound<qlonglong>(std::numeric_limits<int>::min(), n, std::numeric_limits<int>::max()));
-    const QStringRef digits = token.startsWith(QLatin1Char('-')) || token.startsWith(QLatin1Char('+'))
-                                  ? token.mid(1)
-                                  : token;
+    const QStringRef digits =
+        token.startsWith(QLatin1Char('-')) || token.startsWith(QLatin1Char('+')) ? token.mid(1) : token;
     if (digits.isEmpty())
         return 0;
     for (const QChar c : digits) {
@@ -210,7 +209,10 @@ struct Block
             std::memset(data.get(), 0, size_t(bytes + kSlack));
     }
     // aligned_alloc wants a size that is a whole number of alignments.
-    static qint64 alignmentFor(qint64 bytes) { return bytes >= kBlockAlignment ? kBlockAlignment : kSmallBlockAlignment; }
+    static qint64 alignmentFor(qint64 bytes)
+    {
+        return bytes >= kBlockAlignment ? kBlockAlignment : kSmallBlockAlignment;
+    }
     static qint64 roundedSize(qint64 bytes)
     {
         const qint64 alignment = alignmentFor(bytes);
@@ -280,9 +282,8 @@ struct Piece
                     const char *const start = q;
                     double v = 0;
                     const char *stop = q;
-                    if (TextLine::shortDecimal(q, v, stop)
-                        || (TextLine::quickPrefix(q, end, readable, v, stop)
-                            && (stop == end || classOf(stop) != kNumber))) {
+                    if (TextLine::shortDecimal(q, v, stop) || (TextLine::quickPrefix(q, end, readable, v, stop) &&
+                                                               (stop == end || classOf(stop) != kNumber))) {
                         q = stop;
                     } else {
                         while (q < end && classOf(q) == kNumber)
@@ -432,9 +433,9 @@ private:
     static bool startsWithByteOrderMark(const char *p, qint64 size)
     {
         const auto *u = reinterpret_cast<const unsigned char *>(p);
-        return (size >= 2 && ((u[0] == 0xfe && u[1] == 0xff) || (u[0] == 0xff && u[1] == 0xfe)))
-               || (size >= 3 && u[0] == 0xef && u[1] == 0xbb && u[2] == 0xbf)
-               || (size >= 4 && u[0] == 0 && u[1] == 0 && u[2] == 0xfe && u[3] == 0xff);
+        return (size >= 2 && ((u[0] == 0xfe && u[1] == 0xff) || (u[0] == 0xff && u[1] == 0xfe))) ||
+               (size >= 3 && u[0] == 0xef && u[1] == 0xbb && u[2] == 0xbf) ||
+               (size >= 4 && u[0] == 0 && u[1] == 0 && u[2] == 0xfe && u[3] == 0xff);
     }
 
     // Takes the lines in [begin, end): the block is cut at line ends into one part per
@@ -456,7 +457,8 @@ private:
         for (int i = 0; i < parts; ++i)
             pieces[size_t(i)].makeRoom(cuts[size_t(i) + 1] - cuts[size_t(i)]);
 
-        ParallelParts::run(parts, [&](int i) { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1], readable); });
+        ParallelParts::run(parts,
+                           [&](int i) { pieces[size_t(i)].scan(cuts[size_t(i)], cuts[size_t(i) + 1], readable); });
 
         for (int i = 0; i < parts; ++i) {
             const Piece &piece = pieces[size_t(i)];
@@ -598,15 +600,13 @@ bool A2DData::readByTextStream(const QString &path, const std::function<void(con
 
 QString A2DData::tooLarge(const QString &path)
 {
-    return QCoreApplication::translate("A2DData",
-                                       "%1 holds more records than memory can take; the file is not loaded.")
+    return QCoreApplication::translate("A2DData", "%1 holds more records than memory can take; the file is not loaded.")
         .arg(path);
 }
 
 QString A2DData::lineTooLong(const QString &path)
 {
-    return QCoreApplication::translate("A2DData",
-                                       "%1 has a line of more than %L2 characters; the file is not loaded.")
+    return QCoreApplication::translate("A2DData", "%1 has a line of more than %L2 characters; the file is not loaded.")
         .arg(path)
         .arg(kLongestLine);
 }
@@ -628,8 +628,7 @@ QString A2DData::countWarning(int row) const
                                .arg(announced);
     return records > announced
                ? QCoreApplication::translate("A2DData", "%1; the records beyond are not mapped.").arg(counts)
-               : QCoreApplication::translate("A2DData",
-                                             "%1; the pixels without a record are mapped as absorbance -1.")
+               : QCoreApplication::translate("A2DData", "%1; the pixels without a record are mapped as absorbance -1.")
                      .arg(counts);
 }
 
@@ -657,9 +656,8 @@ bool A2DData::checkHeader(const QString &path, QString &error)
             record = tokens.size() >= 3;
     }
     if (header.nx <= 0 || header.ny <= 0 || !record) {
-        error = QCoreApplication::translate("A2DData",
-                                            "%1 is not a 2-D data file: no \"AXIS\" 0 and 1 comments with "
-                                            "positive counts before a first data line.")
+        error = QCoreApplication::translate("A2DData", "%1 is not a 2-D data file: no \"AXIS\" 0 and 1 comments with "
+                                                       "positive counts before a first data line.")
                     .arg(path);
         return false;
     }

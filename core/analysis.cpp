@@ -63,9 +63,8 @@ void Analysis::sampleRowsForImages(AnalysisInputs &in)
                 continue;
             const bool useVic = k != AnalysisInputs::Blank && in.vicReferences;
             double v = 0;
-            r.hasMut[k] = r.hasEnergy
-                          && EnergyShift::mutAt(*in.onTrueScale(k), r.energy + in.imageShift, in.shifts[k], useVic,
-                                                in.vicLine1, v);
+            r.hasMut[k] = r.hasEnergy && EnergyShift::mutAt(*in.onTrueScale(k), r.energy + in.imageShift, in.shifts[k],
+                                                            useVic, in.vicLine1, v);
             r.mut[k] = r.hasMut[k] ? shown(v) : 0;
         }
     }
@@ -158,15 +157,22 @@ TRatioResult Analysis::tRatio() const
         const RowInput &r = in.rows[i];
         if (r.vPoint || !(anyTRatio ? r.tRatio : r.use))
             continue;
-        rows.append({r.mut[AnalysisInputs::Ref1], r.mut[AnalysisInputs::Ref2], r.mut[AnalysisInputs::Blank],
-                     in.vicReferences});
+        rows.append(
+            {r.mut[AnalysisInputs::Ref1], r.mut[AnalysisInputs::Ref2], r.mut[AnalysisInputs::Blank], in.vicReferences});
     }
     TRatioResult result;
     result.values = TRatio::compute(rows, in.spectra[AnalysisInputs::Ref1].data->edgeJump2(),
                                     in.spectra[AnalysisInputs::Ref2].data->edgeJump2());
     const TRatio &t = result.values;
-    result.message = QCoreApplication::translate("FourPs", "sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7")
-                         .arg(t.sbyS).arg(t.mean).arg(t.lsA).arg(t.lsB).arg(t.lsANB).arg(t.lsBNB).arg(t.vic2);
+    result.message = QCoreApplication::translate(
+                         "FourPs", "sbys = %1, mean = %2, lsA = %3, lsB = %4, lsA(NB) = %5, lsB(NB) = %6, Vic2 = %7")
+                         .arg(t.sbyS)
+                         .arg(t.mean)
+                         .arg(t.lsA)
+                         .arg(t.lsB)
+                         .arg(t.lsANB)
+                         .arg(t.lsBNB)
+                         .arg(t.vic2);
     switch (in.tRatioType) {
     case TRatioType::SumBySum: result.chosen = t.sbyS; break;
     case TRatioType::Mean: result.chosen = t.mean; break;
@@ -199,7 +205,8 @@ bool Analysis::chooseMethod(int n, PointMethod &method, StepOutcome &outcome) co
     else if (n > 4 && !in.backgroundExact)
         method = PointMethod::LeastSquares;
     else {
-        refuse(outcome, QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.").arg(n).arg(4));
+        refuse(outcome,
+               QCoreApplication::translate("FourPs", "Number of selected data sets %1 is not %2.").arg(n).arg(4));
         return false;
     }
     return true;
@@ -245,11 +252,12 @@ PointResult Analysis::pointMethod() const
     case PointMethod::Exact:
         r.tRatio = tRatio();
         r.messages.append(r.tRatio.message);
-        r.a = solveExact4ps(bg[0].t, bg[1].t, bg[2].t, v.t, bg[0].r1, bg[1].r1, bg[2].r1, v.r1, bg[0].r2,
-                            bg[1].r2, bg[2].r2, v.r2, bg[0].e, bg[1].e, bg[2].e, v.e, r.tRatio.chosen, r.tts);
+        r.a = solveExact4ps(bg[0].t, bg[1].t, bg[2].t, v.t, bg[0].r1, bg[1].r1, bg[2].r1, v.r1, bg[0].r2, bg[1].r2,
+                            bg[2].r2, v.r2, bg[0].e, bg[1].e, bg[2].e, v.e, r.tRatio.chosen, r.tts);
         r.valence = valenceOf(r.a, in.valence1, in.valence2);
         // The exact method shows its result without posting it.
-        r.text = QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        r.text =
+            QCoreApplication::translate("FourPs", "a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
         break;
     case PointMethod::LeastSquares: {
         r.tRatio = tRatio();
@@ -263,7 +271,10 @@ PointResult Analysis::pointMethod() const
         }
         r.a = solveLS4ps(v.t, v.r1, v.r2, v.e, t, r1, r2, e, r.tRatio.chosen, r.tts);
         r.valence = valenceOf(r.a, in.valence1, in.valence2);
-        r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3").arg(r.a).arg(r.valence).arg(r.tts);
+        r.text = QCoreApplication::translate("FourPs", "4ps2: a = %1, Valence = %2, t/ts = %3")
+                     .arg(r.a)
+                     .arg(r.valence)
+                     .arg(r.tts);
         r.messages.append(r.text);
         break;
     }
@@ -276,8 +287,7 @@ PointResult Analysis::pointMethod() const
     return r;
 }
 
-void Analysis::addSigma(PointResult &r, const RowSelection &sel, const RowValues &v,
-                        const QVector<RowValues> &bg) const
+void Analysis::addSigma(PointResult &r, const RowSelection &sel, const RowValues &v, const QVector<RowValues> &bg) const
 {
     // The variance of the target's value at each row, from the intensities of its file.
     const SpectrumInput &target = in.spectra[AnalysisInputs::Target];
@@ -292,8 +302,8 @@ void Analysis::addSigma(PointResult &r, const RowSelection &sel, const RowValues
     PointSigma sigma;
     if (r.method == PointMethod::ThreePoint) {
         const ThreePointSigma three(bg[0].r1, bg[1].r1, v.r1, bg[0].r2, bg[1].r2, v.r2);
-        sigma = three.propagate(bg[0].t, bg[1].t, v.t, varianceAt(sel.background[0]), varianceAt(sel.background[1]),
-                                varV);
+        sigma =
+            three.propagate(bg[0].t, bg[1].t, v.t, varianceAt(sel.background[0]), varianceAt(sel.background[1]), varV);
     } else {
         const int n = qMin(int(bg.size()), FourPointSigma::kMostBackground);
         double r1[FourPointSigma::kMostBackground], r2[FourPointSigma::kMostBackground];
@@ -329,7 +339,8 @@ LcfResult Analysis::lcf() const
             energies.append(row.energy);
     double eMin = 0, eMax = 0;
     if (!LcfFit::range(energies, eMin, eMax)) {
-        refuse(r, QCoreApplication::translate("FourPs", "Energy Range is not selected, which should be selected by CB of TR."));
+        refuse(r, QCoreApplication::translate("FourPs",
+                                              "Energy Range is not selected, which should be selected by CB of TR."));
         return r;
     }
     if (!checkReferences(r))
@@ -345,10 +356,14 @@ LcfResult Analysis::lcf() const
     const AXafsData &ref2 = *in.spectra[AnalysisInputs::Ref2].data;
     const AXafsData &target = *in.spectra[AnalysisInputs::Target].data;
     r.fit = LcfFit::fitShifted(ref1, ref2, target, eMin, eMax, shifts);
-    r.messages.append(QCoreApplication::translate("FourPs", "Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
+    r.messages.append(
+        QCoreApplication::translate("FourPs", "Result of LCF : %1 %2 %3").arg(r.fit.c1).arg(r.fit.c2).arg(r.fit.c0));
     r.a = r.fit.a();
     r.valence = r.fit.valence(in.valence1, in.valence2);
-    r.text = QCoreApplication::translate("FourPs", "a : (1-a) = %1 : %2,  Valence = %3").arg(r.a).arg(r.fit.oneMinusA()).arg(r.valence);
+    r.text = QCoreApplication::translate("FourPs", "a : (1-a) = %1 : %2,  Valence = %3")
+                 .arg(r.a)
+                 .arg(r.fit.oneMinusA())
+                 .arg(r.valence);
     r.statistics = LcfStatistics::of(r.fit, in.valence1, in.valence2);
     r.messages.append(r.statistics.messageLines());
     if (in.lcfFitShift) {
@@ -392,7 +407,10 @@ MapResult Analysis::mapRows() const
 
     const int vRow = sel.pickedVRow;
     const A2DData &v = *in.rows[vRow].image;
-    const QString tooLarge = QCoreApplication::translate("FourPs", "The 2D data of %1 x %2 pixels are too large to map.").arg(v.nx).arg(v.ny);
+    const QString tooLarge =
+        QCoreApplication::translate("FourPs", "The 2D data of %1 x %2 pixels are too large to map.")
+            .arg(v.nx)
+            .arg(v.ny);
     if (!ValenceMap::fits(v.nx, v.ny)) {
         refuse(r, tooLarge);
         return r;
@@ -402,8 +420,15 @@ MapResult Analysis::mapRows() const
         const RowInput &row = in.rows[i];
         if (!row.use || !row.image || (row.image->nx == v.nx && row.image->ny == v.ny))
             continue;
-        refuse(r, QCoreApplication::translate("FourPs", "The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.")
-                      .arg(i + 1).arg(row.image->nx).arg(row.image->ny).arg(vRow + 1).arg(v.nx).arg(v.ny));
+        refuse(r,
+               QCoreApplication::translate(
+                   "FourPs", "The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.")
+                   .arg(i + 1)
+                   .arg(row.image->nx)
+                   .arg(row.image->ny)
+                   .arg(vRow + 1)
+                   .arg(v.nx)
+                   .arg(v.ny));
         return r;
     }
 
@@ -480,7 +505,8 @@ WriteResult Analysis::write(const QString &path, const MapResult &map, bool over
 {
     WriteResult r;
     if (!map.ok() || map.nx <= 0 || map.ny <= 0) {
-        refuse(r, QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
+        refuse(r,
+               QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
         return r;
     }
     // An empty path would put the histogram files, named "_HGAlpha." and so on, into
@@ -495,6 +521,7 @@ WriteResult Analysis::write(const QString &path, const MapResult &map, bool over
                            map.histT, overwrite, error, r.written))
         refuse(r, error);
     if (r.ok())
-        r.messages.append(QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
+        r.messages.append(
+            QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
     return r;
 }

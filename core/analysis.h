@@ -37,11 +37,11 @@ struct RowValues
 // being the last used row with V. Point and the background the other used rows in order.
 struct RowSelection
 {
-    int used = 0;         // used rows counted (with an image, when asked)
-    int vRow = -1;        // the last counted row with V. Point, -1 for none
-    int vPointCount = 0;  // used rows with V. Point, image or not
+    int used = 0;            // used rows counted (with an image, when asked)
+    int vRow = -1;           // the last counted row with V. Point, -1 for none
+    int vPointCount = 0;     // used rows with V. Point, image or not
     QVector<int> background; // used rows without V. Point, image or not, in row order
-    int pickedVRow = -1;  // the last used row with V. Point, image or not
+    int pickedVRow = -1;     // the last used row with V. Point, image or not
 };
 
 // The point method a set of rows calls for; the map runs the same one per pixel.
@@ -59,7 +59,7 @@ struct PointResult : StepOutcome
     PointMethod method = PointMethod::ThreePoint;
     double a = 0;
     double valence = 0;
-    double tts = 0;     // the four-point methods only
+    double tts = 0;      // the four-point methods only
     TRatioResult tRatio; // the four-point methods only
     QString text;        // the result field's text
     // With counting noise: the standard deviations of a, the valence and t/ts (t/ts for
@@ -102,7 +102,7 @@ struct MapResult : StepOutcome
     Histgram histT;           // t/ts
     double valence1 = 0;      // the valences the map was made with
     double valence2 = 0;
-    TRatioResult tRatio;      // the four-point methods only
+    TRatioResult tRatio; // the four-point methods only
     // With counting noise: sigma(a) and sigma(t/ts) per pixel, in the order of points
     // (SigmaMap); empty otherwise. sigma(valence) is |valence1 - valence2| * sigma(a).
     QVector<double> sigmaA;

@@ -91,9 +91,15 @@ struct VictoreenSums
         double *x = new double[3];
         int *perm = new int[3];
 
-        a[0][0] = n;  a[0][1] = s3; a[0][2] = s4;
-        a[1][0] = s3; a[1][1] = s6; a[1][2] = s7;
-        a[2][0] = s4; a[2][1] = s7; a[2][2] = s8;
+        a[0][0] = n;
+        a[0][1] = s3;
+        a[0][2] = s4;
+        a[1][0] = s3;
+        a[1][1] = s6;
+        a[1][2] = s7;
+        a[2][0] = s4;
+        a[2][1] = s7;
+        a[2][2] = s8;
         b[0] = m0;
         b[1] = m3;
         b[2] = m4;
@@ -145,11 +151,11 @@ public:
     // One line's tokens, as far as the format uses them.
     struct Line
     {
-        int count = 0;             // the number of tokens
+        int count = 0;                 // the number of tokens
         QString columns[kColumnsRead]; // only kAngleColumn, kI0Column and kIColumn are kept
-        bool offset = false;       // a token "Offset"
-        bool spacing = false;      // a token "D=" with a token after it
-        QString spacingText;       // the token after the first "D="
+        bool offset = false;           // a token "Offset"
+        bool spacing = false;          // a token "D=" with a token after it
+        QString spacingText;           // the token after the first "D="
     };
 
     explicit SpectrumLines(QTextStream &in) : in(in) {}
@@ -315,20 +321,20 @@ bool AXafsData::readFile(const QString &fileName)
 
     if (lines.tooLong) {
         points.clear();
-        readError = QCoreApplication::translate("AXafsData",
-                                                "%1: line %2 has a number of more than %3 characters; the file "
-                                                "is not read.")
-                        .arg(fileName)
-                        .arg(lineNumber + 1)
-                        .arg(kLongestNumber);
+        readError =
+            QCoreApplication::translate("AXafsData", "%1: line %2 has a number of more than %3 characters; the file "
+                                                     "is not read.")
+                .arg(fileName)
+                .arg(lineNumber + 1)
+                .arg(kLongestNumber);
         return false;
     }
     if (energiesNotFinite) {
         points.clear();
-        readError = QCoreApplication::translate("AXafsData",
-                                                "%1: the lattice spacing \"D= %2\" makes energies that are not "
-                                                "finite; the spectrum is not valid.")
-                        .arg(fileName, badSpacingText);
+        readError =
+            QCoreApplication::translate("AXafsData", "%1: the lattice spacing \"D= %2\" makes energies that are not "
+                                                     "finite; the spectrum is not valid.")
+                .arg(fileName, badSpacingText);
         return false;
     }
     if (dataStarted && !points.isEmpty()) {
@@ -348,8 +354,8 @@ QString AXafsData::warning() const
         parts << QCoreApplication::translate("AXafsData", "%n with a negative intensity", nullptr,
                                              negativeIntensityPoints);
     if (nonFiniteIntensityPoints > 0)
-        parts << QCoreApplication::translate("AXafsData", "%n with an intensity that is not a finite number",
-                                             nullptr, nonFiniteIntensityPoints);
+        parts << QCoreApplication::translate("AXafsData", "%n with an intensity that is not a finite number", nullptr,
+                                             nonFiniteIntensityPoints);
     if (badSpacingPoints > 0)
         parts << QCoreApplication::translate("AXafsData", "%n read with the lattice spacing \"D= %1\"", nullptr,
                                              badSpacingPoints)

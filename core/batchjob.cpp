@@ -148,10 +148,7 @@ public:
         return true;
     }
 
-    static QString join(const QString &where, const QString &key)
-    {
-        return where.isEmpty() ? key : where + "." + key;
-    }
+    static QString join(const QString &where, const QString &key) { return where.isEmpty() ? key : where + "." + key; }
 
     QString baseDir;
     BatchJob::Failure &failure;
@@ -166,8 +163,8 @@ bool readHistogram(Reader &r, const QString &where, const QJsonValue &v, BatchJo
     QJsonObject o;
     if (!r.object(where, v, o) || !r.keys(where, o, {"from", "to", "boxes"}))
         return false;
-    if (!r.number(where + ".from", o.value("from"), h.from) || !r.number(where + ".to", o.value("to"), h.to)
-        || !r.number(where + ".boxes", o.value("boxes"), h.boxes))
+    if (!r.number(where + ".from", o.value("from"), h.from) || !r.number(where + ".to", o.value("to"), h.to) ||
+        !r.number(where + ".boxes", o.value("boxes"), h.boxes))
         return false;
     const double boxes = h.boxes.value;
     if (h.boxes.given && (boxes != std::floor(boxes) || boxes < 2 || boxes > kMaxBoxes))
@@ -201,11 +198,11 @@ bool readRows(Reader &r, const QJsonValue &v, BatchJob &job)
                 return false;
         }
         BatchJob::Row row;
-        if (!r.number(place.arg("energy"), o.value("energy"), row.energy)
-            || !r.boolean(place.arg("use"), o.value("use"), row.use)
-            || !r.boolean(place.arg("tRatio"), o.value("tRatio"), row.tRatio)
-            || !r.boolean(place.arg("vPoint"), o.value("vPoint"), row.vPoint)
-            || !r.path(place.arg("image"), o.value("image"), row.image))
+        if (!r.number(place.arg("energy"), o.value("energy"), row.energy) ||
+            !r.boolean(place.arg("use"), o.value("use"), row.use) ||
+            !r.boolean(place.arg("tRatio"), o.value("tRatio"), row.tRatio) ||
+            !r.boolean(place.arg("vPoint"), o.value("vPoint"), row.vPoint) ||
+            !r.path(place.arg("image"), o.value("image"), row.image))
             return false;
         job.rows.append(row);
     }
@@ -217,9 +214,8 @@ bool readConditions(Reader &r, const QJsonValue &v, BatchJob &job)
     if (v.isUndefined())
         return true;
     QJsonObject o;
-    if (!r.object("conditions", v, o)
-        || !r.keys("conditions", o,
-                   {"tRatioType", "useVicForReferences", "useVicForTarget", "vicLine", "background"}))
+    if (!r.object("conditions", v, o) ||
+        !r.keys("conditions", o, {"tRatioType", "useVicForReferences", "useVicForTarget", "vicLine", "background"}))
         return false;
     int index = 0;
     if (o.contains("tRatioType")) {
@@ -229,8 +225,8 @@ bool readConditions(Reader &r, const QJsonValue &v, BatchJob &job)
         job.tRatioTypeGiven = true;
         job.tRatioType = BatchJob::TRatioType(index);
     }
-    if (!r.flag("conditions.useVicForReferences", o.value("useVicForReferences"), job.vicReferences)
-        || !r.flag("conditions.useVicForTarget", o.value("useVicForTarget"), job.vicTarget))
+    if (!r.flag("conditions.useVicForReferences", o.value("useVicForReferences"), job.vicReferences) ||
+        !r.flag("conditions.useVicForTarget", o.value("useVicForTarget"), job.vicTarget))
         return false;
     if (o.contains("vicLine")) {
         if (!r.choice("conditions.vicLine", o.value("vicLine"), {"vic1", "vic2"}, index))
@@ -304,27 +300,27 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
     QJsonObject o;
     if (top.contains("stack")) {
         BatchJob::Stack &s = job.stack;
-        if (!r.object("stack", top.value("stack"), o)
-            || !r.keys("stack", o,
-                       {"file", "data", "frameDatasets", "flat", "dark", "energyDataset", "xDataset", "yDataset", "samples",
-                        "flats", "darks", "energies", "energyFile", "unit", "frames", "nearest"}))
+        if (!r.object("stack", top.value("stack"), o) ||
+            !r.keys("stack", o,
+                    {"file", "data", "frameDatasets", "flat", "dark", "energyDataset", "xDataset", "yDataset",
+                     "samples", "flats", "darks", "energies", "energyFile", "unit", "frames", "nearest"}))
             return false;
         s.given = true;
         QVector<double> frames;
-        if (!r.path("stack.file", o.value("file"), s.file) || !readDataset(r, "stack.data", o.value("data"), s.data)
-            || !readTexts(r, "stack.frameDatasets", o.value("frameDatasets"), s.frameDatasets, false)
-            || !readDataset(r, "stack.flat", o.value("flat"), s.flat)
-            || !readDataset(r, "stack.dark", o.value("dark"), s.dark)
-            || !readDataset(r, "stack.energyDataset", o.value("energyDataset"), s.energyDataset)
-            || !readDataset(r, "stack.xDataset", o.value("xDataset"), s.xDataset)
-            || !readDataset(r, "stack.yDataset", o.value("yDataset"), s.yDataset)
-            || !readTexts(r, "stack.samples", o.value("samples"), s.samples, true)
-            || !readTexts(r, "stack.flats", o.value("flats"), s.flats, true)
-            || !readTexts(r, "stack.darks", o.value("darks"), s.darks, true)
-            || !readNumbers(r, "stack.energies", o.value("energies"), s.energies, false)
-            || !r.path("stack.energyFile", o.value("energyFile"), s.energyFile)
-            || !readNumbers(r, "stack.frames", o.value("frames"), frames, true)
-            || !readNumbers(r, "stack.nearest", o.value("nearest"), s.nearest, false))
+        if (!r.path("stack.file", o.value("file"), s.file) || !readDataset(r, "stack.data", o.value("data"), s.data) ||
+            !readTexts(r, "stack.frameDatasets", o.value("frameDatasets"), s.frameDatasets, false) ||
+            !readDataset(r, "stack.flat", o.value("flat"), s.flat) ||
+            !readDataset(r, "stack.dark", o.value("dark"), s.dark) ||
+            !readDataset(r, "stack.energyDataset", o.value("energyDataset"), s.energyDataset) ||
+            !readDataset(r, "stack.xDataset", o.value("xDataset"), s.xDataset) ||
+            !readDataset(r, "stack.yDataset", o.value("yDataset"), s.yDataset) ||
+            !readTexts(r, "stack.samples", o.value("samples"), s.samples, true) ||
+            !readTexts(r, "stack.flats", o.value("flats"), s.flats, true) ||
+            !readTexts(r, "stack.darks", o.value("darks"), s.darks, true) ||
+            !readNumbers(r, "stack.energies", o.value("energies"), s.energies, false) ||
+            !r.path("stack.energyFile", o.value("energyFile"), s.energyFile) ||
+            !readNumbers(r, "stack.frames", o.value("frames"), frames, true) ||
+            !readNumbers(r, "stack.nearest", o.value("nearest"), s.nearest, false))
             return false;
         for (double f : frames)
             s.frames.append(int(f));
@@ -335,9 +331,11 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
             s.unit = unit == 0 ? EnergyUnit::ElectronVolt : EnergyUnit::KiloElectronVolt;
         }
         if (s.file.isEmpty() == s.samples.isEmpty())
-            return r.fail("stack", "name either a \"file\" (HDF5 or multi-page TIFF) or TIFF \"samples\" and \"flats\"");
+            return r.fail("stack",
+                          "name either a \"file\" (HDF5 or multi-page TIFF) or TIFF \"samples\" and \"flats\"");
         if (!s.samples.isEmpty() && s.flats.size() != s.samples.size())
-            return r.fail("stack.flats", QString("expected %1 flat-field images, one per sample").arg(s.samples.size()));
+            return r.fail("stack.flats",
+                          QString("expected %1 flat-field images, one per sample").arg(s.samples.size()));
         if (!s.darks.isEmpty() && s.darks.size() != s.samples.size())
             return r.fail("stack.darks", QString("expected %1 dark images, one per sample").arg(s.samples.size()));
         if (s.samples.isEmpty() && (!s.flats.isEmpty() || !s.darks.isEmpty()))
@@ -356,9 +354,9 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
                 return r.fail("stack", "the rows take their images from the stack; give no \"image\" in \"rows\"");
     }
     if (top.contains("export")) {
-        if (!r.object("export", top.value("export"), o) || !r.keys("export", o, {"hdf5", "tiff", "precision"})
-            || !r.path("export.hdf5", o.value("hdf5"), job.exports.hdf5)
-            || !r.path("export.tiff", o.value("tiff"), job.exports.tiff))
+        if (!r.object("export", top.value("export"), o) || !r.keys("export", o, {"hdf5", "tiff", "precision"}) ||
+            !r.path("export.hdf5", o.value("hdf5"), job.exports.hdf5) ||
+            !r.path("export.tiff", o.value("tiff"), job.exports.tiff))
             return false;
         int precision = 0;
         if (o.contains("precision")) {
@@ -388,15 +386,15 @@ bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
             return false;
     }
     if (top.contains("alignEdges")) {
-        if (!r.object("alignEdges", top.value("alignEdges"), o)
-            || !r.keys("alignEdges", o, {"spectrum", "reference", "criterion", "from", "to"}))
+        if (!r.object("alignEdges", top.value("alignEdges"), o) ||
+            !r.keys("alignEdges", o, {"spectrum", "reference", "criterion", "from", "to"}))
             return false;
         job.alignGiven = true;
         int index = 0;
         if (o.contains("spectrum") && !r.choice("alignEdges.spectrum", o.value("spectrum"), spectra, job.alignSpectrum))
             return false;
-        if (o.contains("reference")
-            && !r.choice("alignEdges.reference", o.value("reference"), spectra, job.alignReference))
+        if (o.contains("reference") &&
+            !r.choice("alignEdges.reference", o.value("reference"), spectra, job.alignReference))
             return false;
         if (job.alignSpectrum == job.alignReference)
             return r.fail("alignEdges.reference", "the reference must be another spectrum than the one aligned");
@@ -406,14 +404,14 @@ bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
                 return false;
             job.alignDerivatives = {true, index == 1};
         }
-        if (!r.number("alignEdges.from", o.value("from"), job.alignFrom)
-            || !r.number("alignEdges.to", o.value("to"), job.alignTo))
+        if (!r.number("alignEdges.from", o.value("from"), job.alignFrom) ||
+            !r.number("alignEdges.to", o.value("to"), job.alignTo))
             return false;
     }
     if (top.contains("counting")) {
-        if (!r.object("counting", top.value("counting"), o) || !r.keys("counting", o, {"counts", "gain"})
-            || !r.flag("counting.counts", o.value("counts"), job.counting)
-            || !r.number("counting.gain", o.value("gain"), job.gain))
+        if (!r.object("counting", top.value("counting"), o) || !r.keys("counting", o, {"counts", "gain"}) ||
+            !r.flag("counting.counts", o.value("counts"), job.counting) ||
+            !r.number("counting.gain", o.value("gain"), job.gain))
             return false;
         if (job.gain.given && !(job.gain.value > 0))
             return r.fail("counting.gain", "expected a number above 0 (counts per unit of intensity)");
@@ -426,15 +424,15 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
     if (v.isUndefined())
         return r.fail("run", "missing: say what to run (pointMethod, lcf, map, write)");
     QJsonObject o;
-    if (!r.object("run", v, o)
-        || !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture"}))
+    if (!r.object("run", v, o) ||
+        !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture"}))
         return false;
-    if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod)
-        || !r.boolean("run.lcf", o.value("lcf"), job.runLcf) || !r.boolean("run.map", o.value("map"), job.runMap)
-        || !r.path("run.write", o.value("write"), job.writePath)
-        || !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite)
-        || !r.path("run.mapTiff", o.value("mapTiff"), job.mapTiffPath)
-        || !r.path("run.mapPicture", o.value("mapPicture"), job.mapPicturePath))
+    if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod) ||
+        !r.boolean("run.lcf", o.value("lcf"), job.runLcf) || !r.boolean("run.map", o.value("map"), job.runMap) ||
+        !r.path("run.write", o.value("write"), job.writePath) ||
+        !r.boolean("run.overwrite", o.value("overwrite"), job.overwrite) ||
+        !r.path("run.mapTiff", o.value("mapTiff"), job.mapTiffPath) ||
+        !r.path("run.mapPicture", o.value("mapPicture"), job.mapPicturePath))
         return false;
     if (!job.runPointMethod && !job.runLcf && !job.runMap && job.allResultFiles().isEmpty())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
@@ -480,9 +478,9 @@ bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
             return r.fail(where + ".name", QString("the name \"%1\" is given to two samples").arg(sample.name));
         names.insert(sample.name);
         where += QString(" (%1)").arg(sample.name);
-        if (!r.keys(where, o, {"name", "target", "images", "pattern", "write"})
-            || !r.path(where + ".target", o.value("target"), sample.target)
-            || !r.path(where + ".write", o.value("write"), sample.writePath))
+        if (!r.keys(where, o, {"name", "target", "images", "pattern", "write"}) ||
+            !r.path(where + ".target", o.value("target"), sample.target) ||
+            !r.path(where + ".write", o.value("write"), sample.writePath))
             return false;
         sample.comment = o.value("comment").toString();
         const QJsonValue images = o.value("images");
@@ -494,8 +492,9 @@ bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
                 return r.expect(where + ".images", images, "a list of file paths, row 1 first");
             const QJsonArray paths = images.toArray();
             if (paths.isEmpty() || paths.size() > BatchJob::kRowCount)
-                return r.fail(where + ".images",
-                              QString("expected 1 to %1 file paths, found %2").arg(BatchJob::kRowCount).arg(paths.size()));
+                return r.fail(
+                    where + ".images",
+                    QString("expected 1 to %1 file paths, found %2").arg(BatchJob::kRowCount).arg(paths.size()));
             for (int k = 0; k < paths.size(); ++k) {
                 QString p;
                 if (!r.path(QString("%1.images[%2]").arg(where).arg(k), paths[k], p))
@@ -511,8 +510,8 @@ bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
             sample.pattern = pattern.toString();
             const QStringList parts = sample.pattern.split('/');
             for (int k = 0; k < parts.size(); ++k)
-                if (parts[k].isEmpty() || parts[k].startsWith('.') || parts[k].contains('\\')
-                    || (k + 1 < parts.size() && parts[k].contains(QRegularExpression("[*?\\[]"))))
+                if (parts[k].isEmpty() || parts[k].startsWith('.') || parts[k].contains('\\') ||
+                    (k + 1 < parts.size() && parts[k].contains(QRegularExpression("[*?\\[]"))))
                     return r.fail(where + ".pattern",
                                   "a pattern names files inside the job's folder: plain folder names, then a name "
                                   "with * or ? (no leading . or /, no \\)");
@@ -657,12 +656,12 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
 
     QJsonObject o;
     if (top.contains("spectra")) {
-        if (!r.object("spectra", top.value("spectra"), o)
-            || !r.keys("spectra", o, {"reference1", "reference2", "target", "blank", "displayOnly"})
-            || !r.path("spectra.reference1", o.value("reference1"), job.reference1)
-            || !r.path("spectra.reference2", o.value("reference2"), job.reference2)
-            || !r.path("spectra.target", o.value("target"), job.target)
-            || !r.path("spectra.blank", o.value("blank"), job.blank))
+        if (!r.object("spectra", top.value("spectra"), o) ||
+            !r.keys("spectra", o, {"reference1", "reference2", "target", "blank", "displayOnly"}) ||
+            !r.path("spectra.reference1", o.value("reference1"), job.reference1) ||
+            !r.path("spectra.reference2", o.value("reference2"), job.reference2) ||
+            !r.path("spectra.target", o.value("target"), job.target) ||
+            !r.path("spectra.blank", o.value("blank"), job.blank))
             return false;
         const QJsonValue display = o.value("displayOnly");
         if (!display.isUndefined()) {
@@ -678,24 +677,24 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
         }
     }
     if (top.contains("valences")) {
-        if (!r.object("valences", top.value("valences"), o) || !r.keys("valences", o, {"reference1", "reference2"})
-            || !r.number("valences.reference1", o.value("reference1"), job.valence1)
-            || !r.number("valences.reference2", o.value("reference2"), job.valence2))
+        if (!r.object("valences", top.value("valences"), o) || !r.keys("valences", o, {"reference1", "reference2"}) ||
+            !r.number("valences.reference1", o.value("reference1"), job.valence1) ||
+            !r.number("valences.reference2", o.value("reference2"), job.valence2))
             return false;
     }
     if (top.contains("edge")) {
-        if (!r.object("edge", top.value("edge"), o) || !r.keys("edge", o, {"energy", "preEdgeEnd", "postEdgeStart"})
-            || !r.number("edge.energy", o.value("energy"), job.edgeEnergy)
-            || !r.number("edge.preEdgeEnd", o.value("preEdgeEnd"), job.preEdgeEnd)
-            || !r.number("edge.postEdgeStart", o.value("postEdgeStart"), job.postEdgeStart))
+        if (!r.object("edge", top.value("edge"), o) || !r.keys("edge", o, {"energy", "preEdgeEnd", "postEdgeStart"}) ||
+            !r.number("edge.energy", o.value("energy"), job.edgeEnergy) ||
+            !r.number("edge.preEdgeEnd", o.value("preEdgeEnd"), job.preEdgeEnd) ||
+            !r.number("edge.postEdgeStart", o.value("postEdgeStart"), job.postEdgeStart))
             return false;
     }
     if (!readRows(r, top.value("rows"), job) || !readConditions(r, top.value("conditions"), job))
         return false;
     if (top.contains("histograms")) {
-        if (!r.object("histograms", top.value("histograms"), o) || !r.keys("histograms", o, {"valence", "thickness"})
-            || !readHistogram(r, "histograms.valence", o.value("valence"), job.valenceHistogram)
-            || !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
+        if (!r.object("histograms", top.value("histograms"), o) || !r.keys("histograms", o, {"valence", "thickness"}) ||
+            !readHistogram(r, "histograms.valence", o.value("valence"), job.valenceHistogram) ||
+            !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
     }
     if (!readShiftsAndNoise(r, top, job) || !readStackAndExport(r, top, job))
@@ -802,9 +801,7 @@ QStringList BatchJob::resultFiles() const
 
 bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failure) const
 {
-    auto problem = [&failure](const QString &where, const QString &what) {
-        return fileProblem(failure, where, what);
-    };
+    auto problem = [&failure](const QString &where, const QString &what) { return fileProblem(failure, where, what); };
     const double toEv = stack.unit == EnergyUnit::KiloElectronVolt ? 1000 : 1;
     QVector<double> energies;
     QString error;

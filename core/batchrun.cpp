@@ -103,8 +103,9 @@ int BatchRun::exec()
             QStringList muts;
             for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
                 muts.append(r.hasMut[k] ? QString::number(r.mut[k], 'g', 6) : QString("-"));
-            rows.append(QString("row %1: %2 eV, mut %3").arg(i + 1).arg(r.hasEnergy ? typed(r.energy) : QString("-"),
-                                                                       muts.join(' ')));
+            rows.append(QString("row %1: %2 eV, mut %3")
+                            .arg(i + 1)
+                            .arg(r.hasEnergy ? typed(r.energy) : QString("-"), muts.join(' ')));
         }
         printStep("set-up", rows);
     }
@@ -175,8 +176,8 @@ bool BatchRun::fill(AnalysisInputs &in)
         in.spectra[k] = in.readSpectrum(paths[k]);
         if (!in.spectra[k].valid()) {
             const QString why = in.spectra[k].readError;
-            fail(BatchJob::InputFileProblem, job.jobPath + ": " + places[k] + ": could not be loaded: " + paths[k]
-                                                 + (why.isEmpty() ? QString() : " (" + why + ")"));
+            fail(BatchJob::InputFileProblem, job.jobPath + ": " + places[k] + ": could not be loaded: " + paths[k] +
+                                                 (why.isEmpty() ? QString() : " (" + why + ")"));
             return false;
         }
         // Intensities the rules read without complaint but that the user should know of.
@@ -197,7 +198,8 @@ bool BatchRun::fill(AnalysisInputs &in)
         QElapsedTimer timer;
         timer.start();
         if (large)
-            progress(image, images, QString("reading 2-D file %1 of %2, %3 (%4 MB)")
+            progress(image, images,
+                     QString("reading 2-D file %1 of %2, %3 (%4 MB)")
                          .arg(image)
                          .arg(images)
                          .arg(path)
@@ -210,7 +212,8 @@ bool BatchRun::fill(AnalysisInputs &in)
             row.energy = energy.toDouble();
         });
         if (large)
-            progress(image, images, QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
+            progress(image, images,
+                     QString("read %1 x %2 pixels in %3 s").arg(data->nx).arg(data->ny).arg(timer.elapsed() / 1000.0));
         if (!data->readError.isEmpty()) {
             fail(BatchJob::InputFileProblem,
                  job.jobPath + QString(": rows[%1].image (row %2): %3").arg(i).arg(i + 1).arg(data->readError));
@@ -218,11 +221,12 @@ bool BatchRun::fill(AnalysisInputs &in)
         }
         if (!data->hasImage()) {
             fail(BatchJob::InputFileProblem,
-                 job.jobPath + QString(": rows[%1].image (row %2): not 2-D data (it needs \"AXIS\" comments for axes 0 and 1 "
-                         "and data lines): %3")
-                     .arg(i)
-                     .arg(i + 1)
-                     .arg(path));
+                 job.jobPath +
+                     QString(": rows[%1].image (row %2): not 2-D data (it needs \"AXIS\" comments for axes 0 and 1 "
+                             "and data lines): %3")
+                         .arg(i)
+                         .arg(i + 1)
+                         .arg(path));
             return false;
         }
         const QString counts = data->countWarning(i + 1);
@@ -261,7 +265,11 @@ bool BatchRun::fillFromStack(AnalysisInputs &in)
     QElapsedTimer timer;
     timer.start();
     if (large)
-        progress(0, 1, QString("reading %1 frames of %2 x %3 pixels from %4").arg(frames.size()).arg(stack.nx).arg(stack.ny)
+        progress(0, 1,
+                 QString("reading %1 frames of %2 x %3 pixels from %4")
+                     .arg(frames.size())
+                     .arg(stack.nx)
+                     .arg(stack.ny)
                      .arg(name));
     QVector<StackRow> rows;
     QString error;
@@ -339,8 +347,9 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
         progress(0, 1, QString("mapping %1 pixels").arg(pixels));
     result = analysis.map();
     if (large)
-        progress(1, 1, result.ok() ? QString("mapped in %1 s").arg(timer.elapsed() / 1000.0)
-                                   : QString("the map was refused"));
+        progress(1, 1,
+                 result.ok() ? QString("mapped in %1 s").arg(timer.elapsed() / 1000.0)
+                             : QString("the map was refused"));
 
     printStep("map", result.messages);
     if (result.nx > 0 && result.ny > 0)
@@ -354,7 +363,9 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
         valence.add(valenceOf(p.a, result.valence1, result.valence2));
         thickness.add(p.t);
     }
-    out << QString("result: %1 x %2 pixels; %3; %4").arg(result.nx).arg(result.ny)
+    out << QString("result: %1 x %2 pixels; %3; %4")
+               .arg(result.nx)
+               .arg(result.ny)
                .arg(valence.text("valence"), thickness.text("t/ts"));
     if (valence.notFinite > 0)
         out << QString("; %1 pixels without a finite valence").arg(valence.notFinite);
@@ -408,7 +419,8 @@ WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult
         return w;
     };
     if (!result.ok() || result.nx <= 0 || result.ny <= 0)
-        return refuse(QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
+        return refuse(
+            QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
 
     // The pixel axes of the map's images give the units and the TIFF's scale.
     ImageAxis xAxis, yAxis;
@@ -434,11 +446,10 @@ WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult
         set.add(job.exports.hdf5, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
     }
     if (!job.exports.tiff.isEmpty()) {
-        const QByteArray bytes =
-            MapExport::tiffBytes(result.nx, result.ny,
-                                 MapExport::planes(result.nx, result.ny, result.points, result.valence1,
-                                                   result.valence2),
-                                 std::abs(xAxis.step), xAxis.unit, &error);
+        const QByteArray bytes = MapExport::tiffBytes(
+            result.nx, result.ny,
+            MapExport::planes(result.nx, result.ny, result.points, result.valence1, result.valence2),
+            std::abs(xAxis.step), xAxis.unit, &error);
         if (bytes.isEmpty())
             return refuse(error);
         set.add(job.exports.tiff, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });

@@ -113,24 +113,11 @@ QString SummaryTable::header()
 QString SummaryTable::line(const SummaryRow &r)
 {
     const bool map = r.mapPixels >= 0;
-    const QStringList fields = {field(r.job),
-                                field(r.sample),
-                                field(r.status),
-                                field(r.method),
-                                number(r.a),
-                                number(r.valence),
-                                number(r.tts),
-                                number(r.tRatio),
-                                number(r.lcfWeight1),
-                                number(r.lcfWeight2),
-                                number(r.lcfValence),
-                                count(r.mapPixels, map),
-                                count(r.valenceCount, map),
-                                number(r.valenceMean),
-                                number(r.valenceSd),
-                                count(r.ttsCount, map),
-                                number(r.ttsMean),
-                                number(r.ttsSd),
+    const QStringList fields = {field(r.job), field(r.sample), field(r.status), field(r.method), number(r.a),
+                                number(r.valence), number(r.tts), number(r.tRatio), number(r.lcfWeight1),
+                                number(r.lcfWeight2), number(r.lcfValence), count(r.mapPixels, map),
+                                count(r.valenceCount, map), number(r.valenceMean), number(r.valenceSd),
+                                count(r.ttsCount, map), number(r.ttsMean), number(r.ttsSd),
                                 // Several files in one field, apart by a semicolon.
                                 field(r.files.join(';'))};
     return fields.join(',') + "\r\n";

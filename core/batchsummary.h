@@ -16,8 +16,8 @@ struct SummaryRow
 {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-    QString job;    // the job file as given
-    QString sample; // the sample's name; empty for a job without samples
+    QString job;           // the job file as given
+    QString sample;        // the sample's name; empty for a job without samples
     QString status = "ok"; // "ok", or why the sample failed
 
     QString method; // the point method: three-point, exact four-point, least-squares four-point

@@ -93,8 +93,7 @@ Table diverging()
         // Entries 0 .. 127 go from cool to just short of the middle, 128 .. 255 from the
         // middle to warm, so the middle colour sits at the centre of the range.
         const double s = low ? double(i) / half : double(i - half) / (half - 1);
-        out[i] = fromLab({from.l + s * (to.l - from.l), from.a + s * (to.a - from.a),
-                          from.b + s * (to.b - from.b)});
+        out[i] = fromLab({from.l + s * (to.l - from.l), from.a + s * (to.a - from.a), from.b + s * (to.b - from.b)});
     }
     return out;
 }

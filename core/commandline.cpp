@@ -38,8 +38,8 @@ namespace {
 void describeWindowOptions(QCommandLineParser &parser)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QStringLiteral(
-        "Finds the valence of an element from transmission X-ray absorption spectra and images."));
+    parser.setApplicationDescription(
+        QStringLiteral("Finds the valence of an element from transmission X-ray absorption spectra and images."));
     parser.addOption({{"h", "help"}, QStringLiteral("Shows this help and exits.")});
     parser.addOption({{"v", "version"}, QStringLiteral("Shows the version and exits.")});
     parser.addOption({"j", QStringLiteral("Japanese interface (the default); the later of -j and -e wins.")});

@@ -36,9 +36,9 @@ Q_ALWAYS_INLINE int TextLine::wordDigits(const char *p, quint64 &value)
     }
     quint64 v = values << (8 * (8 - n));
     v = v * 10 + (v >> 8);
-    value = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))
-             + ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))
-            >> 32;
+    value = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+             ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+            32;
     return n;
 }
 
@@ -116,11 +116,10 @@ Q_ALWAYS_INLINE bool TextLine::shortDecimal(const char *p, double &out, const ch
 // significand and the power are then exact doubles, and the one multiplication or
 // division is correctly rounded, hence equal to any correctly rounded conversion.
 Q_ALWAYS_INLINE bool TextLine::quickPrefix(const char *p, const char *end, const char *readable, double &out,
-                                  const char *&stop)
+                                           const char *&stop)
 {
-    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr quint64 kLargestExact = quint64(1) << 53;
 
     bool negative = false;

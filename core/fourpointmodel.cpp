@@ -20,11 +20,11 @@ double fractionAtVPoint(double g, double mu0, double k, double tv, double r1v, d
 
 } // namespace
 
-Exact4ps::Exact4ps(double r11, double r12, double r13, double r1v, double r21, double r22, double r23,
-                   double r2v, double e1, double e2, double e3, double ev, double m)
+Exact4ps::Exact4ps(double r11, double r12, double r13, double r1v, double r21, double r22, double r23, double r2v,
+                   double e1, double e2, double e3, double ev, double m)
     : s1(r21 + r11), s2(r22 + r12), s3(r23 + r13), e1(e1), e2(e2), e3(e3), ev(ev), e21(e2 - e1), e13(e1 - e3),
-      e32(e3 - e2), i(s3 * e21 + s2 * e13 + s1 * e32), e2s1e1s2(e2 * s1 - e1 * s2), s1s2(s1 - s2), r1v(r1v),
-      r2v(r2v), m(m), m1(m + 1)
+      e32(e3 - e2), i(s3 * e21 + s2 * e13 + s1 * e32), e2s1e1s2(e2 * s1 - e1 * s2), s1s2(s1 - s2), r1v(r1v), r2v(r2v),
+      m(m), m1(m + 1)
 {
 }
 
@@ -42,10 +42,8 @@ double Exact4ps::solve(double t1, double t2, double t3, double tv, double &tts) 
     return fractionAtVPoint(g, mu0, k, tv, r1v, r2v, ev, m, m1);
 }
 
-double solveExact4ps(double t1, double t2, double t3, double tv,
-                     double r11, double r12, double r13, double r1v,
-                     double r21, double r22, double r23, double r2v,
-                     double e1, double e2, double e3, double ev,
+double solveExact4ps(double t1, double t2, double t3, double tv, double r11, double r12, double r13, double r1v,
+                     double r21, double r22, double r23, double r2v, double e1, double e2, double e3, double ev,
                      double m, double &tts)
 {
     return Exact4ps(r11, r12, r13, r1v, r21, r22, r23, r2v, e1, e2, e3, ev, m).solve(t1, t2, t3, tv, tts);
@@ -96,10 +94,8 @@ double LS4ps::solve(double tv, const double *t, double &tts) const
     return fractionAtVPoint(g, mu0, k, tv, r1v, r2v, ev, m, m1);
 }
 
-double solveLS4ps(double tv, double r1v, double r2v, double ev,
-                  const QVector<double> &t, const QVector<double> &r1,
-                  const QVector<double> &r2, const QVector<double> &e,
-                  double m, double &tts)
+double solveLS4ps(double tv, double r1v, double r2v, double ev, const QVector<double> &t, const QVector<double> &r1,
+                  const QVector<double> &r2, const QVector<double> &e, double m, double &tts)
 {
     // One entry per background point in every list; a shorter list never makes the
     // sums read past its end.

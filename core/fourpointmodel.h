@@ -12,25 +12,21 @@
 // to the user is t/ts = 2 * tau.
 
 // Exact solution on three background points and the V point; returns a, writes t/ts.
-double solveExact4ps(double t1, double t2, double t3, double tv,
-                     double r11, double r12, double r13, double r1v,
-                     double r21, double r22, double r23, double r2v,
-                     double e1, double e2, double e3, double ev,
+double solveExact4ps(double t1, double t2, double t3, double tv, double r11, double r12, double r13, double r1v,
+                     double r21, double r22, double r23, double r2v, double e1, double e2, double e3, double ev,
                      double m, double &tts);
 
 // Least-squares solution on any number of background points; returns a, writes t/ts.
-double solveLS4ps(double tv, double r1v, double r2v, double ev,
-                  const QVector<double> &t, const QVector<double> &r1,
-                  const QVector<double> &r2, const QVector<double> &e,
-                  double m, double &tts);
+double solveLS4ps(double tv, double r1v, double r2v, double ev, const QVector<double> &t, const QVector<double> &r1,
+                  const QVector<double> &r2, const QVector<double> &e, double m, double &tts);
 
 // The exact solution for many sets of target values against the same references and
 // energies, as the valence map needs: what depends only on those is worked out once by
 // the constructor. solve() gives to the last bit what solveExact4ps() gives.
 struct Exact4ps
 {
-    Exact4ps(double r11, double r12, double r13, double r1v, double r21, double r22, double r23, double r2v,
-             double e1, double e2, double e3, double ev, double m);
+    Exact4ps(double r11, double r12, double r13, double r1v, double r21, double r22, double r23, double r2v, double e1,
+             double e2, double e3, double ev, double m);
     double solve(double t1, double t2, double t3, double tv, double &tts) const;
 
     double s1, s2, s3;
@@ -47,8 +43,7 @@ struct Exact4ps
 // solveLS4ps() gives, and allocates nothing.
 struct LS4ps
 {
-    LS4ps(double r1v, double r2v, double ev, const double *r1, const double *r2, const double *e, int count,
-          double m);
+    LS4ps(double r1v, double r2v, double ev, const double *r1, const double *r2, const double *e, int count, double m);
     double solve(double tv, const double *t, double &tts) const;
 
     std::vector<double> e;

@@ -77,20 +77,13 @@ QString typeName(hid_t type)
 {
     const size_t bytes = H5Tget_size(type);
     switch (H5Tget_class(type)) {
-    case H5T_INTEGER:
-        return QString(H5Tget_sign(type) == H5T_SGN_NONE ? "uint%1" : "int%1").arg(bytes * 8);
-    case H5T_FLOAT:
-        return QString("float%1").arg(bytes * 8);
-    case H5T_STRING:
-        return "string";
-    case H5T_COMPOUND:
-        return "compound";
-    case H5T_ENUM:
-        return "enum";
-    case H5T_ARRAY:
-        return "array";
-    default:
-        return "other";
+    case H5T_INTEGER: return QString(H5Tget_sign(type) == H5T_SGN_NONE ? "uint%1" : "int%1").arg(bytes * 8);
+    case H5T_FLOAT: return QString("float%1").arg(bytes * 8);
+    case H5T_STRING: return "string";
+    case H5T_COMPOUND: return "compound";
+    case H5T_ENUM: return "enum";
+    case H5T_ARRAY: return "array";
+    default: return "other";
     }
 }
 
@@ -243,8 +236,8 @@ void readPixelSize(hid_t file, const QString &path, ImageAxis &axis)
     if (!isDataset(file, path))
         return;
     std::vector<double> values;
-    if (readVector(file, path, values, Failure{QString(), nullptr}) && values.size() == 1 && std::isfinite(values[0])
-        && values[0] > 0) {
+    if (readVector(file, path, values, Failure{QString(), nullptr}) && values.size() == 1 && std::isfinite(values[0]) &&
+        values[0] > 0) {
         axis.start = 0;
         axis.step = values[0];
         axis.unit = unitsOf(file, path);
@@ -264,14 +257,17 @@ bool checkField(hid_t file, const QString &path, const ImageStack &stack, const 
     if (!numericShape(dataset.get(), path, shape, nullptr, fail))
         return false;
     if (shape.size() != 2 && shape.size() != 3)
-        return fail(path, QString("has %1 dimensions; a flat-field or dark image has 2, or 3 for several")
-                              .arg(shape.size()));
+        return fail(path,
+                    QString("has %1 dimensions; a flat-field or dark image has 2, or 3 for several").arg(shape.size()));
     if (shape.size() == 3 && shape[0] < 1)
         return fail(path, "holds no image");
     const qint64 ny = shape[shape.size() - 2], nx = shape[shape.size() - 1];
     if (nx != stack.nx || ny != stack.ny)
         return fail(path, QString("holds images of %1 x %2 pixels; the stack's are %3 x %4")
-                              .arg(nx).arg(ny).arg(stack.nx).arg(stack.ny));
+                              .arg(nx)
+                              .arg(ny)
+                              .arg(stack.nx)
+                              .arg(stack.ny));
     return true;
 }
 
@@ -302,7 +298,8 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
         if (!numericShape(dataset.get(), choice.data, shape, nullptr, fail))
             return false;
         if (shape.size() != 3)
-            return fail(choice.data, QString("has %1 dimensions; an image stack has 3 (energy, y, x)").arg(shape.size()));
+            return fail(choice.data,
+                        QString("has %1 dimensions; an image stack has 3 (energy, y, x)").arg(shape.size()));
         if (shape[0] < 1 || shape[0] > (1 << 20))
             return fail(choice.data, QString("holds %1 images").arg(shape[0]));
         s.data = choice.data;
@@ -324,7 +321,11 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
                     return false;
             } else if (shape[0] != s.ny || shape[1] != s.nx) {
                 return fail(frame, QString("holds %1 x %2 pixels; %3 holds %4 x %5")
-                                       .arg(shape[1]).arg(shape[0]).arg(s.frameDatasets.first()).arg(s.nx).arg(s.ny));
+                                       .arg(shape[1])
+                                       .arg(shape[0])
+                                       .arg(s.frameDatasets.first())
+                                       .arg(s.nx)
+                                       .arg(s.ny));
             }
             s.frameDatasets.append(frame);
         }
@@ -428,8 +429,8 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
 // A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
 // a 3-D one with another count than the stack's (averaged), or empty when the dataset has
 // one image per frame and each frame reads its own.
-bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::vector<double> &field,
-                 bool &perFrame, const Failure &fail)
+bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::vector<double> &field, bool &perFrame,
+                 const Failure &fail)
 {
     field.clear();
     perFrame = false;
@@ -555,8 +556,7 @@ bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stac
     return fail("neither /exchange/data nor an NXdata group with an image stack");
 }
 
-bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
-                           QString *error)
+bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
 {
     const Failure fail{stack.file, error};
     Handle file = openFile(stack.file, fail);
@@ -568,8 +568,8 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
     try {
         std::vector<double> flat, dark;
         bool flatPerFrame = false, darkPerFrame = false;
-        if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, fail)
-            || !sharedField(f, stack.dark, stack, dark, darkPerFrame, fail))
+        if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, fail) ||
+            !sharedField(f, stack.dark, stack, dark, darkPerFrame, fail))
             return false;
         // A stack of float32 absorbances is kept as stored; everything else as doubles.
         bool float32 = false;
@@ -613,8 +613,7 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             out.append(StackRow{frame, stack.energies.at(frame), std::move(data)});
         }
     } catch (const std::bad_alloc &) {
-        return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data,
-                    "the images do not fit in memory");
+        return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data, "the images do not fit in memory");
     }
     rows = out;
     return true;

@@ -66,8 +66,8 @@ void Histgram::add(double value)
 QString Histgram::fileName(const QString &path, const QString &tag)
 {
     const QFileInfo map(path);
-    return map.path() + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag + QLatin1Char('.')
-           + map.suffix();
+    return map.path() + QLatin1Char('/') + map.completeBaseName() + QLatin1Char('_') + tag + QLatin1Char('.') +
+           map.suffix();
 }
 
 QByteArray Histgram::bytes() const

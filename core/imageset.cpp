@@ -14,7 +14,10 @@ int ImageSet::threadLimit = 0;
 
 QString ImageSet::readingText(const QString &path, int k, int n)
 {
-    return QCoreApplication::translate("ImageSet", "Reading %1, %2 of %3").arg(QFileInfo(path).fileName()).arg(k).arg(n);
+    return QCoreApplication::translate("ImageSet", "Reading %1, %2 of %3")
+        .arg(QFileInfo(path).fileName())
+        .arg(k)
+        .arg(n);
 }
 
 bool ImageSet::read(const QStringList &paths, QVector<ImageRead> &reads, WorkProgress *progress)

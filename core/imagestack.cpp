@@ -101,7 +101,10 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
         const double e = line.toDouble(&ok);
         if (!ok || !std::isfinite(e)) {
             if (error)
-                *error = QString("%1: line %2: expected an energy, found \"%3\"").arg(name).arg(lineNumber).arg(line.left(40));
+                *error = QString("%1: line %2: expected an energy, found \"%3\"")
+                             .arg(name)
+                             .arg(lineNumber)
+                             .arg(line.left(40));
             return false;
         }
         values.append(e * scale);

@@ -93,8 +93,7 @@ inline double absorbance(double sample, double flat, double dark)
 // Makes plane hold n values, on huge pages where there are any and mapped in one go: an
 // image of 2048 x 2048 doubles is 8192 page faults on ordinary pages, which cost more
 // than reading it.
-template <typename T>
-void sizePlane(std::vector<T> &plane, size_t n)
+template <typename T> void sizePlane(std::vector<T> &plane, size_t n)
 {
     if (plane.capacity() < n) {
         std::vector<T>().swap(plane);
@@ -120,8 +119,7 @@ QVector<int> spreadFrames(int frames, int count = kMaxRows);
 // Reads the given frames of the stack (at most kMaxRows, each in 0 .. frames - 1) into
 // rows, in the order given. On failure rows is left as it was and error names the file
 // and, for HDF5, the dataset.
-bool readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
-                QString *error = nullptr);
+bool readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error = nullptr);
 
 // Energies from a side text file: one number per line (empty lines and lines starting with
 // '#' skipped), in eV, or in keV with EnergyUnit::KiloElectronVolt (FromFile reads eV).

@@ -23,8 +23,7 @@ bool LcfFit::range(const QVector<double> &energies, double &eMin, double &eMax)
     return true;
 }
 
-LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target,
-                   double eMin, double eMax)
+LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin, double eMax)
 {
     return fitShifted(ref1, ref2, target, eMin, eMax, {});
 }
@@ -59,9 +58,15 @@ LcfFit LcfFit::fitShifted(const AXafsData &ref1, const AXafsData &ref2, const AX
     }
 
     double **a = allocMatrix(3);
-    a[0][0] = s11; a[0][1] = s12; a[0][2] = s1;
-    a[1][0] = s12; a[1][1] = s22; a[1][2] = s2;
-    a[2][0] = s1;  a[2][1] = s2;  a[2][2] = n;
+    a[0][0] = s11;
+    a[0][1] = s12;
+    a[0][2] = s1;
+    a[1][0] = s12;
+    a[1][1] = s22;
+    a[1][2] = s2;
+    a[2][0] = s1;
+    a[2][1] = s2;
+    a[2][2] = n;
     const double b[3] = {s1y, s2y, sy};
     const QVector<double> c = luSolve(3, a, b);
     freeMatrix(3, a);

@@ -30,15 +30,14 @@ public:
     // Fits the target points with eMin <= E <= eMax (both inclusive), in file order.
     // Neither validity nor fitted lines are checked; degenerate data give what the
     // solver gives, finite or not.
-    static LcfFit fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target,
-                      double eMin, double eMax);
+    static LcfFit fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin, double eMax);
 
     // The same fit with energy shifts: a target point recorded at E stands at the true
     // energy E + shifts.target, which the range is checked against and at which the
     // references are read on their own scales (EnergyShift::normalizedAt). The curve's
     // energies are true energies. Zero shifts give fit() to the last bit.
-    static LcfFit fitShifted(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target,
-                             double eMin, double eMax, const LcfShifts &shifts);
+    static LcfFit fitShifted(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin,
+                             double eMax, const LcfShifts &shifts);
 
     // The fraction of reference 1, its complement and the valence; c0 takes no part.
     double a() const { return c1 / (c1 + c2); }

@@ -74,7 +74,8 @@ LcfShiftFit LcfShiftFit::fit(const AXafsData &ref1, const AXafsData &ref2, const
         luSolve3(a, b, l.c);
         for (const Point &q : points) {
             const double e = q.p->energy + s;
-            const double d = q.y - (l.c[0] * curve1.linear(e - shifts.ref1) + l.c[1] * curve2.linear(e - shifts.ref2) + l.c[2]);
+            const double d =
+                q.y - (l.c[0] * curve1.linear(e - shifts.ref1) + l.c[1] * curve2.linear(e - shifts.ref2) + l.c[2]);
             l.chi2 += d * d;
         }
         if (!std::isfinite(l.chi2))

@@ -35,8 +35,8 @@ public:
 
     bool ok = false;
     QString reason;
-    LcfFit result;        // the fit at the fitted shift: weights, curve and data
-    double shift = 0;     // the target's fitted shift, eV
+    LcfFit result;    // the fit at the fitted shift: weights, curve and data
+    double shift = 0; // the target's fitted shift, eV
     double sigmaShift = 0;
     double sigmaC1 = 0, sigmaC2 = 0, sigmaC0 = 0;
     double sigmaA = 0;

@@ -9,8 +9,7 @@ namespace {
 // allocated rows of allocMatrix and the fixed 3 x 3 arrays of luSolve3 run the very same
 // operations in the same order.
 
-template <typename In, typename Out>
-void decompose(int n, const In &a, Out &l, Out &u, int *perm)
+template <typename In, typename Out> void decompose(int n, const In &a, Out &l, Out &u, int *perm)
 {
     // Doolittle elimination on a copy in l, which serves as the work matrix w.
     Out &w = l;
@@ -61,8 +60,7 @@ void decompose(int n, const In &a, Out &l, Out &u, int *perm)
     }
 }
 
-template <typename Matrix>
-void forward(int n, const Matrix &l, const double *b, double *y, const int *perm)
+template <typename Matrix> void forward(int n, const Matrix &l, const double *b, double *y, const int *perm)
 {
     for (int r = 0; r < n; ++r)
         y[r] = b[r];
@@ -74,8 +72,7 @@ void forward(int n, const Matrix &l, const double *b, double *y, const int *perm
     }
 }
 
-template <typename Matrix>
-void backward(int n, const Matrix &u, const double *y, double *x, const int *perm)
+template <typename Matrix> void backward(int n, const Matrix &u, const double *y, double *x, const int *perm)
 {
     for (int r = 0; r < n; ++r)
         x[r] = y[r];

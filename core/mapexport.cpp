@@ -96,8 +96,7 @@ bool MapExport::putFile(const QString &path, const QByteArray &bytes, QString *e
     return file.commit() || fail();
 }
 
-QVector<MapExport::FloatPlane> MapExport::planes(int nx, int ny, const QVector<MapPoint> &points, double v1,
-                                                 double v2)
+QVector<MapExport::FloatPlane> MapExport::planes(int nx, int ny, const QVector<MapPoint> &points, double v1, double v2)
 {
     const size_t count = nx > 0 && ny > 0 ? size_t(nx) * size_t(ny) : 0;
     QVector<FloatPlane> out{{"valence", {}}, {"a", {}}, {"t_over_ts", {}}, {"mask", {}}};
@@ -135,9 +134,9 @@ QByteArray tiffOf(int nx, int ny, const QStringList &names, const QVector<const 
         return fail("the TIFF cannot be made");
     const int count = pages.size();
     // ImageJ reads the scale of a stack from the first page's description and resolution.
-    const QByteArray description = "ImageJ=1.11a\nimages=" + QByteArray::number(count)
-                                   + (count > 1 ? "\nslices=" + QByteArray::number(count) : QByteArray())
-                                   + "\nunit=" + unit.toUtf8() + "\nloop=false\n";
+    const QByteArray description = "ImageJ=1.11a\nimages=" + QByteArray::number(count) +
+                                   (count > 1 ? "\nslices=" + QByteArray::number(count) : QByteArray()) +
+                                   "\nunit=" + unit.toUtf8() + "\nloop=false\n";
     const uint32_t rowsPerStrip = uint32_t(std::clamp(65536 / (nx * int(sizeof(T))), 1, ny));
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
@@ -168,8 +167,7 @@ QByteArray tiffOf(int nx, int ny, const QStringList &names, const QVector<const 
             const uint32_t rows = std::min<uint32_t>(rowsPerStrip, uint32_t(ny) - row);
             ok = TIFFWriteEncodedStrip(tif, TIFFComputeStrip(tif, row, 0),
                                        const_cast<T *>(values + size_t(row) * size_t(nx)),
-                                       tmsize_t(rows) * nx * tmsize_t(sizeof(T)))
-                 >= 0;
+                                       tmsize_t(rows) * nx * tmsize_t(sizeof(T))) >= 0;
         }
         ok = ok && TIFFWriteDirectory(tif);
     }
@@ -232,8 +230,8 @@ bool writePlane(hid_t file, const char *name, int nx, int ny, const std::vector<
     const hsize_t chunk[2] = {hsize_t(std::min(ny, 256)), hsize_t(std::min(nx, 256))};
     Handle space(H5Screate_simple(2, dims, nullptr), H5Sclose);
     Handle create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
-    if (!space || !create || H5Pset_chunk(create.get(), 2, chunk) < 0 || H5Pset_shuffle(create.get()) < 0
-        || H5Pset_deflate(create.get(), 4) < 0)
+    if (!space || !create || H5Pset_chunk(create.get(), 2, chunk) < 0 || H5Pset_shuffle(create.get()) < 0 ||
+        H5Pset_deflate(create.get(), 4) < 0)
         return false;
     const hid_t type = precision == MapExport::Precision::Float32 ? H5T_IEEE_F32LE : H5T_IEEE_F64LE;
     Handle dataset(H5Dcreate2(file, name, type, space.get(), H5P_DEFAULT, create.get(), H5P_DEFAULT), H5Dclose);
@@ -246,8 +244,8 @@ bool writeAxis(hid_t file, const char *name, const std::vector<double> &values, 
     Handle space(H5Screate_simple(1, dims, nullptr), H5Sclose);
     Handle dataset(H5Dcreate2(file, name, H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                    H5Dclose);
-    return dataset && H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0
-           && (unit.isEmpty() || Hdf5Handle::writeStringAttribute(dataset.get(), "units", unit));
+    return dataset && H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0 &&
+           (unit.isEmpty() || Hdf5Handle::writeStringAttribute(dataset.get(), "units", unit));
 }
 
 bool writeAxesAttribute(hid_t object)
@@ -310,9 +308,9 @@ QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVect
         for (size_t k = 0; k < count; ++k)
             values[k] = std::isfinite(at(k).a) && std::isfinite(at(k).t) ? 1 : 0;
         ok = ok && writePlane(file.get(), "mask", nx, ny, values, precision);
-        ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job)
-             && Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get())
-             && (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version));
+        ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job) &&
+             Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get()) &&
+             (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version));
         if (ok)
             bytes = Hdf5Handle::fileImage(file.get());
     } catch (const std::bad_alloc &) {

@@ -93,8 +93,8 @@ QByteArray MapFile::line(const MapPoint &p, double v1, double v2)
     return QByteArray(text, int(putLine(text, p, v1, v2) - text));
 }
 
-bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int ny,
-                      const QVector<MapPoint> &points, double v1, double v2)
+bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int ny, const QVector<MapPoint> &points,
+                      double v1, double v2)
 {
     QByteArray head;
     for (const QString &h : header) {
@@ -114,8 +114,8 @@ bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int 
     // there are cores, and written in file order: every part is the text one loop over the
     // pixels would write there.
     const qint64 total = qint64(nx) * ny;
-    const int threads = int(std::min<qint64>(ThreadPolicy::threads(total, 0, kMostThreads),
-                                             (total + kLinesPerPart - 1) / kLinesPerPart));
+    const int threads = int(
+        std::min<qint64>(ThreadPolicy::threads(total, 0, kMostThreads), (total + kLinesPerPart - 1) / kLinesPerPart));
     std::vector<std::unique_ptr<char[]>> room;
     std::vector<char *> ends(size_t(threads), nullptr);
     try {
@@ -139,8 +139,8 @@ bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int 
     }
     return true;
 }
-QByteArray MapFile::format(const QStringList &header, int nx, int ny,
-                           const QVector<MapPoint> &points, double v1, double v2)
+QByteArray MapFile::format(const QStringList &header, int nx, int ny, const QVector<MapPoint> &points, double v1,
+                           double v2)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -149,8 +149,8 @@ QByteArray MapFile::format(const QStringList &header, int nx, int ny,
     return bytes;
 }
 
-bool MapFile::write(const QString &path, const QStringList &header, int nx, int ny,
-                    const QVector<MapPoint> &points, double v1, double v2)
+bool MapFile::write(const QString &path, const QStringList &header, int nx, int ny, const QVector<MapPoint> &points,
+                    double v1, double v2)
 {
     ResultSet set;
     set.add(path, [&](QIODevice &device) { return writeTo(device, header, nx, ny, points, v1, v2); });

@@ -19,18 +19,18 @@ class MapFile
 {
 public:
     // The whole file as bytes; meant for small maps (a large map is streamed by write).
-    static QByteArray format(const QStringList &header, int nx, int ny,
-                             const QVector<MapPoint> &points, double v1, double v2);
+    static QByteArray format(const QStringList &header, int nx, int ny, const QVector<MapPoint> &points, double v1,
+                             double v2);
 
     // Streams the file to an open device in pieces; false when a write fails.
-    static bool writeTo(QIODevice &device, const QStringList &header, int nx, int ny,
-                        const QVector<MapPoint> &points, double v1, double v2);
+    static bool writeTo(QIODevice &device, const QStringList &header, int nx, int ny, const QVector<MapPoint> &points,
+                        double v1, double v2);
 
     // Writes the file at path alone, as a ResultSet of one file that may replace the
     // previous map: a failure never leaves a truncated map behind. False when the file
     // cannot be written or put in place. MapResults::write writes it with its histograms.
-    static bool write(const QString &path, const QStringList &header, int nx, int ny,
-                      const QVector<MapPoint> &points, double v1, double v2);
+    static bool write(const QString &path, const QStringList &header, int nx, int ny, const QVector<MapPoint> &points,
+                      double v1, double v2);
 
     // One pixel line, exactly as the file holds it (with its line end).
     static QByteArray line(const MapPoint &p, double v1, double v2);

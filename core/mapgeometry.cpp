@@ -15,16 +15,15 @@ void readAxisComment(const QStringList &comments, int axis, MapAxis &out)
 {
     for (const QString &line : comments) {
         const QStringList tokens = TextLine::tokens(line);
-        if (tokens.size() <= 7 || !tokens.at(0).startsWith(QLatin1Char('#'))
-            || tokens.at(1).toUpper() != QLatin1String("AXIS") || tokens.at(2).toInt() != axis)
+        if (tokens.size() <= 7 || !tokens.at(0).startsWith(QLatin1Char('#')) ||
+            tokens.at(1).toUpper() != QLatin1String("AXIS") || tokens.at(2).toInt() != axis)
             continue;
         out.name.clear();
         out.unit.clear();
         for (int i = 3; i < 7; ++i) {
             const QString &t = tokens.at(i);
-            const bool bracketed = t.size() >= 2
-                && ((t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
-                    || (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))));
+            const bool bracketed = t.size() >= 2 && ((t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) ||
+                                                     (t.startsWith(QLatin1Char('(')) && t.endsWith(QLatin1Char(')'))));
             if (bracketed && out.unit.isEmpty())
                 out.unit = t.mid(1, t.size() - 2);
             else if (!bracketed && out.name.isEmpty() && t != QLatin1String(":") && !t.endsWith(QLatin1Char('=')))

@@ -42,9 +42,8 @@ bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
     double size;
     QString unit;
     pixelSize(data, size, unit);
-    return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data.nx, data.ny, data.points, data.v1,
-                                                                          data.v2),
-                                size, unit, error);
+    return MapExport::writeTiff(path, data.nx, data.ny,
+                                MapExport::planes(data.nx, data.ny, data.points, data.v1, data.v2), size, unit, error);
 }
 
 MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo)

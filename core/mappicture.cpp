@@ -93,8 +93,9 @@ MapColorScale::MapColorScale(ColorMap::Kind kind, const MapRange &range, double 
 {
     lowStart = range.from;
     if (kind == ColorMap::Diverging) {
-        middle = std::isfinite(centre) && centre > range.from && centre < range.to ? centre
-                                                                                  : range.from + (range.to - range.from) / 2;
+        middle = std::isfinite(centre) && centre > range.from && centre < range.to
+                     ? centre
+                     : range.from + (range.to - range.from) / 2;
         lowScale = kHalf / (middle - range.from);
         highScale = kHalf / (range.to - middle);
     } else {
@@ -121,8 +122,7 @@ namespace {
 
 // Runs part(iy0, iy1) over bands of the ny rows on the cores, once the map is large enough
 // to repay the threads.
-template <typename Part>
-void overRows(qint64 pixels, int ny, const Part &part)
+template <typename Part> void overRows(qint64 pixels, int ny, const Part &part)
 {
     const int parts = int(std::clamp<qint64>(pixels / (1 << 16), 1, ThreadPolicy::threads(pixels, 0)));
     ParallelParts::run(parts, [&](int i) { part(int(qint64(ny) * i / parts), int(qint64(ny) * (i + 1) / parts)); });
@@ -155,9 +155,9 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
                 const MapPoint &p = points[k];
                 const double v = valenceOf(p.a, v1, v2);
                 const double sv = k < sigmaACount ? sigmaScale * sigmaA[k] : nan;
-                masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness
-                    || (rule.sigmaValenceAbove && !(sv <= rule.maxSigmaValence))
-                    || (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
+                masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness ||
+                         (rule.sigmaValenceAbove && !(sv <= rule.maxSigmaValence)) ||
+                         (rule.outsideValenceRange && !(v >= rule.valenceRange.from && v <= rule.valenceRange.to));
                 switch (quantity) {
                 case MapQuantity::Valence: q = v; break;
                 case MapQuantity::A: q = p.a; break;

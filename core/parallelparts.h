@@ -11,8 +11,7 @@
 class ParallelParts
 {
 public:
-    template <typename Part>
-    static void run(int count, const Part &part)
+    template <typename Part> static void run(int count, const Part &part)
     {
         std::vector<std::thread> helpers;
         for (int i = 1; i < count; ++i) {

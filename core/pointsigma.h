@@ -33,7 +33,7 @@ public:
     PointSigma propagate(double t0, double t1, double tv, double var0, double var1, double varV) const;
 
 private:
-    double q1q2;     // q1 - q2
+    double q1q2; // q1 - q2
     double meanStep;
     double inverseMeanStep; // 1 / |meanStep|
 };
@@ -117,8 +117,8 @@ private:
     }
 
     int n = 0;
-    double de[kMostBackground] = {}; // Ej - Ev
-    double s[kMostBackground] = {};  // R1j + R2j
+    double de[kMostBackground] = {};                  // Ej - Ev
+    double s[kMostBackground] = {};                   // R1j + R2j
     double n00 = 0, n01 = 0, n11 = 0, b0 = 0, b1 = 0; // sums of 1, Ej - Ev, their squares, S, (Ej - Ev) S
     double dadDv = 0;
 };

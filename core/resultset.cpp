@@ -52,8 +52,8 @@ QString writeFailure(const QString &path, int error)
 QString besideName(const QString &path, const char *what)
 {
     const QFileInfo info(path);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + QLatin1String(what)
-           + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + QLatin1String(what) +
+           QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate(), 16);
 }
 
 QByteArray native(const QString &path)
@@ -182,8 +182,7 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
             if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
                 close(fd);
                 removeTemporaries();
-                error = message(kNoFile,
-                                plan.path);
+                error = message(kNoFile, plan.path);
                 return false;
             }
             if (fd >= 0)
@@ -243,8 +242,7 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
             continue;
         const QByteArray from = native(plan.temporary);
         const QByteArray to = native(plan.path);
-        const bool placed = overwrite ? std::rename(from.constData(), to.constData()) == 0
-                                      : placeExclusively(from, to);
+        const bool placed = overwrite ? std::rename(from.constData(), to.constData()) == 0 : placeExclusively(from, to);
         if (!placed) {
             failedAt = i;
             why = errno;
@@ -265,10 +263,8 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
             plan.backup.clear();
         }
         removeTemporaries();
-        error = !overwrite && why == EEXIST
-                    ? message(kAppeared,
-                              plans[failedAt].path)
-                    : writeFailure(plans[failedAt].path, why);
+        error = !overwrite && why == EEXIST ? message(kAppeared, plans[failedAt].path)
+                                            : writeFailure(plans[failedAt].path, why);
     }
     for (const Plan &plan : plans) {
         if (!plan.backup.isEmpty())

@@ -26,8 +26,8 @@ struct Source
 
 } // namespace
 
-bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
-                   double m, double gain, QVector<double> &sigmaA, QVector<double> &sigmaT)
+bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v, double m,
+                   double gain, QVector<double> &sigmaA, QVector<double> &sigmaT)
 {
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
@@ -40,8 +40,8 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
     const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
     try {
         // Planes of the right size are filled in place, as the map's points are.
-        if (sigmaA.size() != pixelCount || sigmaT.size() != pixelCount || !sigmaA.isDetached()
-            || !sigmaT.isDetached()) {
+        if (sigmaA.size() != pixelCount || sigmaT.size() != pixelCount || !sigmaA.isDetached() ||
+            !sigmaT.isDetached()) {
             QVector<double> a(static_cast<int>(pixelCount));
             QVector<double> t(static_cast<int>(pixelCount));
             sigmaA.swap(a);
@@ -95,8 +95,9 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
             for (qint64 ix = 0; ix < nx; ++ix) {
                 const double *pv = values + ix * rows;
                 const double *pvar = variances + ix * rows;
-                const PointSigma sigma = threePoint ? three.propagate(pv[0], pv[1], pv[used], pvar[0], pvar[1], pvar[used])
-                                                    : four.propagate(pv[used], pv, pvar, pvar[used]);
+                const PointSigma sigma = threePoint
+                                             ? three.propagate(pv[0], pv[1], pv[used], pvar[0], pvar[1], pvar[used])
+                                             : four.propagate(pv[used], pv, pvar, pvar[used]);
                 a[ix] = sigma.a;
                 t[ix] = sigma.tts;
             }

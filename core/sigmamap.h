@@ -21,8 +21,8 @@ public:
     // The same rows, method and T ratio as ValenceMap::run; gain is the counts per unit
     // of intensity. Returns false, leaving both planes as they were, when the map would
     // not run or the memory cannot be had.
-    static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
-                    double m, double gain, QVector<double> &sigmaA, QVector<double> &sigmaT);
+    static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v, double m,
+                    double gain, QVector<double> &sigmaA, QVector<double> &sigmaT);
 };
 
 #endif

@@ -64,12 +64,32 @@ inline bool sixDigits(double v, quint32 &n, int &x)
     // unsigned __int128 is a GCC and Clang extension; formatG6's std::to_chars path is the
     // way for a compiler without it.
     using Wide = unsigned __int128;
-    static constexpr quint64 kPowersOfFive[] = {1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull,
-                                                390625ull, 1953125ull, 9765625ull, 48828125ull, 244140625ull,
-                                                1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
-                                                762939453125ull, 3814697265625ull, 19073486328125ull,
-                                                95367431640625ull, 476837158203125ull, 2384185791015625ull,
-                                                11920928955078125ull, 59604644775390625ull, 298023223876953125ull,
+    static constexpr quint64 kPowersOfFive[] = {1ull,
+                                                5ull,
+                                                25ull,
+                                                125ull,
+                                                625ull,
+                                                3125ull,
+                                                15625ull,
+                                                78125ull,
+                                                390625ull,
+                                                1953125ull,
+                                                9765625ull,
+                                                48828125ull,
+                                                244140625ull,
+                                                1220703125ull,
+                                                6103515625ull,
+                                                30517578125ull,
+                                                152587890625ull,
+                                                762939453125ull,
+                                                3814697265625ull,
+                                                19073486328125ull,
+                                                95367431640625ull,
+                                                476837158203125ull,
+                                                2384185791015625ull,
+                                                11920928955078125ull,
+                                                59604644775390625ull,
+                                                298023223876953125ull,
                                                 1490116119384765625ull};
     quint64 bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -82,11 +102,10 @@ inline bool sixDigits(double v, quint32 &n, int &x)
     // First guess of the decade: floor(log10(2^e)) = floor(e * 78913 / 2^18) for the
     // exponents of normal doubles, one more when v reaches the next power of ten. The
     // powers below 1 are not exact, so the guess may still be one off; the loop mends it.
-    static constexpr double kPowersOfTen[] = {1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
-                                              1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,
-                                              1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,
-                                              1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,
-                                              1e19,  1e20,  1e21};
+    static constexpr double kPowersOfTen[] = {
+        1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7,
+        1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,  1e7,  1e8,
+        1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21};
     x = ((biased - 1023) * 78913) >> 18;
     if (x >= -kFastDecades - 1 && x <= kFastDecades && v >= kPowersOfTen[x + 1 + kFastDecades + 1])
         ++x;

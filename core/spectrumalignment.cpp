@@ -8,14 +8,13 @@
 
 namespace {
 
-constexpr double kScanStep = 0.1;       // eV
+constexpr double kScanStep = 0.1;        // eV
 constexpr double kShiftTolerance = 1e-6; // eV
 constexpr int kLeastPoints = 3;
 constexpr int kSamplesPerPoint = 8;
 
 // The golden-section search for the minimum of f on [lo, hi].
-template <typename F>
-double goldenMinimum(const F &f, double lo, double hi)
+template <typename F> double goldenMinimum(const F &f, double lo, double hi)
 {
     const double r = (std::sqrt(5.0) - 1) / 2;
     double x1 = hi - r * (hi - lo);

@@ -33,10 +33,10 @@ public:
     struct Result
     {
         bool ok = false;
-        QString reason;       // why not, when !ok
-        double shift = 0;     // the moving spectrum's shift, eV
+        QString reason;   // why not, when !ok
+        double shift = 0; // the moving spectrum's shift, eV
         double sumSquares = 0;
-        int pointCount = 0;   // the reference's points in the region
+        int pointCount = 0; // the reference's points in the region
     };
 
     static constexpr double kDefaultSearchHalfWidth = 10; // eV

@@ -125,9 +125,14 @@ private:
 QByteArray imageHeader(int nx, int ny, double energy)
 {
     return "# zendrel sample data: valence map, disc of valence 2.25 in valence 2.75\n"
-           "# AXIS 0 : X [mm] n= " + QByteArray::number(nx) + "\n"
-           "# AXIS 1 : Y [mm] n= " + QByteArray::number(ny) + "\n"
-           "# ENERGY = " + number(energy, 10) + "\n";
+           "# AXIS 0 : X [mm] n= " +
+           QByteArray::number(nx) +
+           "\n"
+           "# AXIS 1 : Y [mm] n= " +
+           QByteArray::number(ny) +
+           "\n"
+           "# ENERGY = " +
+           number(energy, 10) + "\n";
 }
 
 } // namespace
@@ -178,9 +183,7 @@ class SyntheticData::Image
 {
 public:
     Image(const SyntheticData &data, int row)
-        : data(data),
-          s1(sigma1(data.energies.at(row))),
-          s2(sigma2(data.energies.at(row))),
+        : data(data), s1(sigma1(data.energies.at(row))), s2(sigma2(data.energies.at(row))),
           background(kBackground0 + data.slope * (data.energies.at(row) - kEdge))
     {
     }
@@ -206,8 +209,8 @@ double SyntheticData::absorbance(int row, int ix, int iy) const
 
 double SyntheticData::target(double e) const
 {
-    return kTargetThickness * (targetA * sigma1(e) + (1 - targetA) * sigma2(e)) + kBackground0
-           + slope * (e - kEdge) + blank(e);
+    return kTargetThickness * (targetA * sigma1(e) + (1 - targetA) * sigma2(e)) + kBackground0 + slope * (e - kEdge) +
+           blank(e);
 }
 
 QStringList SyntheticData::fileNames() const
@@ -239,17 +242,15 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
 {
     static const char *const kTitles[] = {"reference of valence 2, thickness 1",
                                           "reference of valence 3, thickness 0.8",
-                                          "target: valence 2.6 (a = 0.4), t/ts = 0.8",
-                                          "blank: sample holder and air"};
+                                          "target: valence 2.6 (a = 0.4), t/ts = 0.8", "blank: sample holder and air"};
     if (which < 1 || which > 4)
         return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QByteArray text = QByteArray("  zendrel sample data: ") + kTitles[which - 1] + "\n"
-                      + "  D= " + number(kLatticeSpacing, 8) + " A\n"
-                      + "  Block  Angle  Time  I0  I\n"
-                      + "  Offset 0 0 0 0 0\n";
+    QByteArray text = QByteArray("  zendrel sample data: ") + kTitles[which - 1] + "\n" +
+                      "  D= " + number(kLatticeSpacing, 8) + " A\n" + "  Block  Angle  Time  I0  I\n" +
+                      "  Offset 0 0 0 0 0\n";
     const int count = int(std::lround((kScanTo - kScanFrom) / kScanStep));
     // Only the target is measured with noise; the rows of the images use streams 0 to 7.
     Intensities intensities(which == 3 ? noiseCounts : 0, noiseSeed, 100);
@@ -316,9 +317,7 @@ bool SyntheticData::writeImage(const QString &path, int row) const
                 std::memcpy(p, " 0", 2);
                 p += 2;
                 break;
-            case Columns::Transmittance:
-                p = put(p, std::exp(-mu));
-                break;
+            case Columns::Transmittance: p = put(p, std::exp(-mu)); break;
             }
             *p++ = '\n';
             block.append(line, int(p - line));
@@ -352,9 +351,7 @@ void SyntheticData::fillImage(int row, A2DData &data) const
             p.y = iy * kPixelPitch;
             const double mu = image.at(ix, iy);
             switch (columns) {
-            case Columns::Intensities:
-                intensities.draw(mu, p.i0, p.i1);
-                break;
+            case Columns::Intensities: intensities.draw(mu, p.i0, p.i1); break;
             case Columns::Absorbance:
                 p.i1 = mu;
                 p.i0 = 0;

@@ -52,9 +52,7 @@ void rowValues(const SyntheticData &data, int row, std::vector<double> &sample, 
             sample[k] = asWritten(p.i1, 10);
             flat[k] = asWritten(p.i0, 10);
             break;
-        case SyntheticData::Columns::Absorbance:
-            sample[k] = asWritten(p.i1, 0);
-            break;
+        case SyntheticData::Columns::Absorbance: sample[k] = asWritten(p.i1, 0); break;
         case SyntheticData::Columns::Transmittance:
             sample[k] = asWritten(p.i1, 0);
             flat[k] = 1.0;
@@ -70,8 +68,8 @@ bool writeScalar(hid_t file, const char *path, double value, const char *units)
     Handle space(H5Screate(H5S_SCALAR), H5Sclose);
     Handle dataset(H5Dcreate2(file, path, H5T_IEEE_F64LE, space.get(), links.get(), H5P_DEFAULT, H5P_DEFAULT),
                    H5Dclose);
-    return dataset && H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &value) >= 0
-           && Hdf5Handle::writeStringAttribute(dataset.get(), "units", units);
+    return dataset && H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, &value) >= 0 &&
+           Hdf5Handle::writeStringAttribute(dataset.get(), "units", units);
 }
 
 // A 3-D dataset of rows x ny x nx, written image by image.
@@ -99,8 +97,8 @@ bool writeFrame(hid_t dataset, int row, int ny, int nx, const std::vector<double
     const hsize_t count[3] = {1, hsize_t(ny), hsize_t(nx)};
     Handle memory(H5Screate_simple(2, count + 1, nullptr), H5Sclose);
     // The library converts the doubles to the dataset's type (float32: rounded to nearest).
-    return H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0
-           && H5Dwrite(dataset, H5T_NATIVE_DOUBLE, memory.get(), space.get(), H5P_DEFAULT, values.data()) >= 0;
+    return H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start, nullptr, count, nullptr) >= 0 &&
+           H5Dwrite(dataset, H5T_NATIVE_DOUBLE, memory.get(), space.get(), H5P_DEFAULT, values.data()) >= 0;
 }
 
 } // namespace
@@ -122,13 +120,14 @@ bool SyntheticData::writeHdf5Stack(const QString &path, StackType type, bool com
         const int rows = energies.size();
         const bool withFlat = columns != Columns::Absorbance;
         Handle data = createStack(file.get(), "/exchange/data", rows, ny, nx, type, compressed);
-        Handle white = withFlat ? createStack(file.get(), "/exchange/data_white", rows, ny, nx, type, compressed)
-                                : Handle();
+        Handle white =
+            withFlat ? createStack(file.get(), "/exchange/data_white", rows, ny, nx, type, compressed) : Handle();
         ok = data && (!withFlat || white);
         std::vector<double> sample, flat;
         for (int row = 0; row < rows && ok; ++row) {
             rowValues(*this, row, sample, flat);
-            ok = writeFrame(data.get(), row, ny, nx, sample) && (!withFlat || writeFrame(white.get(), row, ny, nx, flat));
+            ok = writeFrame(data.get(), row, ny, nx, sample) &&
+                 (!withFlat || writeFrame(white.get(), row, ny, nx, flat));
         }
         if (ok) {
             const hsize_t count[1] = {hsize_t(rows)};
@@ -136,12 +135,12 @@ bool SyntheticData::writeHdf5Stack(const QString &path, StackType type, bool com
             Handle energy(H5Dcreate2(file.get(), "/exchange/energy", H5T_IEEE_F64LE, space.get(), H5P_DEFAULT,
                                      H5P_DEFAULT, H5P_DEFAULT),
                           H5Dclose);
-            ok = energy
-                 && H5Dwrite(energy.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, energies.constData()) >= 0
-                 && Hdf5Handle::writeStringAttribute(energy.get(), "units", "eV")
-                 && writeScalar(file.get(), "/measurement/instrument/detector/x_pixel_size", kPixelPitch, kPitchUnit)
-                 && writeScalar(file.get(), "/measurement/instrument/detector/y_pixel_size", kPixelPitch, kPitchUnit)
-                 && H5Fflush(file.get(), H5F_SCOPE_GLOBAL) >= 0;
+            ok = energy &&
+                 H5Dwrite(energy.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, energies.constData()) >= 0 &&
+                 Hdf5Handle::writeStringAttribute(energy.get(), "units", "eV") &&
+                 writeScalar(file.get(), "/measurement/instrument/detector/x_pixel_size", kPixelPitch, kPitchUnit) &&
+                 writeScalar(file.get(), "/measurement/instrument/detector/y_pixel_size", kPixelPitch, kPitchUnit) &&
+                 H5Fflush(file.get(), H5F_SCOPE_GLOBAL) >= 0;
         }
     } catch (const std::bad_alloc &) {
         ok = false;

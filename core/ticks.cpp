@@ -6,7 +6,7 @@
 namespace {
 // A range is never cut into more pieces than this, whatever the caller asks.
 constexpr int kTickLimit = 1000;
-}
+} // namespace
 
 AxisTicks AxisTicks::forRange(double lo, double hi, int maxTicks)
 {
@@ -54,8 +54,8 @@ QString AxisTicks::label(double value) const
         return QString::number(value, 'g', 6);
     if (step > 0 && (step < 1e-4 || std::abs(value) >= 1e7)) {
         // Enough significant digits to tell neighbouring ticks apart.
-        const int digits = std::max(1, int(std::floor(std::log10(std::abs(value))))
-                                           - int(std::floor(std::log10(step))) + 1);
+        const int digits =
+            std::max(1, int(std::floor(std::log10(std::abs(value)))) - int(std::floor(std::log10(step))) + 1);
         return QString::number(value, 'g', std::min(digits, 15));
     }
     const int decimals = step > 0 && step < 1 ? int(std::ceil(-std::log10(step) - 1e-9)) : 0;

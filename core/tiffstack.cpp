@@ -94,7 +94,8 @@ bool readLayout(TIFF *tif, int page, PageLayout &layout, const Failure &fail)
     if (page < 0 || page > 65535 || !TIFFSetDirectory(tif, tdir_t(page)))
         return fail(QString("has no page %1").arg(page + 1));
     uint16_t samples = 1;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height))
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height))
         return fail(QString("page %1 has no image size").arg(page + 1));
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -108,18 +109,21 @@ bool readLayout(TIFF *tif, int page, PageLayout &layout, const Failure &fail)
         return fail(QString("page %1 holds %2-bit %3 values; 8, 16 or 32-bit integers or 32 or 64-bit floats are read")
                         .arg(page + 1)
                         .arg(layout.bits)
-                        .arg(integer ? "integer" : layout.format == SAMPLEFORMAT_IEEEFP ? "floating-point" : "other"));
+                        .arg(integer                                ? "integer"
+                             : layout.format == SAMPLEFORMAT_IEEEFP ? "floating-point"
+                                                                    : "other"));
     if (layout.width < 1 || layout.height < 1)
         return fail(QString("page %1 holds no pixels").arg(page + 1));
     if (!ValenceMap::fits(layout.width, layout.height))
         return fail(QString("page %1: images of %2 x %3 pixels are larger than a map can be")
-                        .arg(page + 1).arg(layout.width).arg(layout.height));
+                        .arg(page + 1)
+                        .arg(layout.width)
+                        .arg(layout.height));
     return true;
 }
 
 // Converts n values of the page's type at in to out.
-template <typename T>
-void convert(const PageLayout &layout, const unsigned char *in, size_t n, T *out)
+template <typename T> void convert(const PageLayout &layout, const unsigned char *in, size_t n, T *out)
 {
     auto copy = [&](auto sample) {
         using S = decltype(sample);
@@ -138,8 +142,7 @@ void convert(const PageLayout &layout, const unsigned char *in, size_t n, T *out
 }
 
 // The pixels of the current page into out (width x height values, row by row).
-template <typename T>
-bool readPixels(TIFF *tif, const PageLayout &layout, int page, T *out, const Failure &fail)
+template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int page, T *out, const Failure &fail)
 {
     const size_t bytesPerSample = layout.bits / 8;
     const size_t width = layout.width, height = layout.height;
@@ -149,8 +152,8 @@ bool readPixels(TIFF *tif, const PageLayout &layout, int page, T *out, const Fai
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileSize = TIFFTileSize(tif);
-        if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0
-            || size_t(tileSize) < size_t(tileWidth) * tileHeight * bytesPerSample)
+        if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
+            size_t(tileSize) < size_t(tileWidth) * tileHeight * bytesPerSample)
             return damaged();
         std::vector<unsigned char> tile(static_cast<size_t>(tileSize));
         for (size_t y0 = 0; y0 < height; y0 += tileHeight) {
@@ -301,8 +304,9 @@ bool TiffStack::openPairs(const QStringList &sampleFiles, const QStringList &fla
     if (!darkFiles.isEmpty() && darkFiles.size() != sampleFiles.size())
         return fail(QString("%1 sample images and %2 dark images").arg(sampleFiles.size()).arg(darkFiles.size()));
     if (energies.size() != sampleFiles.size())
-        return fail(energies.isEmpty() ? QString("no energies for the images")
-                                       : QString("%1 energies for %2 images").arg(energies.size()).arg(sampleFiles.size()));
+        return fail(energies.isEmpty()
+                        ? QString("no energies for the images")
+                        : QString("%1 energies for %2 images").arg(energies.size()).arg(sampleFiles.size()));
     int nx = 0, ny = 0;
     for (const QStringList *files : {&sampleFiles, &flatFiles, &darkFiles}) {
         for (const QString &file : *files) {
@@ -314,7 +318,11 @@ bool TiffStack::openPairs(const QStringList &sampleFiles, const QStringList &fla
                 ny = h;
             } else if (w != nx || h != ny) {
                 return Failure{file, error}(QString("holds %1 x %2 pixels; %3 holds %4 x %5")
-                                                .arg(w).arg(h).arg(QFileInfo(sampleFiles.first()).fileName()).arg(nx).arg(ny));
+                                                .arg(w)
+                                                .arg(h)
+                                                .arg(QFileInfo(sampleFiles.first()).fileName())
+                                                .arg(nx)
+                                                .arg(ny));
             }
         }
     }
@@ -357,7 +365,11 @@ bool TiffStack::openPages(const QString &path, const QVector<double> &energies, 
             first = layout;
         else if (layout.width != first.width || layout.height != first.height)
             return fail(QString("page %1 holds %2 x %3 pixels; page 1 holds %4 x %5")
-                            .arg(page + 1).arg(layout.width).arg(layout.height).arg(first.width).arg(first.height));
+                            .arg(page + 1)
+                            .arg(layout.width)
+                            .arg(layout.height)
+                            .arg(first.width)
+                            .arg(first.height));
     }
     ImageStack s;
     s.source = ImageStack::Source::TiffPages;
@@ -372,8 +384,7 @@ bool TiffStack::openPages(const QString &path, const QVector<double> &energies, 
     return true;
 }
 
-bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
-                           QString *error)
+bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
 {
     QVector<StackRow> out;
     try {
@@ -387,12 +398,12 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             } else {
                 std::vector<double> flat, dark;
                 int w = 0, h = 0;
-                if (!readPage(stack.sampleFiles.at(frame), 0, &data->plane, nullptr, nx, ny, &x, &y, error)
-                    || !readPage(stack.flatFiles.at(frame), 0, &flat, nullptr, w, h, nullptr, nullptr, error))
+                if (!readPage(stack.sampleFiles.at(frame), 0, &data->plane, nullptr, nx, ny, &x, &y, error) ||
+                    !readPage(stack.flatFiles.at(frame), 0, &flat, nullptr, w, h, nullptr, nullptr, error))
                     return false;
                 if (w != nx || h != ny)
-                    return Failure{stack.flatFiles.at(frame), error}(QString("holds %1 x %2 pixels; the sample holds %3 x %4")
-                                                                         .arg(w).arg(h).arg(nx).arg(ny));
+                    return Failure{stack.flatFiles.at(frame), error}(
+                        QString("holds %1 x %2 pixels; the sample holds %3 x %4").arg(w).arg(h).arg(nx).arg(ny));
                 if (!stack.darkFiles.isEmpty()) {
                     if (!readPage(stack.darkFiles.at(frame), 0, &dark, nullptr, w, h, nullptr, nullptr, error))
                         return false;
@@ -404,9 +415,13 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             }
             // The files may have changed since the stack was opened: every frame must still fit.
             if (nx != stack.nx || ny != stack.ny)
-                return Failure{stack.file.isEmpty() ? stack.sampleFiles.at(frame) : stack.file, error}(
-                    QString("image %1 holds %2 x %3 pixels; the stack's are %4 x %5")
-                        .arg(frame + 1).arg(nx).arg(ny).arg(stack.nx).arg(stack.ny));
+                return Failure{stack.file.isEmpty() ? stack.sampleFiles.at(frame) : stack.file,
+                               error}(QString("image %1 holds %2 x %3 pixels; the stack's are %4 x %5")
+                                          .arg(frame + 1)
+                                          .arg(nx)
+                                          .arg(ny)
+                                          .arg(stack.nx)
+                                          .arg(stack.ny));
             data->nx = nx;
             data->ny = ny;
             data->xAxis = x;
@@ -414,7 +429,8 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             out.append(StackRow{frame, stack.energies.at(frame), std::move(data)});
         }
     } catch (const std::bad_alloc &) {
-        return Failure{stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file, error}("the images do not fit in memory");
+        return Failure{stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file,
+                       error}("the images do not fit in memory");
     }
     rows = out;
     return true;

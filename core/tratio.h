@@ -20,8 +20,7 @@ struct TRatioRow
 class TRatio
 {
 public:
-    static TRatio compute(const QVector<TRatioRow> &rows, double edgeJump2Ref1,
-                          double edgeJump2Ref2);
+    static TRatio compute(const QVector<TRatioRow> &rows, double edgeJump2Ref1, double edgeJump2Ref2);
 
     double sbyS = 0;  // sum J / sum I
     double mean = 0;  // mean of J / I

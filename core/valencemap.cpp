@@ -33,7 +33,10 @@ struct PixelSource
         : records(d && !d->hasPlane() ? d->pixels.constData() : nullptr),
           plane(d && !d->plane.empty() ? d->plane.data() : nullptr),
           plane32(d && d->plane.empty() && !d->plane32.empty() ? d->plane32.data() : nullptr),
-          count(!d ? 0 : d->hasPlane() ? d->planeSize() : d->pixels.size()), nx(d ? d->nx : 0)
+          count(!d              ? 0
+                : d->hasPlane() ? d->planeSize()
+                                : d->pixels.size()),
+          nx(d ? d->nx : 0)
     {
     }
     // The absorbances of image row iy, pixels 0 to n - 1, into out[ix * stride]: those of
@@ -43,8 +46,8 @@ struct PixelSource
         for (qint64 ix = 0; ix < n; ++ix) {
             const qint64 k = iy * nx + ix;
             const bool inside = k >= 0 && k < count;
-            out[size_t(ix) * stride] = !inside ? -1.0
-                                       : plane  ? plane[k]
+            out[size_t(ix) * stride] = !inside   ? -1.0
+                                       : plane   ? plane[k]
                                        : plane32 ? double(plane32[k])
                                                  : A2DData::absorbanceOf(records[k]);
         }
@@ -109,8 +112,7 @@ struct Frame
 struct Band
 {
     Band(const Frame &f, const Histgram *histA, const Histgram *histT)
-        : countsA(histA), countsT(histT), values(f.sources.size() * size_t(f.nx)), as(size_t(f.nx)),
-          ts(size_t(f.nx))
+        : countsA(histA), countsT(histT), values(f.sources.size() * size_t(f.nx)), as(size_t(f.nx)), ts(size_t(f.nx))
     {
     }
     Counts countsA;
@@ -125,8 +127,7 @@ struct Band
 // row is taken in three sweeps (absorbances, solutions, points and counts), so that the
 // solutions of neighbouring pixels, long chains of divisions, follow one another closely
 // enough for the processor to work on several at once.
-template <typename Solve>
-void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve &solve)
+template <typename Solve> void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve &solve)
 {
     const qint64 nx = f.nx;
     const size_t sources = f.sources.size();
@@ -171,11 +172,11 @@ void sweep(const Frame &f, Band &band, qint64 iyBegin, qint64 iyEnd, const Solve
 // pixel's numbers depend on that pixel alone, so the bands give the very results of one
 // loop over the whole map. bands holds the threads' work storage, made beforehand.
 template <typename Solve>
-void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *histA, Histgram *histT,
-              const Solve &solve)
+void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *histA, Histgram *histT, const Solve &solve)
 {
     const qint64 count = qint64(bands.size());
-    ParallelParts::run(int(count), [&](int i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); });
+    ParallelParts::run(int(count),
+                       [&](int i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); });
 
     for (const Band &band : bands) {
         addCounts(histA, band.countsA);
@@ -205,16 +206,12 @@ bool sizePoints(QVector<MapPoint> &points, qint64 count)
 
 } // namespace
 
-
 int ValenceMap::backgroundNeeded(ValenceMapMethod method)
 {
     switch (method) {
-    case ValenceMapMethod::ThreePoint:
-        return 2;
-    case ValenceMapMethod::Exact:
-        return 3;
-    case ValenceMapMethod::LeastSquares:
-        break;
+    case ValenceMapMethod::ThreePoint: return 2;
+    case ValenceMapMethod::Exact: return 3;
+    case ValenceMapMethod::LeastSquares: break;
     }
     return 0;
 }
@@ -226,9 +223,8 @@ bool ValenceMap::prepare(QVector<MapPoint> &points, qint64 nx, qint64 ny)
     return sizePoints(points, nx > 0 && ny > 0 ? nx * ny : 0);
 }
 
-bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
-                     const ValenceMapRow &v, double m, double v1, double v2,
-                     QVector<MapPoint> &points, Histgram *histA, Histgram *histT)
+bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
+                     double m, double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT)
 {
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
@@ -240,9 +236,9 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
     return runInto(method, background, v, m, v1, v2, points.data(), pixelCount, histA, histT);
 }
 
-bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
-                         const ValenceMapRow &v, double m, double v1, double v2,
-                         MapPoint *points, qint64 count, Histgram *histA, Histgram *histT)
+bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
+                         double m, double v1, double v2, MapPoint *points, qint64 count, Histgram *histA,
+                         Histgram *histT)
 {
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
@@ -257,11 +253,11 @@ bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &
     if (pixelCount == 0)
         return true;
 
-    Frame frame{{}, v.data->pixels.constData(), v.data->pixels.size(), v.data->hasPlane() ? v.data : nullptr,
-                nx, v1, v2, points};
-    for (const ValenceMapRow &row : background.mid(0, method == ValenceMapMethod::LeastSquares
-                                                            ? background.size()
-                                                            : backgroundNeeded(method)))
+    Frame frame{
+        {},    v.data->pixels.constData(), v.data->pixels.size(), v.data->hasPlane() ? v.data : nullptr, nx, v1, v2,
+        points};
+    for (const ValenceMapRow &row :
+         background.mid(0, method == ValenceMapMethod::LeastSquares ? background.size() : backgroundNeeded(method)))
         frame.sources.emplace_back(row.data);
     frame.sources.emplace_back(v.data);
 

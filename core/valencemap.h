@@ -68,16 +68,15 @@ public:
     //
     // points keeps its memory when it already holds room for the map and shares it with no
     // other vector: a recomputation writes over the previous map in place.
-    static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
-                    const ValenceMapRow &v, double m, double v1, double v2,
-                    QVector<MapPoint> &points, Histgram *histA, Histgram *histT);
+    static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v, double m,
+                    double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT);
 
     // The same map written into storage the caller holds: count must be the V row's
     // nx * ny (false, and nothing changed, otherwise). Every other rule is run()'s. For a
     // caller that keeps two maps, the one shown and the one being computed, and swaps them.
-    static bool runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background,
-                        const ValenceMapRow &v, double m, double v1, double v2,
-                        MapPoint *points, qint64 count, Histgram *histA, Histgram *histT);
+    static bool runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
+                        double m, double v1, double v2, MapPoint *points, qint64 count, Histgram *histA,
+                        Histgram *histT);
 
     // Makes points hold nx * ny points (their values unspecified) in memory provided now,
     // as run() would: true when it could be had, points unchanged otherwise. A map's first

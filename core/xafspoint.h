@@ -4,9 +4,9 @@
 // One point of a spectrum.
 struct XafsPoint
 {
-    double angle = 0;   // monochromator angle, degrees, as read
-    double energy = 0;  // eV, from the angle
-    double mut = 0;     // absorbance ln(I0 / I), or 0
+    double angle = 0;  // monochromator angle, degrees, as read
+    double energy = 0; // eV, from the angle
+    double mut = 0;    // absorbance ln(I0 / I), or 0
 };
 
 #endif

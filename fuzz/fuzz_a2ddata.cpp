@@ -23,14 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The plain reader: QTextStream lines, split and converted with Qt.
     A2DData plain;
     QStringList plainEnergies;
-    const bool plainRead = plain.readFileByTextStream(path, [&plainEnergies](const QString &energy) {
-        plainEnergies.append(energy);
-    });
-    if (read != plainRead || image.comments != plain.comments || image.nx != plain.nx || image.ny != plain.ny
-        || energies != plainEnergies || image.pixels.size() != plain.pixels.size()
-        || (!image.pixels.isEmpty()
-            && std::memcmp(image.pixels.constData(), plain.pixels.constData(),
-                           size_t(image.pixels.size()) * sizeof(A2DPixel)) != 0))
+    const bool plainRead =
+        plain.readFileByTextStream(path, [&plainEnergies](const QString &energy) { plainEnergies.append(energy); });
+    if (read != plainRead || image.comments != plain.comments || image.nx != plain.nx || image.ny != plain.ny ||
+        energies != plainEnergies || image.pixels.size() != plain.pixels.size() ||
+        (!image.pixels.isEmpty() && std::memcmp(image.pixels.constData(), plain.pixels.constData(),
+                                                size_t(image.pixels.size()) * sizeof(A2DPixel)) != 0))
         FuzzInput::fail("the fast reader and the plain one disagree");
 
     if (!read) {

@@ -29,9 +29,7 @@ QByteArray repeatedTo(const QByteArray &piece, int bytes)
     return out;
 }
 
-void quietHandler(QtMsgType, const QMessageLogContext &, const QString &)
-{
-}
+void quietHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
 

@@ -22,8 +22,8 @@ public:
     explicit AEPoint(QWidget *parent = nullptr);
     ~AEPoint() override;
 
-    bool loaded = false;          // the last loadData gave both axis counts and records
-    bool useVic = false;          // mirrors of the panel's Victoreen check boxes
+    bool loaded = false; // the last loadData gave both axis counts and records
+    bool useVic = false; // mirrors of the panel's Victoreen check boxes
     bool useVicForTarget = false;
 
     // Takes a file read elsewhere (ImageSet) as loadData would have read it: the selector

@@ -29,10 +29,10 @@ public:
 
     int mode = 0;
     bool multi = false;
-    QString dir;          // canonical directory of the last choice, or the last setDir
-    QString fileName;     // file name of the last single file chosen
+    QString dir;                   // canonical directory of the last choice, or the last setDir
+    QString fileName;              // file name of the last single file chosen
     QFileDialog *dialog = nullptr; // parentless, owned: deleted with the selector
-    QString suffix;       // appended in save mode to a name without it
+    QString suffix;                // appended in save mode to a name without it
 
 public slots:
     // Deliberately not virtual: a derived selector's own slot of this name must not be

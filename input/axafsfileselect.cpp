@@ -136,14 +136,8 @@ void AXafsFileSelect::draw(QStylePainter *p)
     area->drawFrame(p, true);
 }
 
-void AXafsFileSelect::mPressed(MouseC *)
-{
-}
+void AXafsFileSelect::mPressed(MouseC *) {}
 
-void AXafsFileSelect::mDragging(MouseC *)
-{
-}
+void AXafsFileSelect::mDragging(MouseC *) {}
 
-void AXafsFileSelect::mReleased(MouseC *)
-{
-}
+void AXafsFileSelect::mReleased(MouseC *) {}

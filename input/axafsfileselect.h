@@ -30,7 +30,7 @@ public:
 
     AXafsData *xafs = nullptr; // owned, never replaced
     bool useVic = false;
-    bool vicIs1 = true;        // subtract vic1 (pre-edge) when true, vic2 (post-edge) when false
+    bool vicIs1 = true; // subtract vic1 (pre-edge) when true, vic2 (post-edge) when false
     // Fit limits copied into xafs before every read (eV).
     double preEEnd = 0;
     double edgeE = 0;

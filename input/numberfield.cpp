@@ -8,7 +8,7 @@
 namespace {
 // Room for the cursor and for rounding in the text layout.
 constexpr int kSlack = 4;
-}
+} // namespace
 
 NumberField::NumberField(QWidget *parent) : QLineEdit(parent)
 {

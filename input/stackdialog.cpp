@@ -97,8 +97,10 @@ StackDialog::StackDialog(QWidget *parent) : QDialog(parent)
         if (!chosen.isEmpty())
             setTiffFiles(chosen, flats, darks);
     });
-    connect(flatsButton, &QPushButton::clicked, this, [this] { setTiffFiles(samples, chooseTiffs(tr("Flat fields")), darks); });
-    connect(darksButton, &QPushButton::clicked, this, [this] { setTiffFiles(samples, flats, chooseTiffs(tr("Dark images"))); });
+    connect(flatsButton, &QPushButton::clicked, this,
+            [this] { setTiffFiles(samples, chooseTiffs(tr("Flat fields")), darks); });
+    connect(darksButton, &QPushButton::clicked, this,
+            [this] { setTiffFiles(samples, flats, chooseTiffs(tr("Dark images"))); });
     connect(energyFileButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, tr("Energy list"), QFileInfo(file).path());
         if (!path.isEmpty())

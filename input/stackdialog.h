@@ -73,9 +73,9 @@ private:
     QStringList chooseTiffs(const QString &title);
 
     bool hdf5 = true;
-    bool recognised = false; // the file's own layout, while the boxes show it
+    bool recognised = false;      // the file's own layout, while the boxes show it
     QStringList recognisedChoice; // the boxes' datasets that show the recognised layout
-    bool filling = false;    // the widgets are being filled: no reopen
+    bool filling = false;         // the widgets are being filled: no reopen
     QString file;
     QStringList samples;
     QStringList flats;

@@ -12,8 +12,7 @@
 class BusyCursor
 {
 public:
-    BusyCursor()
-        : active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    BusyCursor() : active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
     {
         if (active)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

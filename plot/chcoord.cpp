@@ -38,9 +38,7 @@ int truncated(double v)
 
 } // namespace
 
-ChCoord::ChCoord(QObject *parent) : QObject(parent)
-{
-}
+ChCoord::ChCoord(QObject *parent) : QObject(parent) {}
 
 void ChCoord::setWindow(double x0, double y0, double x1, double y1)
 {
@@ -159,14 +157,10 @@ QRectF ChCoord::rangeLabelBox(RangeLabel label) const
     const int boxH = labelBoxHeight();
     const int marginW = marginWidth();
     switch (label) {
-    case LabelYTop:
-        return QRectF(0, truncated(plotY1) - rowH, 0.95 * marginW, boxH);
-    case LabelYBottom:
-        return QRectF(0, truncated(plotY0), 0.95 * marginW, boxH);
-    case LabelXLeft:
-        return QRectF(truncated(plotX0), truncated(plotY0) - rowH, 2 * marginW, boxH);
-    case LabelXRight:
-        return QRectF(truncated(plotX1) - 2 * marginW, truncated(plotY0) - rowH, 2 * marginW, boxH);
+    case LabelYTop: return QRectF(0, truncated(plotY1) - rowH, 0.95 * marginW, boxH);
+    case LabelYBottom: return QRectF(0, truncated(plotY0), 0.95 * marginW, boxH);
+    case LabelXLeft: return QRectF(truncated(plotX0), truncated(plotY0) - rowH, 2 * marginW, boxH);
+    case LabelXRight: return QRectF(truncated(plotX1) - 2 * marginW, truncated(plotY0) - rowH, 2 * marginW, boxH);
     }
     return QRectF();
 }
@@ -178,22 +172,18 @@ QString ChCoord::rangeLabelText(RangeLabel label) const
     effectiveYRange(y0, y1);
     // The exponent of a long number is cut off with the rest: only the leading digits fit the margin.
     switch (label) {
-    case LabelYTop:
-        return QString::number(y1, 'g', 6).left(5);
-    case LabelYBottom:
-        return QString::number(y0, 'g', 6).left(5);
-    case LabelXLeft:
-        return QString::number(x0, 'g', 6).left(6);
-    case LabelXRight:
-        return QString::number(x1, 'g', 6).left(6);
+    case LabelYTop: return QString::number(y1, 'g', 6).left(5);
+    case LabelYBottom: return QString::number(y0, 'g', 6).left(5);
+    case LabelXLeft: return QString::number(x0, 'g', 6).left(6);
+    case LabelXRight: return QString::number(x1, 'g', 6).left(6);
     }
     return QString();
 }
 
 QRectF ChCoord::xTitleBox() const
 {
-    return QRectF(truncated(plotX0), truncated(plotY0) - labelRowHeight(),
-                  truncated(std::abs(plotX1 - plotX0)), labelBoxHeight());
+    return QRectF(truncated(plotX0), truncated(plotY0) - labelRowHeight(), truncated(std::abs(plotX1 - plotX0)),
+                  labelBoxHeight());
 }
 
 QRectF ChCoord::yTitleBox() const

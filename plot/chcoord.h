@@ -49,9 +49,9 @@ public:
 
     // Frame geometry shared by the range labels and the axis titles. Boxes may have a negative
     // height (they then extend upward from their y).
-    int labelRowHeight() const;   // trunc((plotY1 - plotY0) / labelRows)
-    int labelBoxHeight() const;   // trunc(labelRowHeight * labelHeightFactor)
-    int marginWidth() const;      // trunc((winX1 - winX0) * marginX0)
+    int labelRowHeight() const; // trunc((plotY1 - plotY0) / labelRows)
+    int labelBoxHeight() const; // trunc(labelRowHeight * labelHeightFactor)
+    int marginWidth() const;    // trunc((winX1 - winX0) * marginX0)
     QRectF rangeLabelBox(RangeLabel label) const;
     QString rangeLabelText(RangeLabel label) const;
     QRectF xTitleBox() const;

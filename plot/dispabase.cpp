@@ -16,7 +16,7 @@
 namespace {
 constexpr QSize kPopWindowSize(800, 600);
 constexpr int kLegendSwatch = 18;
-}
+} // namespace
 
 DispABase::DispABase(QWidget *parent) : QFrame(parent)
 {
@@ -146,8 +146,7 @@ void DispABase::drawLegend(QPainter *p)
         case PlotSeries::Cells:
             p->fillRect(QRect(x0 + 3, mid - lineH / 3, kLegendSwatch - 6, 2 * lineH / 3), s->colour);
             break;
-        case PlotSeries::Note:
-            break;
+        case PlotSeries::Note: break;
         }
         p->setPen(QColor(0, 0, 0));
         p->drawText(QRect(x0 + kLegendSwatch + 4, y, textW + 2, lineH), Qt::AlignLeft | Qt::AlignVCenter, s->name);
@@ -186,8 +185,8 @@ void DispABase::showContextMenu(const QPoint &pos)
         return;
     } else if (chosen == png) {
         bool given = false;
-        const int dpi = QInputDialog::getInt(this, tr("Save as PNG"), tr("Resolution [dpi]:"), 300, 72, 1200, 1,
-                                             &given);
+        const int dpi =
+            QInputDialog::getInt(this, tr("Save as PNG"), tr("Resolution [dpi]:"), 300, 72, 1200, 1, &given);
         if (!given)
             return;
         path = ask("png", tr("PNG images (*.png)"));

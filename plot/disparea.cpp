@@ -34,16 +34,14 @@ bool usableRange(double lo, double hi, double oldLo, double oldHi, double plot0,
         return true;
     const double width = hi - lo;
     const double span = plot1 - plot0;
-    return width != 0 && std::isfinite(width) && std::isfinite(span / width)
-           && std::isfinite(width / span);
+    return width != 0 && std::isfinite(width) && std::isfinite(span / width) && std::isfinite(width / span);
 }
 
 void fillBetween(QPainter *p, double x0, double y0, double x1, double y1)
 {
     const int ax = Pixel::toInt(x0), ay = Pixel::toInt(y0);
     const int bx = Pixel::toInt(x1), by = Pixel::toInt(y1);
-    p->fillRect(QRect(std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)),
-                QColor(255, 255, 255));
+    p->fillRect(QRect(std::min(ax, bx), std::min(ay, by), std::abs(bx - ax), std::abs(by - ay)), QColor(255, 255, 255));
 }
 
 } // namespace
@@ -167,8 +165,8 @@ void DispArea::drawFrame(QPainter *p, bool maskMargins)
     }
     // Only the outline: a brush left by the plot must not cover what it drew.
     p->setBrush(Qt::NoBrush);
-    p->drawRect(Pixel::toInt(c.plotX0), Pixel::toInt(c.plotY1),
-                Pixel::toInt(std::abs(c.plotX1 - c.plotX0)), Pixel::toInt(std::abs(c.plotY1 - c.plotY0)));
+    p->drawRect(Pixel::toInt(c.plotX0), Pixel::toInt(c.plotY1), Pixel::toInt(std::abs(c.plotX1 - c.plotX0)),
+                Pixel::toInt(std::abs(c.plotY1 - c.plotY0)));
 
     const QFont font = plotFont();
     const QFontMetrics fm(font);
@@ -182,8 +180,7 @@ void DispArea::drawFrame(QPainter *p, bool maskMargins)
         p->setPen(QColor(0, 0, 0));
         const QString label = xs.label(x);
         const int wLabel = fm.horizontalAdvance(label) + 2;
-        p->drawText(QRectF(px - wLabel / 2.0, c.plotY0 + kTickLength + 1, wLabel, fm.height()),
-                    Qt::AlignCenter, label);
+        p->drawText(QRectF(px - wLabel / 2.0, c.plotY0 + kTickLength + 1, wLabel, fm.height()), Qt::AlignCenter, label);
     }
     for (double y : ys.values) {
         const double py = c.yToPixel(y);

@@ -32,8 +32,8 @@ Displays::~Displays()
     }
 }
 
-void Displays::addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column,
-                       int row, int columnSpan, int rowSpan)
+void Displays::addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column, int row, int columnSpan,
+                       int rowSpan)
 {
     panel->paintXTitle = true;
     panel->paintYTitle = true;

@@ -42,8 +42,8 @@ public:
     ~Displays() override;
 
     // Registers a panel under id; a column or row below 0 leaves it out of the window.
-    void addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column, int row,
-                 int columnSpan, int rowSpan);
+    void addDisp(DispABase *panel, const QString &title, Displays::DispId id, int column, int row, int columnSpan,
+                 int rowSpan);
     // The first panel registered with id, or null.
     DispABase *dispABase(Displays::DispId id) const;
     // The valence map's panel, beside the other result plots.

@@ -9,11 +9,9 @@
 namespace {
 constexpr double kProbePointSize = 10;
 constexpr double kProbeSide = 1000;
-}
+} // namespace
 
-DrawText::DrawText(QObject *parent) : QObject(parent)
-{
-}
+DrawText::DrawText(QObject *parent) : QObject(parent) {}
 
 double DrawText::fitPointSize(const QRectF &measured, const QRectF &box, double maxPointSize)
 {

@@ -23,14 +23,12 @@ public:
     // draws with font as given. maxPointSize > 0 caps the fitted size. A box with a negative
     // width or height extends left of x or above y. Afterwards font is on the painter.
     // Returns the text's bounding rectangle at 10 points (fit mode), else an empty rectangle.
-    QRectF drawText(QPainter *p, const QRectF &box, const QFont &font, int flags, int fitMode,
-                    const QString &text, double maxPointSize, bool debug = false);
-    QRectF drawText(QPainter *p, double x, double y, double width, double height, const QFont &font,
-                    int flags, int fitMode, const QString &text, double maxPointSize,
-                    bool debug = false)
+    QRectF drawText(QPainter *p, const QRectF &box, const QFont &font, int flags, int fitMode, const QString &text,
+                    double maxPointSize, bool debug = false);
+    QRectF drawText(QPainter *p, double x, double y, double width, double height, const QFont &font, int flags,
+                    int fitMode, const QString &text, double maxPointSize, bool debug = false)
     {
-        return drawText(p, QRectF(x, y, width, height), font, flags, fitMode, text, maxPointSize,
-                        debug);
+        return drawText(p, QRectF(x, y, width, height), font, flags, fitMode, text, maxPointSize, debug);
     }
 
     // The fitted size for a text measuring measured at 10 points. The width and height ratios

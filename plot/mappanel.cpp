@@ -147,9 +147,10 @@ MapRange MapPanel::valenceRange() const
     const int v = int(MapQuantity::Valence);
     switch (modes.at(v)) {
     case RangeMode::Typed: return typedRanges.at(v);
-    case RangeMode::Auto: return picture->settings().quantity == MapQuantity::Valence
-            ? picture->settings().scale.range()
-            : MapRange::percentiles(picture->map(), MapQuantity::Valence);
+    case RangeMode::Auto:
+        return picture->settings().quantity == MapQuantity::Valence
+                   ? picture->settings().scale.range()
+                   : MapRange::percentiles(picture->map(), MapQuantity::Valence);
     case RangeMode::Default: break;
     }
     return histogramRange;
@@ -238,23 +239,23 @@ void MapPanel::showRegion()
         return;
     }
     const RegionStats s = picture->regionStats();
-    regionText->setText(tr("Region: %n pixel(s)  valence %1 \u00b1 %2  t/ts %3 \u00b1 %4", nullptr, int(s.count))
-                            .arg(number(s.meanValence), number(s.sdValence), number(s.meanThickness),
-                                 number(s.sdThickness)));
+    regionText->setText(
+        tr("Region: %n pixel(s)  valence %1 \u00b1 %2  t/ts %3 \u00b1 %4", nullptr, int(s.count))
+            .arg(number(s.meanValence), number(s.sdValence), number(s.meanThickness), number(s.sdThickness)));
 }
 
 void MapPanel::exportPicture()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export the map picture"), QString(),
-                                                      tr("PNG images (*.png)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export the map picture"), QString(), tr("PNG images (*.png)"));
     if (!path.isEmpty() && !picture->exportPng(path))
         QMessageBox::warning(this, tr("Export the map picture"), tr("Cannot write %1").arg(path));
 }
 
 void MapPanel::exportTiff()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Export the maps as TIFF"), QString(),
-                                                      tr("TIFF images (*.tif *.tiff)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Export the maps as TIFF"), QString(), tr("TIFF images (*.tif *.tiff)"));
     QString error;
     if (!path.isEmpty() && !writeTiff(path, &error))
         QMessageBox::warning(this, tr("Export the maps as TIFF"), error);

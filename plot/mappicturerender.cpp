@@ -193,8 +193,7 @@ QImage colourImage(const MapPictureData &data, const MapPicture::Settings &setti
     return colours;
 }
 
-QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size,
-               const QFont &font)
+QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size, const QFont &font)
 {
     const MapGeometry geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
     QImage out(size, QImage::Format_RGB32);

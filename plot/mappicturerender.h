@@ -63,8 +63,7 @@ void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry
 
 // The whole map, with axes and colour bar, in an image of the given size, its texts in
 // exportFont(font).
-QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size,
-               const QFont &font);
+QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size, const QFont &font);
 // The colour image of a map (image pixel (ix, iy) = map pixel (ix, iy)); null for an empty map.
 QImage colourImage(const MapPictureData &data, const MapPicture::Settings &settings);
 

@@ -50,9 +50,9 @@ void MapView::setMap(const MapPictureData &map, const MapPicture::Settings &sett
     outline.clear();
     zoomed = false;
     if (!pictureSettings.scale.range().valid())
-        pictureSettings.scale = MapColorScale(pictureSettings.scale.kind(),
-                                              MapRange::percentiles(data, pictureSettings.quantity),
-                                              pictureSettings.scale.centre());
+        pictureSettings.scale =
+            MapColorScale(pictureSettings.scale.kind(), MapRange::percentiles(data, pictureSettings.quantity),
+                          pictureSettings.scale.centre());
     rebuild();
     rebuildHighlight();
 }
@@ -246,13 +246,15 @@ bool MapView::pixelAt(const QPointF &pos, int &ix, int &iy) const
 QString MapView::readoutText(int ix, int iy) const
 {
     const qint64 k = qint64(iy) * data.nx + ix;
-    const QString x = number(geom.x.position(ix)) + (geom.x.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.x.unit);
-    const QString y = number(geom.y.position(iy)) + (geom.y.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.y.unit);
-    QString text = tr("Pixel (%1, %2)  x %3  y %4  valence %5  a %6  t/ts %7")
-                       .arg(ix)
-                       .arg(iy)
-                       .arg(x, y, number(data.valence(k)), number(data.value(MapQuantity::A, k)),
-                            number(data.thickness(k)));
+    const QString x =
+        number(geom.x.position(ix)) + (geom.x.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.x.unit);
+    const QString y =
+        number(geom.y.position(iy)) + (geom.y.unit.isEmpty() ? QString() : QLatin1Char(' ') + geom.y.unit);
+    QString text =
+        tr("Pixel (%1, %2)  x %3  y %4  valence %5  a %6  t/ts %7")
+            .arg(ix)
+            .arg(iy)
+            .arg(x, y, number(data.valence(k)), number(data.value(MapQuantity::A, k)), number(data.thickness(k)));
     if (data.has(MapQuantity::Absorbance))
         text += tr("  absorbance %1").arg(number(data.value(MapQuantity::Absorbance, k)));
     if (mask.value(int(k)))
@@ -398,8 +400,8 @@ void MapView::wheelEvent(QWheelEvent *event)
     const QPointF under(v.centre.x() + (pos.x() - c.x()) * v.unitsPerPixel,
                         v.centre.y() - (pos.y() - c.y()) * v.unitsPerPixel);
     viewUnitsPerPixel = v.unitsPerPixel / std::pow(kZoomPerNotch, notches / 120.0);
-    viewCentre = QPointF(under.x() - (pos.x() - c.x()) * viewUnitsPerPixel,
-                         under.y() + (pos.y() - c.y()) * viewUnitsPerPixel);
+    viewCentre =
+        QPointF(under.x() - (pos.x() - c.x()) * viewUnitsPerPixel, under.y() + (pos.y() - c.y()) * viewUnitsPerPixel);
     zoomed = true;
     update();
     event->accept();

@@ -141,8 +141,8 @@ private:
     QPointF viewCentre;
     double viewUnitsPerPixel = 1;
     Drag drag = Drag::None;
-    QPointF dragStart;        // widget position
-    QPointF dragCentre;       // view centre when a pan began
+    QPointF dragStart;         // widget position
+    QPointF dragCentre;        // view centre when a pan began
     QVector<QPointF> dragPath; // pixel indices
 };
 

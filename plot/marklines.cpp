@@ -11,9 +11,7 @@ namespace {
 constexpr double kGrabDistancePixels = 10;
 }
 
-MarkLines::MarkLines(QObject *parent) : QObject(parent)
-{
-}
+MarkLines::MarkLines(QObject *parent) : QObject(parent) {}
 
 double MarkLines::position(int i) const
 {

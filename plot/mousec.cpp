@@ -2,9 +2,7 @@
 
 #include <QMouseEvent>
 
-MouseC::MouseC(QObject *parent) : QObject(parent)
-{
-}
+MouseC::MouseC(QObject *parent) : QObject(parent) {}
 
 void MouseC::recordMove(const QMouseEvent *e)
 {

@@ -138,8 +138,7 @@ bool saveCsv(DispABase *panel, const QString &path)
     bool cells = false;
     for (const PlotSeries &s : qAsConst(panel->series))
         cells = cells || s.kind == PlotSeries::Cells;
-    out << "series," << csvField(panel->xTitle) << ',' << csvField(panel->yTitle) << (cells ? ",count" : "")
-        << '\n';
+    out << "series," << csvField(panel->xTitle) << ',' << csvField(panel->yTitle) << (cells ? ",count" : "") << '\n';
     for (const PlotSeries &s : qAsConst(panel->series)) {
         const QString name = csvField(s.name);
         for (int i = 0; i < s.points.size(); ++i) {

@@ -15,7 +15,7 @@ struct PlotSeries
 {
     enum Kind { Line, Marks, Bars, Cells, Note };
 
-    QString name;            // the legend's text; empty keeps the series out of the legend
+    QString name; // the legend's text; empty keeps the series out of the legend
     QColor colour;
     int width = 1;
     Kind kind = Line;

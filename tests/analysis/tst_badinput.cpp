@@ -195,12 +195,11 @@ void TestBadInput::axisCountsBeyondMemory_data()
     QTest::newRow("twenty digits") << QByteArray("3") << QByteArray("99999999999999999999")
                                    << tooLarge.arg(3).arg(2147483647);
     QTest::newRow("one row of 2^25 + 1") << QByteArray("33554433") << QByteArray("1") << tooLarge.arg(33554433).arg(1);
-    QTest::newRow("product 2^32 in ints") << QByteArray("65536") << QByteArray("65536")
-                                          << tooLarge.arg(65536).arg(65536);
+    QTest::newRow("product 2^32 in ints")
+        << QByteArray("65536") << QByteArray("65536") << tooLarge.arg(65536).arg(65536);
     // A negative count is no image: the row does not load, and the map finds no V row.
     QTest::newRow("negative") << QByteArray("-5") << QByteArray("3") << "V Point is not selected";
-    QTest::newRow("below -2^31") << QByteArray("4") << QByteArray("-99999999999999999999")
-                                 << "V Point is not selected";
+    QTest::newRow("below -2^31") << QByteArray("4") << QByteArray("-99999999999999999999") << "V Point is not selected";
 }
 
 void TestBadInput::axisCountsBeyondMemory()
@@ -215,7 +214,8 @@ void TestBadInput::axisCountsBeyondMemory()
 
     // The V row's file claims an image far beyond memory, with two records.
     const QString huge = dir->filePath("huge.dat");
-    QVERIFY(writeBytes(huge, "# AXIS 0 X mm 0 1 " + countX + "\n# AXIS 1 Y mm 0 1 " + countY + "\n1 1 0.5 0\n2 1 0.6 0\n"));
+    QVERIFY(
+        writeBytes(huge, "# AXIS 0 X mm 0 1 " + countX + "\n# AXIS 1 Y mm 0 1 " + countY + "\n1 1 0.5 0\n2 1 0.6 0\n"));
     loadRow(2, huge);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
     QCOMPARE(lastMessage(*panel), message);
@@ -259,16 +259,36 @@ void TestBadInput::nonFiniteValuesAreKept_data()
     QTest::addColumn<QString>("boxes");
     QTest::addColumn<int>("binCount");
 
-    QTest::newRow("form defaults") << "1.5" << "3.5" << "41" << 41;
-    QTest::newRow("boxes not a number") << "1.5" << "3.5" << "nan" << 0;
-    QTest::newRow("boxes infinite") << "1.5" << "3.5" << "inf" << 1000000;
-    QTest::newRow("boxes 1e12") << "1.5" << "3.5" << "1e12" << 1000000;
-    QTest::newRow("boxes negative") << "1.5" << "3.5" << "-3" << 0;
-    QTest::newRow("boxes fractional") << "1.5" << "3.5" << "2.9" << 2;
-    QTest::newRow("from not a number") << "nan" << "3.5" << "41" << 41;
-    QTest::newRow("infinite range") << "-inf" << "inf" << "41" << 41;
-    QTest::newRow("huge range") << "-1e308" << "1e308" << "41" << 41;
-    QTest::newRow("empty range") << "2" << "2" << "41" << 41;
+    QTest::newRow("form defaults") << "1.5"
+                                   << "3.5"
+                                   << "41" << 41;
+    QTest::newRow("boxes not a number") << "1.5"
+                                        << "3.5"
+                                        << "nan" << 0;
+    QTest::newRow("boxes infinite") << "1.5"
+                                    << "3.5"
+                                    << "inf" << 1000000;
+    QTest::newRow("boxes 1e12") << "1.5"
+                                << "3.5"
+                                << "1e12" << 1000000;
+    QTest::newRow("boxes negative") << "1.5"
+                                    << "3.5"
+                                    << "-3" << 0;
+    QTest::newRow("boxes fractional") << "1.5"
+                                      << "3.5"
+                                      << "2.9" << 2;
+    QTest::newRow("from not a number") << "nan"
+                                       << "3.5"
+                                       << "41" << 41;
+    QTest::newRow("infinite range") << "-inf"
+                                    << "inf"
+                                    << "41" << 41;
+    QTest::newRow("huge range") << "-1e308"
+                                << "1e308"
+                                << "41" << 41;
+    QTest::newRow("empty range") << "2"
+                                 << "2"
+                                 << "41" << 41;
 }
 
 void TestBadInput::nonFiniteValuesAreKept()
@@ -327,10 +347,14 @@ void TestBadInput::writeFailureKeepsEarlierFiles_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("failingFile"); // the one "Can't open the file" names
 
-    QTest::newRow("disk full in the map file") << "map limit" << "map.dat";
-    QTest::newRow("disk full in a histogram file") << "histogram limit" << "map_HGAlpha.dat";
-    QTest::newRow("folder read-only") << "read-only" << "map.dat";
-    QTest::newRow("folder is a file") << "folder is a file" << "map.dat";
+    QTest::newRow("disk full in the map file") << "map limit"
+                                               << "map.dat";
+    QTest::newRow("disk full in a histogram file") << "histogram limit"
+                                                   << "map_HGAlpha.dat";
+    QTest::newRow("folder read-only") << "read-only"
+                                      << "map.dat";
+    QTest::newRow("folder is a file") << "folder is a file"
+                                      << "map.dat";
 }
 
 void TestBadInput::writeFailureKeepsEarlierFiles()
@@ -403,8 +427,8 @@ void TestBadInput::deviceIsWrittenInPlace()
     threePointMap(2, 2);
     const QByteArray fullNode = QFile::encodeName(dir->filePath("map.dat"));
     const QByteArray nullNode = QFile::encodeName(dir->filePath("map_HGAlpha.dat"));
-    if (mknod(nullNode.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
-        || mknod(fullNode.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    if (mknod(nullNode.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(fullNode.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
         QSKIP("no permission to make device nodes here");
 
     MessageBoxAnswerer answerer;
@@ -414,7 +438,9 @@ void TestBadInput::deviceIsWrittenInPlace()
     QCOMPARE(panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts),
              QStringList{QString("Can't write the file [%1]: No space left on device").arg(dir->filePath("map.dat"))});
     for (const QByteArray &node : {nullNode, fullNode}) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         QCOMPARE(lstat(node.constData(), &st), 0);
         QVERIFY(S_ISCHR(st.st_mode));
     }

@@ -171,8 +171,7 @@ void TestFourPs::loadingReferenceFillsColumn()
     QVERIFY(panel->RefFile1->mutAt(8390, plain));
     QCOMPARE(panel->ePoints[2]->Mut1->text(), QString::number(plain, 'g', 6));
     panel->UseVicCB->setChecked(true);
-    QCOMPARE(panel->ePoints[2]->Mut1->text(),
-             QString::number(plain - panel->RefFile1->xafs->vic2(8390), 'g', 6));
+    QCOMPARE(panel->ePoints[2]->Mut1->text(), QString::number(plain - panel->RefFile1->xafs->vic2(8390), 'g', 6));
     // The blank never subtracts a line.
     const QString blank = dir.filePath("blank.dat");
     QVERIFY(SampleFiles::writeSpectrum(blank, [](double) { return 0.05; }));
@@ -219,7 +218,9 @@ void TestFourPs::fourPointExactAndLeastSquares()
 
 void TestFourPs::tRatioValues()
 {
-    setRows({{"1", "0", "8313", "0.4", "0.2", "0"}, {"1", "0", "8381", "1.0", "0.5", "0"}, {"1", "1", "8390", "0", "0", "0"}});
+    setRows({{"1", "0", "8313", "0.4", "0.2", "0"},
+             {"1", "0", "8381", "1.0", "0.5", "0"},
+             {"1", "1", "8390", "0", "0", "0"}});
     panel->calcTRatio();
     QCOMPARE(panel->tRatioSbyS, 2.0);
     QCOMPARE(panel->tRatioMean, 2.0);
@@ -325,7 +326,8 @@ void TestFourPs::loadImages(int count, int nx, int ny)
 {
     for (int i = 0; i < count; ++i) {
         const QString path = dir.filePath(QString("img%1.dat").arg(i));
-        QVERIFY(SampleFiles::writeImage(path, nx, ny, [i](int ix, int iy) { return 0.1 * (i + 1) + 0.01 * ix + 0.001 * iy; }));
+        QVERIFY(SampleFiles::writeImage(path, nx, ny,
+                                        [i](int ix, int iy) { return 0.1 * (i + 1) + 0.01 * ix + 0.001 * iy; }));
         panel->ePoints[i]->FileSelect->newFile(path);
         QVERIFY(panel->ePoints[i]->loaded);
     }
@@ -388,7 +390,8 @@ void TestFourPs::mapFileAndHistograms()
     QVERIFY(body[0].isEmpty() && body[3].isEmpty() && body[6].isEmpty());
     const MapPoint p = panel->mapPoints[1];
     const double valence = 2 * p.a + 3 * (1 - p.a);
-    QCOMPARE(body[2], QString(" %1 %2    %3 %4 %5").arg(p.x, 10).arg(p.y, 10).arg(p.a, 10).arg(valence, 10).arg(p.t, 10));
+    QCOMPARE(body[2],
+             QString(" %1 %2    %3 %4 %5").arg(p.x, 10).arg(p.y, 10).arg(p.a, 10).arg(valence, 10).arg(p.t, 10));
 
     const QStringList alpha = readLines(dir.filePath("run1_HGAlpha.dat"));
     const QStringList thick = readLines(dir.filePath("run1_HGThick.dat"));
@@ -438,8 +441,9 @@ void TestFourPs::overwriteCanBeCancelled()
     QCOMPARE(readLines(out).mid(0, panel->ePoints[2]->comments.size()), panel->ePoints[2]->comments);
     QVERIFY(QFile::exists(dir.filePath("kept_HGAlpha.dat")));
     // The message area says what was written.
-    QCOMPARE(messageLines(*panel).last(), QString("Written: %1, %2 and %3.")
-                                              .arg(out, dir.filePath("kept_HGAlpha.dat"), dir.filePath("kept_HGThick.dat")));
+    QCOMPARE(messageLines(*panel).last(),
+             QString("Written: %1, %2 and %3.")
+                 .arg(out, dir.filePath("kept_HGAlpha.dat"), dir.filePath("kept_HGThick.dat")));
 }
 
 void TestFourPs::writeNeedsAValidMap()
@@ -465,8 +469,8 @@ void TestFourPs::writeNeedsAValidMap()
     QCOMPARE(panel->histA->maxCount + panel->histA->below + panel->histA->above, 0);
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
-    QCOMPARE(messageLines(*panel), (QStringList{"V Point is not selected",
-                                                "Nothing was written: there is no map of the current settings."}));
+    QCOMPARE(messageLines(*panel),
+             (QStringList{"V Point is not selected", "Nothing was written: there is no map of the current settings."}));
     QVERIFY(!QFile::exists(out));
 }
 
@@ -537,7 +541,8 @@ void TestFourPs::committedEditsRecalculate()
 
     // So does a valence; a field left without a change recalculates nothing.
     type(panel->Valence1, "1");
-    QVERIFY(panel->CalcRes->text().contains(QString("Valence = %1").arg(Analysis(panel->inputs()).pointMethod().valence)));
+    QVERIFY(
+        panel->CalcRes->text().contains(QString("Valence = %1").arg(Analysis(panel->inputs()).pointMethod().valence)));
     panel->Message->clear();
     emit panel->Valence1->editingFinished();
     QCOMPARE(messageLines(*panel), QStringList());

@@ -125,8 +125,8 @@ void TestMarkers::markerSets()
     QVERIFY(point && edge && point != edge);
     QCOMPARE(areaOf(Displays::DispRef2)->markers, edge);
     QCOMPARE(areaOf(Displays::DispTarget)->markers, edge);
-    for (auto id : {Displays::DispLCFvs4PS, Displays::DispHistA, Displays::DispHistT, Displays::DispTA,
-                    Displays::DispM2M3})
+    for (auto id :
+         {Displays::DispLCFvs4PS, Displays::DispHistA, Displays::DispHistT, Displays::DispTA, Displays::DispM2M3})
         QVERIFY(!areaOf(id)->markers);
 
     QCOMPARE(point->lines.size(), 3 + 8);

@@ -302,13 +302,13 @@ void TestResultPlots::histogramBars()
     c.setXRange(1.7, 3.3);
     const QImage img = render(id);
     auto at = [&](double x, double count) { return img.pixelColor(int(c.xToPixel(x)), int(c.yToPixel(count))); };
-    QCOMPARE(at(2.0, 2.5), fill);  // bin 0, three high
-    QCOMPARE(at(2.5, 0.5), fill);  // bin 5, one high
+    QCOMPARE(at(2.0, 2.5), fill); // bin 0, three high
+    QCOMPARE(at(2.5, 0.5), fill); // bin 5, one high
     QVERIFY(at(2.5, 1.5) != fill);
     QVERIFY(at(2.3, 0.5) != fill); // empty bin
     QCOMPARE(at(1.9, 1.5), fill);  // below, two high
     QVERIFY(at(1.9, 2.5) != fill);
-    QCOMPARE(at(3.1, 0.5), fill);  // above, one high
+    QCOMPARE(at(3.1, 0.5), fill); // above, one high
     QVERIFY(at(3.1, 1.5) != fill);
     // Bars are one pixel apart.
     const int boundary = int(c.xToPixel(1.95));
@@ -341,14 +341,22 @@ void TestResultPlots::gridLinesAtTicks_data()
     QTest::addColumn<QString>("v2");
     QTest::addColumn<bool>("finite"); // false: only that the drawing ends
     const int ta = Displays::DispTA, lcf = Displays::DispLCFvs4PS, hist = Displays::DispHistA;
-    QTest::newRow("t/a 2..3") << ta << "2" << "3" << true;
-    QTest::newRow("t/a V1 > V2") << ta << "3" << "2" << true;
-    QTest::newRow("LCF vs 4PS 2..3") << lcf << "2" << "3" << true;
-    QTest::newRow("Histogram of a 2..3") << hist << "2" << "3" << true;
-    QTest::newRow("t/a 1e20") << ta << "1e20" << "2e20" << false;
-    QTest::newRow("t/a inf") << ta << "inf" << "inf" << false;
-    QTest::newRow("t/a -inf") << ta << "-inf" << "3" << false;
-    QTest::newRow("LCF vs 4PS huge span") << lcf << "0" << "1e12" << false;
+    QTest::newRow("t/a 2..3") << ta << "2"
+                              << "3" << true;
+    QTest::newRow("t/a V1 > V2") << ta << "3"
+                                 << "2" << true;
+    QTest::newRow("LCF vs 4PS 2..3") << lcf << "2"
+                                     << "3" << true;
+    QTest::newRow("Histogram of a 2..3") << hist << "2"
+                                         << "3" << true;
+    QTest::newRow("t/a 1e20") << ta << "1e20"
+                              << "2e20" << false;
+    QTest::newRow("t/a inf") << ta << "inf"
+                             << "inf" << false;
+    QTest::newRow("t/a -inf") << ta << "-inf"
+                              << "3" << false;
+    QTest::newRow("LCF vs 4PS huge span") << lcf << "0"
+                                          << "1e12" << false;
 }
 
 // One vertical grid line at each x tick inside the plot area, nowhere else; the labels of

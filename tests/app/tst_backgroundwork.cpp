@@ -37,9 +37,9 @@ struct RowState
     }
     bool operator==(const RowState &o) const
     {
-        return file == o.file && energy == o.energy && nx == o.nx && ny == o.ny && loaded == o.loaded
-               && pixels.size() == o.pixels.size()
-               && std::memcmp(pixels.constData(), o.pixels.constData(), size_t(pixels.size()) * sizeof(A2DPixel)) == 0;
+        return file == o.file && energy == o.energy && nx == o.nx && ny == o.ny && loaded == o.loaded &&
+               pixels.size() == o.pixels.size() &&
+               std::memcmp(pixels.constData(), o.pixels.constData(), size_t(pixels.size()) * sizeof(A2DPixel)) == 0;
     }
 };
 
@@ -76,12 +76,13 @@ void TestBackgroundWork::initTestCase()
     QVERIFY(dir.isValid());
     for (int k = 0; k < 2; ++k) {
         small << dir.filePath(QString("small%1.dat").arg(k + 1));
-        QVERIFY(writeImage(small.last(), 8, 8, [k](int ix, int iy) { return 0.5 + 0.01 * (ix + iy + k); }, 8340 + k));
+        QVERIFY(writeImage(
+            small.last(), 8, 8, [k](int ix, int iy) { return 0.5 + 0.01 * (ix + iy + k); }, 8340 + k));
     }
     for (int k = 0; k < 6; ++k) {
         large << dir.filePath(QString("row%1_%2eV.dat").arg(k + 1).arg(8350 + 20 * k));
-        QVERIFY(writeImage(large.last(), 600, 600, [k](int ix, int iy) { return 0.3 + 1e-4 * (ix + iy) + 0.1 * k; },
-                           8350 + 20 * k));
+        QVERIFY(writeImage(
+            large.last(), 600, 600, [k](int ix, int iy) { return 0.3 + 1e-4 * (ix + iy) + 0.1 * k; }, 8350 + 20 * k));
     }
 }
 

@@ -143,16 +143,17 @@ QByteArray jobFor(const Setup &s, const QDir &data, const QString &out)
     QJsonObject run{{"pointMethod", s.point}, {"lcf", s.lcf}};
     if (s.write)
         run["write"] = out;
-    const QJsonObject job{
-        {"spectra", QJsonObject{{"reference1", spectra[0]}, {"reference2", spectra[1]}, {"target", spectra[2]},
-                                {"blank", spectra[3]}}},
-        {"rows", rows},
-        {"conditions", QJsonObject{{"tRatioType", kTRatioTypes[s.tRatioType]},
-                                   {"useVicForReferences", s.vicReferences},
-                                   {"useVicForTarget", s.vicTarget},
-                                   {"vicLine", s.vic1 ? "vic1" : "vic2"},
-                                   {"background", s.exact ? "exact" : "leastSquares"}}},
-        {"run", run}};
+    const QJsonObject job{{"spectra", QJsonObject{{"reference1", spectra[0]},
+                                                  {"reference2", spectra[1]},
+                                                  {"target", spectra[2]},
+                                                  {"blank", spectra[3]}}},
+                          {"rows", rows},
+                          {"conditions", QJsonObject{{"tRatioType", kTRatioTypes[s.tRatioType]},
+                                                     {"useVicForReferences", s.vicReferences},
+                                                     {"useVicForTarget", s.vicTarget},
+                                                     {"vicLine", s.vic1 ? "vic1" : "vic2"},
+                                                     {"background", s.exact ? "exact" : "leastSquares"}}},
+                          {"run", run}};
     return QJsonDocument(job).toJson();
 }
 
@@ -200,7 +201,8 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
         QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
         QCOMPARE(batch.messages.value("map"), messageLines(panel));
         QCOMPARE(batch.results.value("map").size(), 1);
-        QVERIFY(batch.results.value("map").first().startsWith(QString("%1 x %2 pixels").arg(panel.mapNx).arg(panel.mapNy)));
+        QVERIFY(
+            batch.results.value("map").first().startsWith(QString("%1 x %2 pixels").arg(panel.mapNx).arg(panel.mapNy)));
     }
     if (!batchOut.isEmpty()) {
         panel.SaveFSelect->FileName->setText(panelOut);
@@ -332,8 +334,8 @@ void TestBatch::zeroShiftsWriteTodaysFiles()
     zero["lcfFitShift"] = false;
     const QString plainJob = QDir(out.path()).filePath("plain.json");
     const QString zeroJob = QDir(out.path()).filePath("zero.json");
-    for (const auto &[path, text] : {std::pair{plainJob, jobFor(s, data, plainMap)},
-                                     std::pair{zeroJob, QJsonDocument(zero).toJson()}}) {
+    for (const auto &[path, text] :
+         {std::pair{plainJob, jobFor(s, data, plainMap)}, std::pair{zeroJob, QJsonDocument(zero).toJson()}}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
     }
@@ -546,24 +548,21 @@ void TestBatch::badJobs_data()
                               << "line 3, column 4: not valid JSON";
     QTest::newRow("not an object") << QByteArray("[1, 2]") << 1 << "the job must be a JSON object";
     QTest::newRow("unknown key") << job(spectra, rows, "\"colour\": \"red\",") << 1 << "colour: unknown key";
-    QTest::newRow("misspelt row key") << job(spectra, "{\"Use\": true}") << 1
-                                      << "rows[0].Use (row 1): unknown key";
+    QTest::newRow("misspelt row key") << job(spectra, "{\"Use\": true}") << 1 << "rows[0].Use (row 1): unknown key";
     QTest::newRow("energy as text") << job(spectra, rows + ", {\"energy\": \"8404.5\"}") << 1
                                     << "rows[3].energy (row 4): expected a number, found a text";
     QTest::newRow("box as number") << job(spectra, "{\"use\": 1}") << 1
                                    << "rows[0].use (row 1): expected true or false, found a number";
     QTest::newRow("nine rows") << job(spectra, "{},{},{},{},{},{},{},{},{}") << 1 << "rows: at most 8 rows, found 9";
-    QTest::newRow("unknown T ratio type") << job(spectra, rows, "\"conditions\": {\"tRatioType\": \"median\"},")
-                                          << 1 << "conditions.tRatioType: \"median\" is none of";
-    QTest::newRow("fractional boxes")
-        << job(spectra, rows, "\"histograms\": {\"thickness\": {\"boxes\": 2.5}},") << 1
-        << "histograms.thickness.boxes: expected a whole number from 2 to 1000000";
+    QTest::newRow("unknown T ratio type") << job(spectra, rows, "\"conditions\": {\"tRatioType\": \"median\"},") << 1
+                                          << "conditions.tRatioType: \"median\" is none of";
+    QTest::newRow("fractional boxes") << job(spectra, rows, "\"histograms\": {\"thickness\": {\"boxes\": 2.5}},") << 1
+                                      << "histograms.thickness.boxes: expected a whole number from 2 to 1000000";
     QTest::newRow("nothing to run") << job(spectra, rows, QString(), "\"map\": false") << 1 << "run: nothing to run";
-    QTest::newRow("missing spectrum")
-        << job(QString(spectra).replace("target.dat", "tagret.dat"), rows) << 2 << "spectra.target: no such file";
-    QTest::newRow("image as spectrum")
-        << job(QString(spectra).replace("ref_v3.dat", "row1_8313eV.dat"), rows) << 2
-        << "spectra.reference2: not a XAFS spectrum file";
+    QTest::newRow("missing spectrum") << job(QString(spectra).replace("target.dat", "tagret.dat"), rows) << 2
+                                      << "spectra.target: no such file";
+    QTest::newRow("image as spectrum") << job(QString(spectra).replace("ref_v3.dat", "row1_8313eV.dat"), rows) << 2
+                                       << "spectra.reference2: not a XAFS spectrum file";
     QTest::newRow("missing image") << job(spectra, QString(rows).replace("row3_8390eV", "row3")) << 2
                                    << "rows[2].image (row 3): no such file";
     QTest::newRow("spectrum as image") << job(spectra, QString(rows).replace("row2_8381eV.dat", "ref_v2.dat")) << 2
@@ -574,9 +573,8 @@ void TestBatch::badJobs_data()
                                      << "the key \"run\" is given twice in the same object";
     QTest::newRow("no V point") << job(spectra, QString(rows).replace("\"vPoint\": true", "\"vPoint\": false")) << 3
                                 << "the point method is not possible: V Point is not selected.";
-    QTest::newRow("map of two rows")
-        << job(spectra, rows.section("}, ", 1), QString(), "\"write\": \"out.dat\"") << 3
-        << "the map is not possible: Number of selected data sets 2 is not 4.";
+    QTest::newRow("map of two rows") << job(spectra, rows.section("}, ", 1), QString(), "\"write\": \"out.dat\"") << 3
+                                     << "the map is not possible: Number of selected data sets 2 is not 4.";
     QTest::newRow("no such folder") << job(spectra, rows, QString(), "\"write\": \"results/out.dat\"") << 3
                                     << "run.write: no such folder";
     // huge.dat (written by the test) claims 100000 x 100000 pixels in a header and holds two records.
@@ -585,16 +583,14 @@ void TestBatch::badJobs_data()
 
     // Image stacks and exported maps.
     const QString stackRows = "{\"use\": true}, {\"use\": true}, {\"use\": true, \"vPoint\": true}";
-    const auto stack = [&](const QString &keys) {
-        return job(spectra, stackRows, "\"stack\": {" + keys + "},");
-    };
+    const auto stack = [&](const QString &keys) { return job(spectra, stackRows, "\"stack\": {" + keys + "},"); };
     QTest::newRow("stack") << stack("\"file\": \"data/stack.h5\"") << 0 << QString();
     QTest::newRow("stack and images") << job(spectra, rows, "\"stack\": {\"file\": \"data/stack.h5\"},") << 1
                                       << "stack: the rows take their images from the stack";
     QTest::newRow("stack and pairs") << stack("\"file\": \"data/stack.h5\", \"samples\": [\"data/row1_sample.tif\"]")
                                      << 1 << "stack: name either a \"file\"";
-    QTest::newRow("pairs without flats") << stack("\"samples\": [\"data/row1_sample.tif\"], \"energies\": [8313]")
-                                         << 1 << "stack.flats: expected 1 flat-field images";
+    QTest::newRow("pairs without flats") << stack("\"samples\": [\"data/row1_sample.tif\"], \"energies\": [8313]") << 1
+                                         << "stack.flats: expected 1 flat-field images";
     QTest::newRow("unknown unit") << stack("\"file\": \"data/stack.h5\", \"unit\": \"J\"") << 1
                                   << "stack.unit: \"J\" is none of eV, keV";
     QTest::newRow("frame outside the stack") << stack("\"file\": \"data/stack.h5\", \"frames\": [0, 1, 6]") << 2
@@ -862,9 +858,8 @@ void TestBatch::stackJobs()
     QJsonObject run = job["run"].toObject();
     job.remove("stack");
     job.remove("export");
-    const QJsonArray textRows = QJsonDocument::fromJson(contents(QDir(ZENDREL_EXAMPLES).filePath("example.json")))
-                                    .object()["rows"]
-                                    .toArray();
+    const QJsonArray textRows =
+        QJsonDocument::fromJson(contents(QDir(ZENDREL_EXAMPLES).filePath("example.json"))).object()["rows"].toArray();
     for (int i = 0; i < textRows.size(); ++i) {
         QJsonObject row = textRows[i].toObject();
         row["image"] = data.filePath(row["image"].toString());

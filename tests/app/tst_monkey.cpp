@@ -51,10 +51,7 @@ using SampleFiles::edgeSpectrum;
 class Watchdog
 {
 public:
-    Watchdog()
-        : m_thread([this] { watch(); })
-    {
-    }
+    Watchdog() : m_thread([this] { watch(); }) {}
     ~Watchdog()
     {
         {
@@ -110,8 +107,7 @@ QList<QWidget *> visibleWindows()
     return windows;
 }
 
-template <typename T>
-QList<T *> everywhere()
+template <typename T> QList<T *> everywhere()
 {
     QList<T *> found;
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -177,7 +173,10 @@ public:
 
 private:
     QWidget *randomWidget(bool forDrag);
-    QPoint randomPoint(const QWidget *w) { return QPoint(int(rng.bounded(qMax(1, w->width()))), int(rng.bounded(qMax(1, w->height())))); }
+    QPoint randomPoint(const QWidget *w)
+    {
+        return QPoint(int(rng.bounded(qMax(1, w->width()))), int(rng.bounded(qMax(1, w->height()))));
+    }
     Qt::KeyboardModifiers randomModifiers();
     QString garbage();
 
@@ -207,12 +206,32 @@ void Monkey::run(int steps, Watchdog &watchdog, DialogGuard &guard)
         std::function<void()> act;
     };
     const QVector<Action> actions = {
-        {30, "click", [this] { if (QWidget *w = randomWidget(false)) click(w); }},
-        {4, "double-click", [this] { if (QWidget *w = randomWidget(false)) doubleClick(w); }},
-        {14, "keys", [this] { if (QWidget *w = randomWidget(false)) pressKeys(w); }},
+        {30, "click",
+         [this] {
+             if (QWidget *w = randomWidget(false))
+                 click(w);
+         }},
+        {4, "double-click",
+         [this] {
+             if (QWidget *w = randomWidget(false))
+                 doubleClick(w);
+         }},
+        {14, "keys",
+         [this] {
+             if (QWidget *w = randomWidget(false))
+                 pressKeys(w);
+         }},
         {14, "typing", [this] { typeGarbage(); }},
-        {12, "wheel", [this] { if (QWidget *w = randomWidget(true)) wheel(w); }},
-        {12, "drag", [this] { if (QWidget *w = randomWidget(true)) drag(w); }},
+        {12, "wheel",
+         [this] {
+             if (QWidget *w = randomWidget(true))
+                 wheel(w);
+         }},
+        {12, "drag",
+         [this] {
+             if (QWidget *w = randomWidget(true))
+                 drag(w);
+         }},
         {6, "pop out or dock", [this] { popOrDock(); }},
         {2, "resize", [this] { resizeWindow(); }},
         {4, "paint", [this] { paintWindow(); }},
@@ -258,8 +277,8 @@ QWidget *Monkey::randomWidget(bool forDrag)
                 continue;
             // A press on selected text in an edit starts a real drag and drop, which waits
             // for the platform: drags go to plots, buttons and frames only.
-            if (forDrag && (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractScrollArea *>(w)
-                            || qobject_cast<QAbstractScrollArea *>(w->parentWidget())))
+            if (forDrag && (qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractScrollArea *>(w) ||
+                            qobject_cast<QAbstractScrollArea *>(w->parentWidget())))
                 continue;
             candidates.append(w);
             // The plots are where wheel turns and drags do something.
@@ -274,8 +293,12 @@ QWidget *Monkey::randomWidget(bool forDrag)
 
 Qt::KeyboardModifiers Monkey::randomModifiers()
 {
-    static const Qt::KeyboardModifiers choices[] = {Qt::NoModifier, Qt::NoModifier, Qt::NoModifier,
-                                                    Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier,
+    static const Qt::KeyboardModifiers choices[] = {Qt::NoModifier,
+                                                    Qt::NoModifier,
+                                                    Qt::NoModifier,
+                                                    Qt::ShiftModifier,
+                                                    Qt::ControlModifier,
+                                                    Qt::AltModifier,
                                                     Qt::ShiftModifier | Qt::ControlModifier};
     return choices[rng.bounded(int(std::size(choices)))];
 }
@@ -283,11 +306,42 @@ Qt::KeyboardModifiers Monkey::randomModifiers()
 QString Monkey::garbage()
 {
     // Never a slash: a typed path must not leave the test's folder.
-    static const QStringList words = {
-        "", "0", "-0", "1", "-1", "2.5", "8390", "8404.5", "1e308", "-1e308", "1e400", "1e-400", "nan", "NaN",
-        "inf", "-inf", "infinity", "2147483648", "-2147483649", "99999999999999999999", "0x10", "1,5", "1.5.5",
-        "e", "-", ".", "abc", "\u0668\u0663\u0669\u0660", "\uff18\uff13\uff19\uff10", "\u3000", "\t", " 12 ",
-        "\u00b5t", "\xe9", QString(300, QChar('9')), QString(2000, QChar('x'))};
+    static const QStringList words = {"",
+                                      "0",
+                                      "-0",
+                                      "1",
+                                      "-1",
+                                      "2.5",
+                                      "8390",
+                                      "8404.5",
+                                      "1e308",
+                                      "-1e308",
+                                      "1e400",
+                                      "1e-400",
+                                      "nan",
+                                      "NaN",
+                                      "inf",
+                                      "-inf",
+                                      "infinity",
+                                      "2147483648",
+                                      "-2147483649",
+                                      "99999999999999999999",
+                                      "0x10",
+                                      "1,5",
+                                      "1.5.5",
+                                      "e",
+                                      "-",
+                                      ".",
+                                      "abc",
+                                      "\u0668\u0663\u0669\u0660",
+                                      "\uff18\uff13\uff19\uff10",
+                                      "\u3000",
+                                      "\t",
+                                      " 12 ",
+                                      "\u00b5t",
+                                      "\xe9",
+                                      QString(300, QChar('9')),
+                                      QString(2000, QChar('x'))};
     QString text = words.at(int(rng.bounded(words.size())));
     if (rng.bounded(4) == 0)
         text += words.at(int(rng.bounded(words.size())));
@@ -308,12 +362,12 @@ void Monkey::doubleClick(QWidget *w)
 
 void Monkey::pressKeys(QWidget *w)
 {
-    static const Qt::Key keys[] = {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape,
-                                   Qt::Key_Space, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right,
-                                   Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete,
-                                   Qt::Key_Backspace, Qt::Key_P, Qt::Key_D, Qt::Key_A, Qt::Key_Z, Qt::Key_C,
-                                   Qt::Key_V, Qt::Key_X, Qt::Key_E, Qt::Key_0, Qt::Key_9, Qt::Key_Minus,
-                                   Qt::Key_Period, Qt::Key_F1, Qt::Key_F4};
+    static const Qt::Key keys[] = {Qt::Key_Tab,       Qt::Key_Backtab,  Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape,
+                                   Qt::Key_Space,     Qt::Key_Up,       Qt::Key_Down,   Qt::Key_Left,  Qt::Key_Right,
+                                   Qt::Key_PageUp,    Qt::Key_PageDown, Qt::Key_Home,   Qt::Key_End,   Qt::Key_Delete,
+                                   Qt::Key_Backspace, Qt::Key_P,        Qt::Key_D,      Qt::Key_A,     Qt::Key_Z,
+                                   Qt::Key_C,         Qt::Key_V,        Qt::Key_X,      Qt::Key_E,     Qt::Key_0,
+                                   Qt::Key_9,         Qt::Key_Minus,    Qt::Key_Period, Qt::Key_F1,    Qt::Key_F4};
     w->setFocus(Qt::OtherFocusReason);
     const int count = 1 + int(rng.bounded(5));
     for (int i = 0; i < count; ++i) {
@@ -359,10 +413,9 @@ void Monkey::wheel(QWidget *w)
     const QPointF pos = randomPoint(w);
     static const int deltas[] = {120, -120, 360, -360, 15, -15, 1200, -1200, 0};
     const QPoint angle = rng.bounded(4) == 0 ? QPoint(deltas[rng.bounded(int(std::size(deltas)))], 0)
-                                              : QPoint(0, deltas[rng.bounded(int(std::size(deltas)))]);
+                                             : QPoint(0, deltas[rng.bounded(int(std::size(deltas)))]);
     // The area zooms about the last mouse position: move there first.
-    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos.toPoint()), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos.toPoint()), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
     QWheelEvent ev(pos, w->mapToGlobal(pos.toPoint()), QPoint(), angle, Qt::NoButton, randomModifiers(),
                    Qt::NoScrollPhase, false);
@@ -480,9 +533,9 @@ void TestMonkey::initTestCase()
     QVERIFY(SampleFiles::writeEdgeSpectra(path("ref1.dat"), path("ref2.dat"), path("target.dat")));
     QVERIFY(SampleFiles::writeSpectrum(path("blank.dat"), [](double e) { return 0.01 + 1e-6 * e; }));
     for (int i = 0; i < 5; ++i) {
-        QVERIFY(SampleFiles::writeImage(path(QString("img%1.dat").arg(i)), 12, 8,
-                                        [i](int ix, int iy) { return 0.2 * (i + 1) + 0.01 * ix - 0.003 * iy; },
-                                        8313 + 20 * i));
+        QVERIFY(SampleFiles::writeImage(
+            path(QString("img%1.dat").arg(i)), 12, 8,
+            [i](int ix, int iy) { return 0.2 * (i + 1) + 0.01 * ix - 0.003 * iy; }, 8313 + 20 * i));
     }
     QDir out(dir.path());
     QVERIFY(out.mkdir("out"));
@@ -572,8 +625,9 @@ void TestMonkey::monkeyLeavesProgramUsable()
     const quint32 seed = qEnvironmentVariableIsSet("ZENDREL_MONKEY_SEED")
                              ? quint32(qEnvironmentVariableIntValue("ZENDREL_MONKEY_SEED"))
                              : kDefaultSeed;
-    const int steps = qEnvironmentVariableIsSet("ZENDREL_MONKEY_STEPS") ? qEnvironmentVariableIntValue("ZENDREL_MONKEY_STEPS")
-                                                                        : kDefaultSteps;
+    const int steps = qEnvironmentVariableIsSet("ZENDREL_MONKEY_STEPS")
+                          ? qEnvironmentVariableIntValue("ZENDREL_MONKEY_STEPS")
+                          : kDefaultSteps;
     qInfo("monkey seed %u, %d steps (ZENDREL_MONKEY_SEED, ZENDREL_MONKEY_STEPS)", seed, steps);
 
     QScopedPointer<Body> body(new Body);

@@ -76,12 +76,11 @@ void TestPrograms::helpListsEveryOption_data()
     QTest::addColumn<QStringList>("options");
     QTest::newRow("zendrel") << window << "Usage: zendrel [options] [JOB.json]"
                              << QStringList{"  -h, --help ", "  -v, --version ", "  -j ", "  -e ", "  JOB.json "};
-    QTest::newRow("zendrel-batch") << batch << "Usage: zendrel-batch [options] JOB.json [JOB.json ...]"
-                                   << QStringList{"  -h, --help ", "  --version ", "  -e ", "  -j ",
-                                                  "  -v, --verbose ", "  -q, --quiet ", "  --check ",
-                                                  "  --summary <FILE.csv> ", "  --sample <NAME> ", "  --list-samples ",
-                                                  "  JOB.json ",
-                                                  "\nExit codes: "};
+    QTest::newRow("zendrel-batch")
+        << batch << "Usage: zendrel-batch [options] JOB.json [JOB.json ...]"
+        << QStringList{"  -h, --help ",      "  --version ",      "  -e ",       "  -j ",
+                       "  -v, --verbose ",   "  -q, --quiet ",    "  --check ",  "  --summary <FILE.csv> ",
+                       "  --sample <NAME> ", "  --list-samples ", "  JOB.json ", "\nExit codes: "};
 }
 
 void TestPrograms::helpListsEveryOption()
@@ -108,8 +107,8 @@ void TestPrograms::unknownOptionIsRefused_data()
     QTest::newRow("zendrel -E") << window << QStringList{"-E"} << "zendrel: unexpected argument -E";
     QTest::newRow("zendrel two jobs") << window << QStringList{"a.json", "b.json"}
                                       << "zendrel: unexpected argument b.json";
-    QTest::newRow("zendrel-batch --bogus") << batch << QStringList{"--bogus", "job.json"}
-                                           << "zendrel-batch: unexpected argument --bogus";
+    QTest::newRow("zendrel-batch --bogus")
+        << batch << QStringList{"--bogus", "job.json"} << "zendrel-batch: unexpected argument --bogus";
     QTest::newRow("zendrel-batch -vq") << batch << QStringList{"-vq", "job.json"}
                                        << "zendrel-batch: unexpected argument -vq";
 }

@@ -229,10 +229,11 @@ void TestSeries::severalJobs()
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(R"({"run": {"lcf": "yes"}})");
     bad.close();
-    const Run r = run(ZENDREL_BATCH_PROGRAM, {"-q", "bad.json", "series.json", "--summary", "a,\"b\".csv"},
-                      folder.path());
+    const Run r =
+        run(ZENDREL_BATCH_PROGRAM, {"-q", "bad.json", "series.json", "--summary", "a,\"b\".csv"}, folder.path());
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("zendrel-batch: bad.json: run.lcf: expected true or false, found a text"), qPrintable(r.err));
+    QVERIFY2(r.err.contains("zendrel-batch: bad.json: run.lcf: expected true or false, found a text"),
+             qPrintable(r.err));
     const QByteArray text = contents(folder.filePath("a,\"b\".csv"));
     QVERIFY(text.startsWith("job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,"
                             "map_pixels,valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files\r\n"));

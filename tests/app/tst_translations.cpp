@@ -91,14 +91,14 @@ void TestTranslations::catalogueMatchesTheProgram()
     const QString scanned = dir.filePath("scan.ts");
     QProcess lupdate;
     lupdate.setWorkingDirectory(ZENDREL_SOURCE_DIR);
-    lupdate.start(ZENDREL_LUPDATE, {"-no-obsolete", "-locations", "none", "core", "app", "input", "analysis", "plot",
-                                    "-ts", scanned});
+    lupdate.start(ZENDREL_LUPDATE,
+                  {"-no-obsolete", "-locations", "none", "core", "app", "input", "analysis", "plot", "-ts", scanned});
     QVERIFY(lupdate.waitForFinished(120000));
     QCOMPARE(lupdate.exitCode(), 0);
     const QSet<Entry> program = readCatalogue(scanned);
     int unfinished = 0;
-    const QSet<Entry> catalogue = readCatalogue(QString(ZENDREL_SOURCE_DIR) + "/translations/zendrel_ja_JP.ts",
-                                                &unfinished);
+    const QSet<Entry> catalogue =
+        readCatalogue(QString(ZENDREL_SOURCE_DIR) + "/translations/zendrel_ja_JP.ts", &unfinished);
     QVERIFY(!program.isEmpty());
     QStringList missing, stale;
     for (const Entry &e : program - catalogue)
@@ -126,8 +126,10 @@ void TestTranslations::japanesePanel()
     QVERIFY(SampleFiles::writeSpectrum(ref, [](double e) { return e > 8350 ? 1.5 : 0.5; }));
     for (AXafsFileSelect *select : {panel.RefFile1, panel.RefFile2, panel.TargetFile})
         static_cast<AFileSelect *>(select)->newFile(ref);
-    const QStringList rows[] = {{"8313", "0.2", "0.2", "8.613"}, {"8381", "0.5", "0.5", "8.981"},
-                                {"8390", "1.0", "0.6", "9.19"}, {"8404.5", "0.8", "0.8", "9.3045"}};
+    const QStringList rows[] = {{"8313", "0.2", "0.2", "8.613"},
+                                {"8381", "0.5", "0.5", "8.981"},
+                                {"8390", "1.0", "0.6", "9.19"},
+                                {"8404.5", "0.8", "0.8", "9.3045"}};
     for (int i = 0; i < 4; ++i) {
         panel.ePoints[i]->Energy->setText(rows[i][0]);
         panel.ePoints[i]->Mut1->setText(rows[i][1]);

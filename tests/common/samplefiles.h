@@ -22,8 +22,8 @@ inline double angleFor(double e, double d = kLatticeSpacing)
 }
 
 // A transmission scan from e0 to e1 eV in steps of step eV whose absorbance is mut(E).
-inline bool writeSpectrum(const QString &path, const std::function<double(double)> &mut,
-                          double e0 = 8200, double e1 = 8600, double step = 2)
+inline bool writeSpectrum(const QString &path, const std::function<double(double)> &mut, double e0 = 8200,
+                          double e1 = 8600, double step = 2)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -50,9 +50,9 @@ inline double edgeSpectrum(double e, double step, double shift)
 // apart, and a target with a larger jump between them.
 inline bool writeEdgeSpectra(const QString &ref1, const QString &ref2, const QString &target)
 {
-    return writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); })
-           && writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); })
-           && writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); });
+    return writeSpectrum(ref1, [](double e) { return edgeSpectrum(e, 1.0, 0); }) &&
+           writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); }) &&
+           writeSpectrum(target, [](double e) { return edgeSpectrum(e, 1.2, 3); });
 }
 
 // An nx × ny image whose records carry absorbance directly (fourth column 0).

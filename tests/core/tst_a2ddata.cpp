@@ -50,7 +50,8 @@ void TestA2DData::largeImagePlacesRecordsAxisZeroFastest()
     QByteArray text = "# AXIS 0 X mm 0.0 1.0 100\n# AXIS 1 Y mm 0.0 1.0 50\n";
     for (int iy = 0; iy < 50; ++iy)
         for (int ix = 0; ix < 100; ++ix)
-            text += QByteArray::number(ix) + ' ' + QByteArray::number(iy) + " 2 " + QByteArray::number(ix + iy + 3) + '\n';
+            text +=
+                QByteArray::number(ix) + ' ' + QByteArray::number(iy) + " 2 " + QByteArray::number(ix + iy + 3) + '\n';
 
     A2DData data;
     QVERIFY(data.readFile(write(text)));
@@ -82,8 +83,8 @@ void TestA2DData::recognisesLines_data()
     QTest::newRow("keyword glued to #") << "#AXIS 0 a b c d e 4\n" + data << 0 << 0 << 1 << 1;
     QTest::newRow("# not first character") << "x# AXIS 0 a b c d 4\n" + data << 0 << 0 << 2 << 0;
     QTest::newRow("count not an integer") << "# AXIS 0 a b c d 4.0\n# AXIS 1 a b c d 3x\n" + data << 0 << 0 << 1 << 2;
-    QTest::newRow("axis 2 ignored, later wins") << "# AXIS 0 a b c d 4\n# AXIS 2 a b c d 7\n# AXIS 0 a b c d 5\n" + data
-                                                 << 5 << 0 << 1 << 3;
+    QTest::newRow("axis 2 ignored, later wins")
+        << "# AXIS 0 a b c d 4\n# AXIS 2 a b c d 7\n# AXIS 0 a b c d 5\n" + data << 5 << 0 << 1 << 3;
     QTest::newRow("short lines skipped") << "\n   \n7\n7 8\n7 8 9\n7 8 9 10 11 12\n" + data << 0 << 0 << 3 << 0;
     QTest::newRow("comment after data") << data + "#\tnote\n" + data << 0 << 0 << 2 << 1;
     QTest::newRow("empty file") << QByteArray() << 0 << 0 << 0 << 0;
@@ -135,9 +136,8 @@ void TestA2DData::energyCommentReportedDuringRead()
                                "3 3 3\n");
     A2DData data;
     QStringList seen;
-    QVERIFY(data.readFile(path, [&](const QString &energy) {
-        seen << QStringLiteral("%1@%2").arg(energy).arg(data.pixels.size());
-    }));
+    QVERIFY(data.readFile(
+        path, [&](const QString &energy) { seen << QStringLiteral("%1@%2").arg(energy).arg(data.pixels.size()); }));
     QCOMPARE(seen, (QStringList{"8390@0", "8400.5@2"}));
     QCOMPARE(data.comments.size(), 3);
 }

@@ -96,8 +96,8 @@ void TestAnalysis::pointMethodKnownAnswer_data()
                                 << "3ps: a = " << 1;
     QTest::newRow("four rows, exact") << QStringList{"100", "100", "101", "100"} << true << PointMethod::Exact
                                       << "a = " << 1;
-    QTest::newRow("four rows, least squares") << QStringList{"100", "100", "101", "100"} << false
-                                              << PointMethod::LeastSquares << "4ps2: a = " << 2;
+    QTest::newRow("four rows, least squares")
+        << QStringList{"100", "100", "101", "100"} << false << PointMethod::LeastSquares << "4ps2: a = " << 2;
     QTest::newRow("six rows, least squares") << QStringList{"100", "100", "101", "100", "100", "100"} << false
                                              << PointMethod::LeastSquares << "4ps2: a = " << 2;
 }
@@ -132,22 +132,26 @@ void TestAnalysis::refusals_data()
     QTest::addColumn<QString>("point");
     QTest::addColumn<QString>("map");
 
-    QTest::newRow("no V point") << QStringList{"100", "100", "100"} << false << -1
-                                << "V Point is not selected." << "V Point is not selected";
+    QTest::newRow("no V point") << QStringList{"100", "100", "100"} << false << -1 << "V Point is not selected."
+                                << "V Point is not selected";
     QTest::newRow("two V points") << QStringList{"101", "100", "101"} << false << -1
-                                  << "More than one V Point is selected." << "More than one V Point is selected.";
-    QTest::newRow("two rows") << QStringList{"100", "101"} << false << -1
-                              << "Number of selected data sets 2 is not 4." << "Number of selected data sets 2 is not 4.";
+                                  << "More than one V Point is selected."
+                                  << "More than one V Point is selected.";
+    QTest::newRow("two rows") << QStringList{"100", "101"} << false << -1 << "Number of selected data sets 2 is not 4."
+                              << "Number of selected data sets 2 is not 4.";
     QTest::newRow("five rows, exact") << QStringList{"100", "100", "101", "100", "100"} << true << -1
                                       << "Number of selected data sets 5 is not 4."
                                       << "Number of selected data sets 5 is not 4.";
     QTest::newRow("no reference 1") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Ref1)
-                                    << "Ref File1 is not valid." << "Ref File1 is not valid.";
+                                    << "Ref File1 is not valid."
+                                    << "Ref File1 is not valid.";
     QTest::newRow("no reference 2") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Ref2)
-                                    << "Ref File2 is not valid." << "Ref File2 is not valid.";
+                                    << "Ref File2 is not valid."
+                                    << "Ref File2 is not valid.";
     // The map needs no target spectrum.
     QTest::newRow("no target") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Target)
-                               << "Target File1 is not valid." << "";
+                               << "Target File1 is not valid."
+                               << "";
 }
 
 void TestAnalysis::refusals()
@@ -226,8 +230,8 @@ void TestAnalysis::tRatioRowsAndType_data()
     // Without any T. Ratio. box the used rows count; the V row never does.
     QTest::newRow("used rows") << QStringList{"100", "100", "101", "100"} << TRatioType::SumBySum
                                << QVector<int>{0, 1, 3};
-    QTest::newRow("T. Ratio. rows, used or not") << QStringList{"110", "100", "111", "010"} << TRatioType::Mean
-                                                 << QVector<int>{0, 3};
+    QTest::newRow("T. Ratio. rows, used or not")
+        << QStringList{"110", "100", "111", "010"} << TRatioType::Mean << QVector<int>{0, 3};
     QTest::newRow("least squares") << QStringList{"110", "110", "101", "110"} << TRatioType::LeastSquares
                                    << QVector<int>{0, 1, 3};
     QTest::newRow("least squares (NB)") << QStringList{"110", "110", "101", "110"} << TRatioType::LeastSquaresNB

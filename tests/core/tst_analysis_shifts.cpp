@@ -151,7 +151,8 @@ void TestAnalysisShifts::lcfKnownShiftAndFittedShift()
     QVERIFY(fitted.ok() && fitted.hasShiftFit && fitted.shiftFit.ok);
     QVERIFY2(std::abs(fitted.shiftFit.shift - 2) < 0.02, qPrintable(QString::number(fitted.shiftFit.shift)));
     QVERIFY(fitted.shiftFit.sigmaShift > 0 && fitted.shiftFit.sigmaShift < 0.02);
-    QVERIFY2(std::abs(fitted.shiftFit.result.a() - w.a) < 2e-3, qPrintable(QString::number(fitted.shiftFit.result.a())));
+    QVERIFY2(std::abs(fitted.shiftFit.result.a() - w.a) < 2e-3,
+             qPrintable(QString::number(fitted.shiftFit.result.a())));
     // The plain fit stays as it is; the fitted one is reported after it.
     QCOMPARE(fitted.text, bad.text);
     QCOMPARE(fitted.messages.mid(0, bad.messages.size()), bad.messages);
@@ -223,7 +224,8 @@ void TestAnalysisShifts::messagesAddedAfterTodaysTexts()
     QVERIFY(p1.messages[p0.messages.size()].startsWith("a = "));
     QCOMPARE(p1.messages[p0.messages.size() + 1],
              QString("Uncertainties from counting noise only (gain 1 counts per unit)."));
-    QCOMPARE(p1.messages.last(), QString("Energy shifts (eV): Ref File1 0, Ref File2 0, Target 0, Blank 0.25, images 0"));
+    QCOMPARE(p1.messages.last(),
+             QString("Energy shifts (eV): Ref File1 0, Ref File2 0, Target 0, Blank 0.25, images 0"));
 
     // The LCF: its line and then its statistics (the fit does not read the blank).
     const LcfResult l0 = Analysis(today).lcf();
@@ -303,7 +305,8 @@ void TestAnalysisShifts::imageShiftMovesOnlyTheMapsReferences()
     const PointResult p0 = Analysis(in).pointMethod();
     const PointResult p1 = Analysis(moved).pointMethod();
     QCOMPARE(p1.a, p0.a);
-    QCOMPARE(p1.messages.last(), QString("Energy shifts (eV): Ref File1 0, Ref File2 0, Target 0, Blank 0, images 1.5"));
+    QCOMPARE(p1.messages.last(),
+             QString("Energy shifts (eV): Ref File1 0, Ref File2 0, Target 0, Blank 0, images 1.5"));
 
     // The same map as one whose rows hold the references sampled 1.5 eV higher.
     AnalysisInputs byHand = in;

@@ -118,14 +118,17 @@ void TestAXafsData::rowRules()
 
     // The "Offset" line is not data, the 4-token row is skipped, the 7-token row uses
     // tokens 2, 4 and 5, a second "Offset" line is data, a "D=" acts from the next row on.
-    struct Row { double angle, d, mut; };
+    struct Row
+    {
+        double angle, d, mut;
+    };
     const double d0 = 3.1355316;
     const Row rows[] = {
         {16.47843, d0, std::log(2.0)},
         {16.6, d0, std::log(4.0)},
-        {16.7, d0, 0},      // I = 0
-        {16.8, d0, 0},      // I0 = 0
-        {16.9, d0, 0},      // I0 and I of opposite sign
+        {16.7, d0, 0}, // I = 0
+        {16.8, d0, 0}, // I0 = 0
+        {16.9, d0, 0}, // I0 and I of opposite sign
         {17.0, 3.13551, std::log(2.0)},
         {17.1, 3.13551, std::log(2.0)}, // a lone "D=" at the end changes nothing
         {17.2, 3.13551, std::log(2.0)}, // "D= 3.0" on a data row acts after it
@@ -293,9 +296,9 @@ void TestAXafsData::fitRegionsExcludeTheirLimits()
     b.points[3].mut = 100;
     b.points[24].mut = -100;
     b.fitVictoreens();
-    for (auto field : {&AXafsData::pre2C3, &AXafsData::pre2C4, &AXafsData::post2C3, &AXafsData::post2C4,
-                       &AXafsData::vic1C0, &AXafsData::vic1C3, &AXafsData::vic1C4,
-                       &AXafsData::vic2C0, &AXafsData::vic2C3, &AXafsData::vic2C4}) {
+    for (auto field :
+         {&AXafsData::pre2C3, &AXafsData::pre2C4, &AXafsData::post2C3, &AXafsData::post2C4, &AXafsData::vic1C0,
+          &AXafsData::vic1C3, &AXafsData::vic1C4, &AXafsData::vic2C0, &AXafsData::vic2C3, &AXafsData::vic2C4}) {
         QVERIFY(std::isfinite(a.*field));
         QVERIFY(sameBits(a.*field, b.*field));
     }
@@ -376,8 +379,8 @@ void TestAXafsData::downwardScanReadsLikeUpward()
         QVERIFY2(std::fabs(down.normalizedAt(e) - up.normalizedAt(e)) < 1e-6, qPrintable(QString::number(e)));
 
     // On the same lines the look-up gives the very same numbers.
-    for (auto field : {&AXafsData::vic1C0, &AXafsData::vic1C3, &AXafsData::vic1C4,
-                       &AXafsData::vic2C0, &AXafsData::vic2C3, &AXafsData::vic2C4})
+    for (auto field : {&AXafsData::vic1C0, &AXafsData::vic1C3, &AXafsData::vic1C4, &AXafsData::vic2C0,
+                       &AXafsData::vic2C3, &AXafsData::vic2C4})
         down.*field = up.*field;
     int inside = 0;
     for (double e : qAsConst(energies)) {

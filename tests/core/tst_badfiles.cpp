@@ -219,8 +219,8 @@ void TestBadFiles::longLinesCostTheColumnsOnly()
     QVERIFY(xafs.points.isEmpty());
 
     const QString longNumber = dir.filePath("long.dat");
-    put(longNumber, spectrumHeader() + "1 20 0 100 50\n1 " + QByteArray(AXafsData::kLongestNumber + 1, '5')
-                        + " 0 100 50\n");
+    put(longNumber,
+        spectrumHeader() + "1 20 0 100 50\n1 " + QByteArray(AXafsData::kLongestNumber + 1, '5') + " 0 100 50\n");
     QVERIFY(!xafs.readFile(longNumber));
     QVERIFY2(xafs.readError.contains("line 5"), qPrintable(xafs.readError));
     QVERIFY(!xafs.valid);
@@ -271,8 +271,8 @@ void TestBadFiles::spacingWithoutFiniteEnergiesIsNotValid()
     AXafsData xafs;
     QVERIFY(!xafs.readFile(path));
     QVERIFY(!xafs.valid);
-    QVERIFY2(xafs.readError.contains(path) && xafs.readError.contains("D= " + spacing)
-                 && xafs.readError.contains("not valid"),
+    QVERIFY2(xafs.readError.contains(path) && xafs.readError.contains("D= " + spacing) &&
+                 xafs.readError.contains("not valid"),
              qPrintable(xafs.readError));
 }
 
@@ -280,8 +280,8 @@ namespace {
 
 QByteArray imageText(int nx, int ny, int records)
 {
-    QByteArray text = "# AXIS 0 X pixel 0 1 " + QByteArray::number(nx) + "\n# AXIS 1 Y pixel 0 1 "
-                      + QByteArray::number(ny) + "\n";
+    QByteArray text =
+        "# AXIS 0 X pixel 0 1 " + QByteArray::number(nx) + "\n# AXIS 1 Y pixel 0 1 " + QByteArray::number(ny) + "\n";
     for (int k = 0; k < records; ++k)
         text += QByteArray::number(k % qMax(nx, 1)) + " " + QByteArray::number(k / qMax(nx, 1)) + " 50 100\n";
     return text;
@@ -306,9 +306,10 @@ void TestBadFiles::imageRecordsAgainstAnnouncedCounts()
     put(path, imageText(8192, 4096, 3));
     QVERIFY(image.readFile(path));
     QCOMPARE(image.announcedRecords(), qint64(33554432));
-    QVERIFY2(image.countWarning(1).startsWith(QString("row 1: 3 records, %1 announced; the pixels without a record")
-                                                  .arg(QLocale().toString(33554432))),
-             qPrintable(image.countWarning(1)));
+    QVERIFY2(
+        image.countWarning(1).startsWith(
+            QString("row 1: 3 records, %1 announced; the pixels without a record").arg(QLocale().toString(33554432))),
+        qPrintable(image.countWarning(1)));
 }
 
 // A sparse file of NULs is one line: refused at the longest line, not read into memory.
@@ -333,8 +334,8 @@ void TestBadFiles::imageHeaderCheck()
     QString error;
     put(path, imageText(4, 2, 8));
     QVERIFY2(A2DData::checkHeader(path, error), qPrintable(error));
-    for (const QByteArray &junk : {QByteArray("junk\n"), QByteArray("# AXIS 0 X pixel 0 1 4\n0 0 1\n"),
-                                   imageText(4, 2, 0), QByteArray()}) {
+    for (const QByteArray &junk :
+         {QByteArray("junk\n"), QByteArray("# AXIS 0 X pixel 0 1 4\n0 0 1\n"), imageText(4, 2, 0), QByteArray()}) {
         put(path, junk);
         QVERIFY(!A2DData::checkHeader(path, error));
         QVERIFY2(error.contains(path) && error.contains("not a 2-D data file"), qPrintable(error));

@@ -95,7 +95,8 @@ void TestBatchJob::laterFormat_data()
 
     QTest::newRow("later, known keys only") << QByteArray(R"({"format": 7, "run": {"map": true}})") << QString();
     QTest::newRow("later, unknown keys named")
-        << QByteArray(R"({"format": 2, "shift": 1, "rows": [{"use": true, "sigma": 2}], "run": {"map": true, "gpu": true}})")
+        << QByteArray(
+               R"({"format": 2, "shift": 1, "rows": [{"use": true, "sigma": 2}], "run": {"map": true, "gpu": true}})")
         << "format: the job was written for job format 2, and this version of zendrel reads format 1; keys it does "
            "not know: shift, rows[0].sigma (row 1), run.gpu";
     QTest::newRow("this format, unknown key")
@@ -203,8 +204,7 @@ void TestBatchJob::keyGivenTwice_data()
     QTest::newRow("in a row") << QByteArray(R"({"run": {"map": true}, "rows": [{"use": true, "use": false}]})")
                               << "the key \"use\" is given twice";
     QTest::newRow("a value like a key")
-        << QByteArray(R"({"run": {"map": true, "write": "run"}, "spectra": {"comment": "\"run\": x"}})")
-        << QString();
+        << QByteArray(R"({"run": {"map": true, "write": "run"}, "spectra": {"comment": "\"run\": x"}})") << QString();
 }
 
 // Qt's parser keeps the last of two equal keys silently; a job must say what it means once.
@@ -267,8 +267,9 @@ void TestBatchJob::shiftsAndNoiseRefused_data()
                                       << "counting.counts: expected true or false, found a number";
     QTest::newRow("aligned onto itself") << QByteArray(R"({"alignEdges": {"spectrum": "reference1"}})")
                                          << "alignEdges.reference: the reference must be another spectrum";
-    QTest::newRow("unknown criterion") << QByteArray(R"({"alignEdges": {"criterion": "peaks"}})")
-                                       << "alignEdges.criterion: \"peaks\" is none of normalizedSpectra, firstDerivatives";
+    QTest::newRow("unknown criterion")
+        << QByteArray(R"({"alignEdges": {"criterion": "peaks"}})")
+        << "alignEdges.criterion: \"peaks\" is none of normalizedSpectra, firstDerivatives";
     QTest::newRow("fit shift as text") << QByteArray(R"({"lcfFitShift": "yes"})")
                                        << "lcfFitShift: expected true or false, found a text";
 }

@@ -28,21 +28,34 @@ void TestCommandLine::windowCommandLine_data()
     QTest::addColumn<QString>("error");
     const int run = WindowCommandLine::Run, help = WindowCommandLine::ShowHelp,
               version = WindowCommandLine::ShowVersion, refuse = WindowCommandLine::Refuse;
-    QTest::newRow("no option") << QStringList{"zendrel"} << run << true << "" << "";
-    QTest::newRow("english") << QStringList{"zendrel", "-e"} << run << false << "" << "";
-    QTest::newRow("japanese") << QStringList{"zendrel", "-j"} << run << true << "" << "";
-    QTest::newRow("e then j") << QStringList{"zendrel", "-e", "-j"} << run << true << "" << "";
-    QTest::newRow("j then e") << QStringList{"zendrel", "-j", "-e"} << run << false << "" << "";
-    QTest::newRow("e j e") << QStringList{"zendrel", "-e", "-j", "-e"} << run << false << "" << "";
-    QTest::newRow("job file") << QStringList{"zendrel", "-e", "job.json"} << run << false << "job.json" << "";
+    QTest::newRow("no option") << QStringList{"zendrel"} << run << true << ""
+                               << "";
+    QTest::newRow("english") << QStringList{"zendrel", "-e"} << run << false << ""
+                             << "";
+    QTest::newRow("japanese") << QStringList{"zendrel", "-j"} << run << true << ""
+                              << "";
+    QTest::newRow("e then j") << QStringList{"zendrel", "-e", "-j"} << run << true << ""
+                              << "";
+    QTest::newRow("j then e") << QStringList{"zendrel", "-j", "-e"} << run << false << ""
+                              << "";
+    QTest::newRow("e j e") << QStringList{"zendrel", "-e", "-j", "-e"} << run << false << ""
+                           << "";
+    QTest::newRow("job file") << QStringList{"zendrel", "-e", "job.json"} << run << false << "job.json"
+                              << "";
     QTest::newRow("job file first") << QStringList{"zendrel", "job.json", "-e"} << run << false << "job.json"
                                     << "";
-    QTest::newRow("after --, a file") << QStringList{"zendrel", "-e", "--", "-j"} << run << false << "-j" << "";
-    QTest::newRow("program name skipped") << QStringList{"-e"} << run << true << "" << "";
-    QTest::newRow("help") << QStringList{"zendrel", "--help"} << help << true << "" << "";
-    QTest::newRow("-h") << QStringList{"zendrel", "-h"} << help << true << "" << "";
-    QTest::newRow("version") << QStringList{"zendrel", "--version"} << version << true << "" << "";
-    QTest::newRow("-v") << QStringList{"zendrel", "-e", "-v"} << version << false << "" << "";
+    QTest::newRow("after --, a file") << QStringList{"zendrel", "-e", "--", "-j"} << run << false << "-j"
+                                      << "";
+    QTest::newRow("program name skipped") << QStringList{"-e"} << run << true << ""
+                                          << "";
+    QTest::newRow("help") << QStringList{"zendrel", "--help"} << help << true << ""
+                          << "";
+    QTest::newRow("-h") << QStringList{"zendrel", "-h"} << help << true << ""
+                        << "";
+    QTest::newRow("version") << QStringList{"zendrel", "--version"} << version << true << ""
+                             << "";
+    QTest::newRow("-v") << QStringList{"zendrel", "-e", "-v"} << version << false << ""
+                        << "";
     QTest::newRow("help wins over version") << QStringList{"zendrel", "--version", "-h"} << help << true << ""
                                             << "";
     QTest::newRow("help despite unknown") << QStringList{"zendrel", "--bogus", "--help"} << help << true << ""

@@ -71,8 +71,8 @@ PointResults pointMethods(const Spectra &s, double targetShift)
     PointResults r;
     r.a3 = ThreePoint::a(ThreePoint::step(r1[2], r1[1], r1[3]), ThreePoint::step(r2[2], r2[1], r2[3]),
                          ThreePoint::step(t[2], t[1], t[3]));
-    r.aExact = solveExact4ps(t[0], t[1], t[3], t[2], r1[0], r1[1], r1[3], r1[2], r2[0], r2[1], r2[3], r2[2], e[0],
-                             e[1], e[3], e[2], kRatio, r.tExact);
+    r.aExact = solveExact4ps(t[0], t[1], t[3], t[2], r1[0], r1[1], r1[3], r1[2], r2[0], r2[1], r2[3], r2[2], e[0], e[1],
+                             e[3], e[2], kRatio, r.tExact);
     const QVector<int> rows = {0, 1, 3, 4, 5};
     QVector<double> lt, l1, l2, le;
     for (int i : rows) {
@@ -150,8 +150,11 @@ private slots:
         const PointResults wrong = pointMethods(s, 0);
         const PointResults got = pointMethods(s, shift);
         QVERIFY(std::abs(wrong.aLs - want.aLs) > 1e-3); // the shift matters
-        for (const auto &[g, w] : {std::pair{got.a3, want.a3}, {got.aExact, want.aExact}, {got.tExact, want.tExact},
-                                   {got.aLs, want.aLs}, {got.tLs, want.tLs}})
+        for (const auto &[g, w] : {std::pair{got.a3, want.a3},
+                                   {got.aExact, want.aExact},
+                                   {got.tExact, want.tExact},
+                                   {got.aLs, want.aLs},
+                                   {got.tLs, want.tLs}})
             QVERIFY2(std::abs(g - w) < 1e-6, qPrintable(QString("%1 vs %2").arg(g, 0, 'g', 12).arg(w, 0, 'g', 12)));
 
         const LcfFit plainFit = LcfFit::fit(plain.ref1, plain.ref2, plain.target, kFrom, kTo);
@@ -171,10 +174,8 @@ private slots:
         QTest::addColumn<int>("criterion");
         QTest::addColumn<double>("shift");
         for (double shift : {0.7, -1.3, 2.0, 0.0}) {
-            QTest::addRow("normalized, %g eV", shift)
-                << int(SpectrumAlignment::Criterion::NormalizedSpectra) << shift;
-            QTest::addRow("derivatives, %g eV", shift)
-                << int(SpectrumAlignment::Criterion::FirstDerivatives) << shift;
+            QTest::addRow("normalized, %g eV", shift) << int(SpectrumAlignment::Criterion::NormalizedSpectra) << shift;
+            QTest::addRow("derivatives, %g eV", shift) << int(SpectrumAlignment::Criterion::FirstDerivatives) << shift;
         }
     }
     void alignEdges()
@@ -182,16 +183,16 @@ private slots:
         QFETCH(int, criterion);
         QFETCH(double, shift);
         const Spectra s = withTargetShift(shift);
-        const SpectrumAlignment::Result r = SpectrumAlignment::align(
-            plain.target, 0, s.target, kFrom, kTo, SpectrumAlignment::Criterion(criterion));
+        const SpectrumAlignment::Result r =
+            SpectrumAlignment::align(plain.target, 0, s.target, kFrom, kTo, SpectrumAlignment::Criterion(criterion));
         QVERIFY2(r.ok, qPrintable(r.reason));
         QVERIFY2(std::abs(r.shift - shift) < 0.02, qPrintable(QString::number(r.shift, 'g', 10)));
     }
 
     void alignRefusesAnEmptyRegion()
     {
-        const SpectrumAlignment::Result r = SpectrumAlignment::align(
-            plain.target, 0, plain.target, 9000, 9100, SpectrumAlignment::Criterion::NormalizedSpectra);
+        const SpectrumAlignment::Result r = SpectrumAlignment::align(plain.target, 0, plain.target, 9000, 9100,
+                                                                     SpectrumAlignment::Criterion::NormalizedSpectra);
         QVERIFY(!r.ok);
         QVERIFY(r.reason.contains("0 points"));
     }

@@ -20,8 +20,8 @@ const Example kExamples[] = {
 
 double exact(const Example &x, double &tts)
 {
-    return solveExact4ps(x.t[0], x.t[1], x.t[2], x.t[3], x.r1[0], x.r1[1], x.r1[2], x.r1[3],
-                         x.r2[0], x.r2[1], x.r2[2], x.r2[3], x.e[0], x.e[1], x.e[2], x.e[3], x.m, tts);
+    return solveExact4ps(x.t[0], x.t[1], x.t[2], x.t[3], x.r1[0], x.r1[1], x.r1[2], x.r1[3], x.r2[0], x.r2[1], x.r2[2],
+                         x.r2[3], x.e[0], x.e[1], x.e[2], x.e[3], x.m, tts);
 }
 
 double leastSquares(const Example &x, int backgroundPoints, double &tts)

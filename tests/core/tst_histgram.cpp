@@ -211,9 +211,12 @@ void TestHistgram::writeNames_data()
 {
     QTest::addColumn<QString>("mapName");
     QTest::addColumn<QString>("histName");
-    QTest::newRow("suffix") << "run1.dat" << "run1_HGAlpha.dat";
-    QTest::newRow("no suffix") << "run1" << "run1_HGAlpha.";
-    QTest::newRow("two suffixes") << "run1.map.txt" << "run1.map_HGAlpha.txt";
+    QTest::newRow("suffix") << "run1.dat"
+                            << "run1_HGAlpha.dat";
+    QTest::newRow("no suffix") << "run1"
+                               << "run1_HGAlpha.";
+    QTest::newRow("two suffixes") << "run1.map.txt"
+                                  << "run1.map_HGAlpha.txt";
 }
 
 void TestHistgram::writeNames()

@@ -93,8 +93,7 @@ QVector<int> allFrames(const ImageStack &stack)
 }
 
 // A small HDF5 file made by the test itself; write(file) fills it.
-template <typename Fill>
-QString makeHdf5(const QString &path, const Fill &fill)
+template <typename Fill> QString makeHdf5(const QString &path, const Fill &fill)
 {
     Hdf5Handle::silenceLibrary();
     Handle file(H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
@@ -216,8 +215,8 @@ void TestImageStack::float32StackGivesTheMapToFloatPrecision()
         ImageStack stack;
         QVector<StackRow> rows;
         QString error;
-        QVERIFY2(Hdf5Stack::recognise(folder + "/stack.h5", EnergyUnit::FromFile, stack, &error)
-                     && ImageStacks::readFrames(stack, allFrames(stack), rows, &error),
+        QVERIFY2(Hdf5Stack::recognise(folder + "/stack.h5", EnergyUnit::FromFile, stack, &error) &&
+                     ImageStacks::readFrames(stack, allFrames(stack), rows, &error),
                  qPrintable(error));
         const bool absorbance = columns == SyntheticData::Columns::Absorbance;
         QCOMPARE(rows.first().data->plane32.size(), absorbance ? size_t(s.nx * s.ny) : size_t(0));
@@ -249,9 +248,9 @@ void TestImageStack::nexusDataIsRecognised()
         const double energies[3] = {8.3, 8.39, 8.5};
         const hsize_t three[1] = {3};
         Handle space(H5Screate_simple(1, three, nullptr), H5Sclose);
-        Handle energy(H5Dcreate2(file, "/entry/data/energy", H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT,
-                                 H5P_DEFAULT),
-                      H5Dclose);
+        Handle energy(
+            H5Dcreate2(file, "/entry/data/energy", H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+            H5Dclose);
         H5Dwrite(energy.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, energies);
         Hdf5Handle::writeStringAttribute(energy.get(), "units", "keV");
         addDataset(file, "/entry/data/y", {4}, H5T_IEEE_F64LE, 0, "um");
@@ -397,8 +396,7 @@ void TestImageStack::hdf5ResultReadsBack()
         hsize_t dims[2] = {0, 0};
         const int rank = H5Sget_simple_extent_dims(space.get(), dims, nullptr);
         Handle create(H5Dget_create_plist(dataset.get()), H5Pclose);
-        const bool chunkedGzip = H5Pget_layout(create.get()) == H5D_CHUNKED
-                                 && H5Pget_nfilters(create.get()) >= 1;
+        const bool chunkedGzip = H5Pget_layout(create.get()) == H5D_CHUNKED && H5Pget_nfilters(create.get()) >= 1;
         std::vector<double> values(rank == 2 ? size_t(dims[0] * dims[1]) : size_t(dims[0]));
         H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
         return std::make_tuple(rank == 2 ? int(dims[1]) : -1, int(dims[0]), chunkedGzip, values);
@@ -467,20 +465,32 @@ void TestImageStack::badInputIsRefused_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("text as HDF5") << "text.h5" << "text.h5: is not an HDF5 file";
-    QTest::newRow("truncated HDF5") << "truncated.h5" << "truncated.h5: ";
-    QTest::newRow("2-D data") << "rank.h5" << "rank.h5: /exchange/data: has 2 dimensions; an image stack has 3 (energy, y, x)";
-    QTest::newRow("strings") << "type.h5" << "type.h5: /exchange/data: holds string values, not numbers";
-    QTest::newRow("flat of another size") << "flat.h5"
-                                          << "flat.h5: /exchange/data_white: holds images of 5 x 4 pixels; the stack's are 4 x 4";
-    QTest::newRow("no energies") << "noenergy.h5" << "noenergy.h5: /exchange/data: no energies beside it (/exchange/energy)";
-    QTest::newRow("energies without unit") << "nounit.h5"
-                                           << "nounit.h5: /exchange/energy: has no \"units\" attribute: choose eV or keV";
-    QTest::newRow("too few energies") << "fewenergies.h5" << "fewenergies.h5: /exchange/energy: holds 2 energies for 3 images";
-    QTest::newRow("text as TIFF") << "text.tif" << "text.tif: is not a TIFF file, or a damaged one";
-    QTest::newRow("truncated TIFF") << "truncated.tif" << "truncated.tif: ";
-    QTest::newRow("TIFF pair of two sizes") << "pair" << "flat.tif: holds 3 x 2 pixels; sample.tif holds 2 x 2";
-    QTest::newRow("TIFF pair without energies") << "pairnoenergy" << "sample.tif: no energies for the images";
+    QTest::newRow("text as HDF5") << "text.h5"
+                                  << "text.h5: is not an HDF5 file";
+    QTest::newRow("truncated HDF5") << "truncated.h5"
+                                    << "truncated.h5: ";
+    QTest::newRow("2-D data") << "rank.h5"
+                              << "rank.h5: /exchange/data: has 2 dimensions; an image stack has 3 (energy, y, x)";
+    QTest::newRow("strings") << "type.h5"
+                             << "type.h5: /exchange/data: holds string values, not numbers";
+    QTest::newRow("flat of another size")
+        << "flat.h5"
+        << "flat.h5: /exchange/data_white: holds images of 5 x 4 pixels; the stack's are 4 x 4";
+    QTest::newRow("no energies") << "noenergy.h5"
+                                 << "noenergy.h5: /exchange/data: no energies beside it (/exchange/energy)";
+    QTest::newRow("energies without unit")
+        << "nounit.h5"
+        << "nounit.h5: /exchange/energy: has no \"units\" attribute: choose eV or keV";
+    QTest::newRow("too few energies") << "fewenergies.h5"
+                                      << "fewenergies.h5: /exchange/energy: holds 2 energies for 3 images";
+    QTest::newRow("text as TIFF") << "text.tif"
+                                  << "text.tif: is not a TIFF file, or a damaged one";
+    QTest::newRow("truncated TIFF") << "truncated.tif"
+                                    << "truncated.tif: ";
+    QTest::newRow("TIFF pair of two sizes") << "pair"
+                                            << "flat.tif: holds 3 x 2 pixels; sample.tif holds 2 x 2";
+    QTest::newRow("TIFF pair without energies") << "pairnoenergy"
+                                                << "sample.tif: no energies for the images";
 }
 
 void TestImageStack::badInputIsRefused()
@@ -492,11 +502,7 @@ void TestImageStack::badInputIsRefused()
     SyntheticData s = sample(SyntheticData::Columns::Intensities);
     s.nx = s.ny = 4;
     QVERIFY(s.writeHdf5Stack(ok));
-    auto stackFile = [&](auto &&fill) {
-        makeHdf5(path, [&](hid_t file) {
-            fill(file);
-        });
-    };
+    auto stackFile = [&](auto &&fill) { makeHdf5(path, [&](hid_t file) { fill(file); }); };
     if (kind.startsWith("text")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -552,18 +558,19 @@ void TestImageStack::badInputIsRefused()
     QString error;
     bool read = false;
     if (kind.endsWith(".h5")) {
-        read = Hdf5Stack::recognise(path, EnergyUnit::FromFile, stack, &error)
-               && ImageStacks::readFrames(stack, allFrames(stack), rows, &error);
+        read = Hdf5Stack::recognise(path, EnergyUnit::FromFile, stack, &error) &&
+               ImageStacks::readFrames(stack, allFrames(stack), rows, &error);
     } else if (kind.endsWith(".tif")) {
-        read = TiffStack::openPages(path, {8000}, stack, &error)
-               && ImageStacks::readFrames(stack, allFrames(stack), rows, &error);
+        read = TiffStack::openPages(path, {8000}, stack, &error) &&
+               ImageStacks::readFrames(stack, allFrames(stack), rows, &error);
     } else {
         const QString sampleTif = dir.filePath("sample.tif"), flatTif = dir.filePath("flat.tif");
         QVERIFY(MapExport::putFile(sampleTif, MapExport::tiffBytes64(2, 2, std::vector<double>(4, 1.0), 1, "mm")));
         const int flatWidth = kind == "pair" ? 3 : 2;
-        QVERIFY(MapExport::putFile(flatTif, MapExport::tiffBytes64(flatWidth, 2, std::vector<double>(2 * flatWidth, 2.0), 1, "mm")));
-        read = TiffStack::openPairs({sampleTif}, {flatTif}, {}, kind == "pair" ? QVector<double>{8000} : QVector<double>{},
-                                    stack, &error);
+        QVERIFY(MapExport::putFile(
+            flatTif, MapExport::tiffBytes64(flatWidth, 2, std::vector<double>(2 * flatWidth, 2.0), 1, "mm")));
+        read = TiffStack::openPairs({sampleTif}, {flatTif}, {},
+                                    kind == "pair" ? QVector<double>{8000} : QVector<double>{}, stack, &error);
     }
     QVERIFY(!read);
     QVERIFY2(error.startsWith(message), qPrintable(error));

@@ -67,10 +67,10 @@ private slots:
         QTest::addColumn<QString>("reasonStart");
         QTest::newRow("three points") << kR1.mid(0, 3) << kR2.mid(0, 3) << kY.mid(0, 3) << 0.6 << 0.3 << false
                                       << "LCF statistics: not defined with N = 3";
-        QTest::newRow("no points") << QVector<double>() << QVector<double>() << QVector<double>() << 0.0 << 0.0
-                                   << false << "LCF statistics: not defined with N = 0";
-        QTest::newRow("references alike") << kR1 << kR1 << kY << 0.6 << 0.3 << false
-                                          << "LCF statistics: not defined, the references";
+        QTest::newRow("no points") << QVector<double>() << QVector<double>() << QVector<double>() << 0.0 << 0.0 << false
+                                   << "LCF statistics: not defined with N = 0";
+        QTest::newRow("references alike")
+            << kR1 << kR1 << kY << 0.6 << 0.3 << false << "LCF statistics: not defined, the references";
         QTest::newRow("c1 + c2 = 0") << kR1 << kR2 << kY << 0.5 << -0.5 << true
                                      << "LCF statistics: the error of a is not defined";
     }

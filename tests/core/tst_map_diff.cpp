@@ -104,8 +104,8 @@ double plainAbsorbance(const A2DData *d, qint64 ix, qint64 iy)
 }
 
 // The map as one loop over the pixels, each counted by Histgram::add.
-void plainMap(ValenceMapMethod method, const QVector<ValenceMapRow> &bg, const ValenceMapRow &v, double m,
-              double v1, double v2, QVector<MapPoint> &points, Histgram &histA, Histgram &histT)
+void plainMap(ValenceMapMethod method, const QVector<ValenceMapRow> &bg, const ValenceMapRow &v, double m, double v1,
+              double v2, QVector<MapPoint> &points, Histgram &histA, Histgram &histT)
 {
     const qint64 nx = v.data->nx, ny = v.data->ny;
     points.clear();

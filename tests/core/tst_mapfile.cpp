@@ -26,7 +26,11 @@ MapPoint point(double x, double y, double a, double t)
 QByteArray viaArg(const MapPoint &p, double v1, double v2)
 {
     return QString(" %1 %2    %3 %4 %5\n")
-        .arg(p.x, 10).arg(p.y, 10).arg(p.a, 10).arg(v1 * p.a + v2 * (1 - p.a), 10).arg(p.t, 10)
+        .arg(p.x, 10)
+        .arg(p.y, 10)
+        .arg(p.a, 10)
+        .arg(v1 * p.a + v2 * (1 - p.a), 10)
+        .arg(p.t, 10)
         .toLatin1();
 }
 
@@ -115,11 +119,33 @@ void TestMapFile::fieldsAsArgFormatsThem_data()
     QTest::addColumn<double>("value");
     const double inf = std::numeric_limits<double>::infinity();
     // Halfway cases (1234565, 100000.5, ...) round away from zero, as Qt rounds them.
-    const QVector<double> values{0.0, -0.0, 0.25, -1.0, 1234567.0, 123456.0, 0.000123456789, 1e-5, 1e-300,
-                                 -2.5e-310, 6.02214076e23, -0.1, 2.0 / 3.0, 99999.95, 999999.5, inf, -inf,
-                                 std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                                 std::numeric_limits<double>::max(), 1234565.0, -1234565.0, 100000.5, 12.34375,
-                                 9999995.0, 1234565e8, std::nextafter(1234565.0, 0.0)};
+    const QVector<double> values{0.0,
+                                 -0.0,
+                                 0.25,
+                                 -1.0,
+                                 1234567.0,
+                                 123456.0,
+                                 0.000123456789,
+                                 1e-5,
+                                 1e-300,
+                                 -2.5e-310,
+                                 6.02214076e23,
+                                 -0.1,
+                                 2.0 / 3.0,
+                                 99999.95,
+                                 999999.5,
+                                 inf,
+                                 -inf,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 -std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::max(),
+                                 1234565.0,
+                                 -1234565.0,
+                                 100000.5,
+                                 12.34375,
+                                 9999995.0,
+                                 1234565e8,
+                                 std::nextafter(1234565.0, 0.0)};
     for (int i = 0; i < values.size(); ++i)
         QTest::addRow("%d: %s", i, qPrintable(QString::number(values[i], 'g', 17))) << values[i];
 }
@@ -234,14 +260,14 @@ void TestMapFile::failedWriteKeepsPreviousFile()
     if (probe.open(QIODevice::WriteOnly)) {
         probe.close();
         probe.remove();
-        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                          | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QSKIP("permissions are not enforced for this user");
     }
     QVERIFY(!MapFile::write(path, {}, 1, 1, points, 2, 3));
     QCOMPARE(readAll(path), QByteArray("previous map\n"));
-    QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                      | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.filePath("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A write that fails part way (here at the process's file size limit, which binds every

@@ -102,7 +102,9 @@ void TestMapPicture::publishedTablesAndMaskColours()
     QVERIFY(std::find(t, t + ColorMap::kSize, mask) == t + ColorMap::kSize);
     // Lightness (here the luma) rises through the uniform maps, as they promise.
     if (kind == ColorMap::Viridis || kind == ColorMap::Cividis) {
-        const auto luma = [](quint32 c) { return 0.299 * (c >> 16 & 255) + 0.587 * (c >> 8 & 255) + 0.114 * (c & 255); };
+        const auto luma = [](quint32 c) {
+            return 0.299 * (c >> 16 & 255) + 0.587 * (c >> 8 & 255) + 0.114 * (c & 255);
+        };
         for (int i = 8; i < ColorMap::kSize; i += 8)
             QVERIFY2(luma(t[i]) > luma(t[i - 8]), qPrintable(QString::number(i)));
     }
@@ -188,7 +190,7 @@ void TestMapPicture::maskedAndNonFinitePixelsTakeTheMaskColour()
     settings.mask.minThickness = 0.6; // t/ts rises from 0.5 (row 0) to 1 (row 31)
     const quint32 mask = ColorMap::maskColor(ColorMap::Cividis);
     const quint32 background = ColorMap::table(ColorMap::Cividis)[191];
-    QCOMPARE(MapPicture::colorAt(data, settings, 0), mask);              // t/ts 0.5
+    QCOMPARE(MapPicture::colorAt(data, settings, 0), mask);             // t/ts 0.5
     QCOMPARE(MapPicture::colorAt(data, settings, 31 * 32), background); // t/ts 1
     QCOMPARE(MapPicture::colorAt(data, settings, 5 * 32 + 30), mask);   // a not a number
     // A valence outside the range, when the mask asks for it: the disc goes.
@@ -306,12 +308,14 @@ void TestMapPicture::geometryFromAxisComments_data()
     QTest::addColumn<double>("xStep");
     QTest::addColumn<double>("yStep");
     const QStringList example = {"# sample", "# AXIS 0 : X [mm] n= 4", "# axis 1 : Y (um) n= 3", "# ENERGY = 8390"};
-    QTest::newRow("example") << example << 4 << 3 << "X [mm]" << "Y [um]" << 0.005 << 0.005;
-    QTest::newRow("no axis comments: pixels")
-        << QStringList{"# nothing"} << 4 << 3 << "x" << "y" << 0.005 << 0.005;
-    QTest::newRow("one pixel wide: counts pixels") << example << 1 << 3 << "X" << "Y [um]" << 1.0 << 0.005;
-    QTest::newRow("seven tokens are no axis comment")
-        << QStringList{"# AXIS 0 : X [mm] n=4"} << 4 << 3 << "x" << "y" << 0.005 << 0.005;
+    QTest::newRow("example") << example << 4 << 3 << "X [mm]"
+                             << "Y [um]" << 0.005 << 0.005;
+    QTest::newRow("no axis comments: pixels") << QStringList{"# nothing"} << 4 << 3 << "x"
+                                              << "y" << 0.005 << 0.005;
+    QTest::newRow("one pixel wide: counts pixels") << example << 1 << 3 << "X"
+                                                   << "Y [um]" << 1.0 << 0.005;
+    QTest::newRow("seven tokens are no axis comment") << QStringList{"# AXIS 0 : X [mm] n=4"} << 4 << 3 << "x"
+                                                      << "y" << 0.005 << 0.005;
 }
 
 void TestMapPicture::geometryFromAxisComments()

@@ -63,9 +63,9 @@ double solve(const Method &m, const Rows &rows, const double *t, double &tts)
                              ThreePoint::step(t[kV], t[b[0]], t[b[1]]));
     }
     case ValenceMapMethod::Exact:
-        return solveExact4ps(t[b[0]], t[b[1]], t[b[2]], t[kV], rows.r1[b[0]], rows.r1[b[1]], rows.r1[b[2]],
-                             rows.r1[kV], rows.r2[b[0]], rows.r2[b[1]], rows.r2[b[2]], rows.r2[kV], rows.e[b[0]],
-                             rows.e[b[1]], rows.e[b[2]], rows.e[kV], kRatio, tts);
+        return solveExact4ps(t[b[0]], t[b[1]], t[b[2]], t[kV], rows.r1[b[0]], rows.r1[b[1]], rows.r1[b[2]], rows.r1[kV],
+                             rows.r2[b[0]], rows.r2[b[1]], rows.r2[b[2]], rows.r2[kV], rows.e[b[0]], rows.e[b[1]],
+                             rows.e[b[2]], rows.e[kV], kRatio, tts);
     case ValenceMapMethod::LeastSquares: {
         QVector<double> lt, l1, l2, le;
         for (int i : b) {
@@ -118,10 +118,7 @@ class TestPointSigma : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        ThreadPolicy::limit = 2;
-    }
+    void initTestCase() { ThreadPolicy::limit = 2; }
 
     void methods_data()
     {
@@ -266,7 +263,7 @@ private slots:
             sample.fillImage(i, images[i]);
         images[1].pixels[0].i0 = 0; // an absorbance record
         images[3].pixels[1].i1 = 0; // no count
-        images[2].pixels.resize(7);  // the last pixel beyond the V row's records
+        images[2].pixels.resize(7); // the last pixel beyond the V row's records
         const Rows rows;
         const QVector<ValenceMapRow> background = {{rows.e[1], rows.r1[1], rows.r2[1], &images[1]},
                                                    {rows.e[3], rows.r1[3], rows.r2[3], &images[3]}};
@@ -285,10 +282,7 @@ private slots:
         QVERIFY(std::abs(quarterA[3] * 2 - sigmaA[3]) < 1e-15);
     }
 
-    void cleanupTestCase()
-    {
-        ThreadPolicy::limit = 0;
-    }
+    void cleanupTestCase() { ThreadPolicy::limit = 0; }
 };
 
 QTEST_GUILESS_MAIN(TestPointSigma)

@@ -30,16 +30,16 @@ void TestSyntheticData::mapsGiveTheKnownAnswer_data()
     QTest::addColumn<double>("slope");
     QTest::addColumn<bool>("fromFiles");
     // Background rows are the used rows other than the V row (row 3), in row order.
-    QTest::newRow("three-point, intensities, files") << ValenceMapMethod::ThreePoint
-                                                    << SyntheticData::Columns::Intensities << 3 << 0.0 << true;
+    QTest::newRow("three-point, intensities, files")
+        << ValenceMapMethod::ThreePoint << SyntheticData::Columns::Intensities << 3 << 0.0 << true;
     QTest::newRow("exact, absorbance, files, slope") << ValenceMapMethod::Exact << SyntheticData::Columns::Absorbance
                                                      << 4 << SyntheticData::kBackgroundSlope << true;
     QTest::newRow("least squares, transmittance, files, slope")
         << ValenceMapMethod::LeastSquares << SyntheticData::Columns::Transmittance << 8
         << SyntheticData::kBackgroundSlope << true;
-    QTest::newRow("least squares, memory, slope") << ValenceMapMethod::LeastSquares
-                                                  << SyntheticData::Columns::Intensities << 6
-                                                  << SyntheticData::kBackgroundSlope << false;
+    QTest::newRow("least squares, memory, slope")
+        << ValenceMapMethod::LeastSquares << SyntheticData::Columns::Intensities << 6 << SyntheticData::kBackgroundSlope
+        << false;
 }
 
 void TestSyntheticData::mapsGiveTheKnownAnswer()

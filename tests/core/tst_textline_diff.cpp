@@ -87,10 +87,16 @@ Outcome readFast(const QString &path)
 QString describe(const Outcome &a, const Outcome &b)
 {
     QString text = QStringLiteral("comments %1/%2 records %3/%4 nx %5/%6 ny %7/%8 energies %9/%10")
-                       .arg(a.comments.size()).arg(b.comments.size())
-                       .arg(a.values.size() / 4).arg(b.values.size() / 4)
-                       .arg(a.nx).arg(b.nx).arg(a.ny).arg(b.ny)
-                       .arg(a.energies.join(',')).arg(b.energies.join(','));
+                       .arg(a.comments.size())
+                       .arg(b.comments.size())
+                       .arg(a.values.size() / 4)
+                       .arg(b.values.size() / 4)
+                       .arg(a.nx)
+                       .arg(b.nx)
+                       .arg(a.ny)
+                       .arg(b.ny)
+                       .arg(a.energies.join(','))
+                       .arg(b.energies.join(','));
     for (int i = 0; i < qMin(a.values.size(), b.values.size()); ++i)
         if (a.values.at(i) != b.values.at(i))
             return text + QStringLiteral("; first difference at record %1 field %2").arg(i / 4).arg(i % 4);
@@ -138,14 +144,32 @@ public:
         }
         if (form == 1) {
             // Near the limits: subnormals, the largest doubles, underflow and overflow.
-            static const char *const kEdges[] = {"4.9406564584124654e-324", "2.4703282292062327e-324",
-                                                 "2.4703282292062328e-324", "1e-310", "2.2250738585072011e-308",
-                                                 "2.2250738585072014e-308", "1.7976931348623157e308",
-                                                 "1.7976931348623158e308", "1.7976931348623159e308", "1e309",
-                                                 "1e-400", "0e999", "0.0000", "9007199254740993",
-                                                 "9007199254740992.5", "900719925474099.25", "123456789012345678",
-                                                 "1234567890123456789", "12345678901234567890", "0.1", "1e22",
-                                                 "1e23", "8.589973e9", "5e-324", "3e-324", "2e-324"};
+            static const char *const kEdges[] = {"4.9406564584124654e-324",
+                                                 "2.4703282292062327e-324",
+                                                 "2.4703282292062328e-324",
+                                                 "1e-310",
+                                                 "2.2250738585072011e-308",
+                                                 "2.2250738585072014e-308",
+                                                 "1.7976931348623157e308",
+                                                 "1.7976931348623158e308",
+                                                 "1.7976931348623159e308",
+                                                 "1e309",
+                                                 "1e-400",
+                                                 "0e999",
+                                                 "0.0000",
+                                                 "9007199254740993",
+                                                 "9007199254740992.5",
+                                                 "900719925474099.25",
+                                                 "123456789012345678",
+                                                 "1234567890123456789",
+                                                 "12345678901234567890",
+                                                 "0.1",
+                                                 "1e22",
+                                                 "1e23",
+                                                 "8.589973e9",
+                                                 "5e-324",
+                                                 "3e-324",
+                                                 "2e-324"};
             return t + kEdges[below(int(sizeof kEdges / sizeof *kEdges))];
         }
         if (form == 2) {
@@ -183,15 +207,47 @@ public:
     // A token from the wider world: words, "inf", "nan", hex, commas, odd characters.
     QByteArray word()
     {
-        static const char *const kWords[] = {"inf", "-inf", "+inf", "INF", "nan", "NaN", "-nan", "0x1A", "1,5",
-                                             "1.5x", "#", "#x", "e", "E5", "Infinity", "1e5e5", "--1", "+-2",
-                                             ".", "-", "+", "1e", "1e+", ".e1", "1d5", "\xc2\xb5m", "\xe3\x80\x80",
-                                             "\xc2\xa0", "a\x0b" "b", "c\x0c" "d", "\x00" "1", "1\x00", "\x7f"};
+        static const char *const kWords[] = {"inf",
+                                             "-inf",
+                                             "+inf",
+                                             "INF",
+                                             "nan",
+                                             "NaN",
+                                             "-nan",
+                                             "0x1A",
+                                             "1,5",
+                                             "1.5x",
+                                             "#",
+                                             "#x",
+                                             "e",
+                                             "E5",
+                                             "Infinity",
+                                             "1e5e5",
+                                             "--1",
+                                             "+-2",
+                                             ".",
+                                             "-",
+                                             "+",
+                                             "1e",
+                                             "1e+",
+                                             ".e1",
+                                             "1d5",
+                                             "\xc2\xb5m",
+                                             "\xe3\x80\x80",
+                                             "\xc2\xa0",
+                                             "a\x0b"
+                                             "b",
+                                             "c\x0c"
+                                             "d",
+                                             "\x00"
+                                             "1",
+                                             "1\x00",
+                                             "\x7f"};
         const int n = int(sizeof kWords / sizeof *kWords);
         const int i = below(n);
         // Some entries hold NUL bytes: take their length from the literal table.
-        static const int kLengths[] = {3, 4, 4, 3, 3, 3, 4, 4, 3, 4, 1, 2, 1, 2, 8, 5, 3, 3, 1, 1, 1, 2, 3, 3,
-                                       3, 3, 3, 2, 3, 3, 2, 2, 1};
+        static const int kLengths[] = {3, 4, 4, 3, 3, 3, 4, 4, 3, 4, 1, 2, 1, 2, 8, 5, 3,
+                                       3, 1, 1, 1, 2, 3, 3, 3, 3, 3, 2, 3, 3, 2, 2, 1};
         Q_STATIC_ASSERT(sizeof kLengths / sizeof *kLengths == sizeof kWords / sizeof *kWords);
         return QByteArray(kWords[i], kLengths[i]);
     }
@@ -210,8 +266,8 @@ public:
         if (kind < 4)
             return QByteArray(); // a blank line
         if (kind < 8)
-            return "# AXIS " + QByteArray::number(below(3)) + " x mm 0 1 " + QByteArray::number(below(2000))
-                   + (chance(20) ? QByteArray(" extra") : QByteArray());
+            return "# AXIS " + QByteArray::number(below(3)) + " x mm 0 1 " + QByteArray::number(below(2000)) +
+                   (chance(20) ? QByteArray(" extra") : QByteArray());
         if (kind < 10)
             return (chance(50) ? "# ENERGY = " : "#\tenergy at ") + decimal();
         if (kind < 13)
@@ -378,22 +434,45 @@ void TestTextLineDiff::awkwardFilesReadAsQtReadsThem_data()
     QTest::newRow("CR only at the end") << QByteArray(body + "9 9 9\r");
     QTest::newRow("UTF-8 mark") << QByteArray("\xef\xbb\xbf" + body);
     QTest::newRow("UTF-8 mark after CR") << QByteArray("\r\xef\xbb\xbf" + body);
-    QTest::newRow("UTF-16 LE mark") << QByteArray("\xff\xfe" "1\0 \0" "2\0 \0" "3\0\n\0", 14);
-    QTest::newRow("UTF-16 BE mark") << QByteArray("\xfe\xff" "\0" "1\0 \0" "2\0 \0" "3\0\n", 14);
-    QTest::newRow("mark inside a line") << QByteArray(body + "1 2 \xef\xbb\xbf" "3\n");
-    QTest::newRow("mark starting a line") << QByteArray(body + "\xef\xbb\xbf" "1 2 3\n\xef\xbb\xbf# c\n");
-    QTest::newRow("mark where the stream's buffer ends") << at(buffer, "\xef\xbb\xbf" "1 2 3\n" + body);
-    QTest::newRow("mark across the stream's buffer end") << at(buffer - 3, "#ab\xef\xbb\xbf" "cd\n" + body);
+    QTest::newRow("UTF-16 LE mark") << QByteArray("\xff\xfe"
+                                                  "1\0 \0"
+                                                  "2\0 \0"
+                                                  "3\0\n\0",
+                                                  14);
+    QTest::newRow("UTF-16 BE mark") << QByteArray("\xfe\xff"
+                                                  "\0"
+                                                  "1\0 \0"
+                                                  "2\0 \0"
+                                                  "3\0\n",
+                                                  14);
+    QTest::newRow("mark inside a line") << QByteArray(body + "1 2 \xef\xbb\xbf"
+                                                             "3\n");
+    QTest::newRow("mark starting a line") << QByteArray(body + "\xef\xbb\xbf"
+                                                               "1 2 3\n\xef\xbb\xbf# c\n");
+    QTest::newRow("mark where the stream's buffer ends") << at(buffer, "\xef\xbb\xbf"
+                                                                       "1 2 3\n" +
+                                                                           body);
+    QTest::newRow("mark across the stream's buffer end") << at(buffer - 3, "#ab\xef\xbb\xbf"
+                                                                           "cd\n" +
+                                                                               body);
     QTest::newRow("broken UTF-8") << QByteArray(body + "# \xe2\x82 broken\n1 \xff 2 3\n\xc3\n");
     QTest::newRow("broken sequence at the buffer's end") << at(buffer - 2, "\xe2\x82\n" + body);
-    QTest::newRow("broken sequence across the buffer's end") << at(buffer - 5, "#ab\xf0\x9f\x98" "cd\n" + body);
-    QTest::newRow("valid UTF-8") << QByteArray("# \xce\xbc" "m \xe6\xb8\xac\xe5\xae\x9a\n" + body
-                                               + "1\xc2\xa0" "2 3\n4\xe3\x80\x80" "5 6 7\n");
+    QTest::newRow("broken sequence across the buffer's end") << at(buffer - 5, "#ab\xf0\x9f\x98"
+                                                                               "cd\n" +
+                                                                                   body);
+    QTest::newRow("valid UTF-8") << QByteArray("# \xce\xbc"
+                                               "m \xe6\xb8\xac\xe5\xae\x9a\n" +
+                                               body +
+                                               "1\xc2\xa0"
+                                               "2 3\n4\xe3\x80\x80"
+                                               "5 6 7\n");
     // The stream decodes before it drops carriage returns: a CR inside a sequence breaks it.
     QTest::newRow("CR inside a UTF-8 sequence") << QByteArray("\xe3\x80\r\x80# AXIS 0 X mm 0 1 4\n" + body);
     QTest::newRow("CR after a whole UTF-8 sequence") << QByteArray("# \xe6\xb8\xac\r\n" + body + "\xce\xbc\r\x80\n");
     QTest::newRow("NUL bytes") << QByteArray("1 2 3\0 4\n\0# AXIS 0 a b c d 3\n", 30);
-    QTest::newRow("form feed and vertical tab") << QByteArray("1\x0c" "2\x0b" "3 4\n\x0b# x\n");
+    QTest::newRow("form feed and vertical tab") << QByteArray("1\x0c"
+                                                              "2\x0b"
+                                                              "3 4\n\x0b# x\n");
     QTest::newRow("keyword next to the hash") << QByteArray("#AXIS 0 a b c d 3\n# axis 1 a b c d 4\n");
     QTest::newRow("a line longer than a block") << QByteArray("# " + QByteArray(5 << 20, 'x') + "\n" + body);
     QTest::newRow("a data line longer than a block")
@@ -422,14 +501,15 @@ void TestTextLineDiff::otherLocaleCodecs()
         QSKIP("codec not available");
     QTextCodec::setCodecForLocale(c);
     Maker make(4);
-    compare(make.file(3000) + "# \xb5m \xe9t\xe9 \x82\xa0\n1\xa0" "2 3\n");
+    compare(make.file(3000) + "# \xb5m \xe9t\xe9 \x82\xa0\n1\xa0"
+                              "2 3\n");
 }
 
 void TestTextLineDiff::roomForMissingRecordsIsGivenBack()
 {
     // A file long enough to hold the 10000 records its axis comments announce, holding 3.
-    const QByteArray text = "# AXIS 0 x mm 0 1 100\n# AXIS 1 y mm 0 1 100\n# " + QByteArray(70000, 'n')
-                            + "\n1 2 3\n4 5 6\n7 8 9\n";
+    const QByteArray text =
+        "# AXIS 0 x mm 0 1 100\n# AXIS 1 y mm 0 1 100\n# " + QByteArray(70000, 'n') + "\n1 2 3\n4 5 6\n7 8 9\n";
     A2DData data;
     QVERIFY(data.readFile(write(text)));
     QCOMPARE(data.pixels.size(), 3);

@@ -31,8 +31,7 @@ void TestTicks::ticks_data()
     QTest::newRow("valences") << 1.8 << 3.2 << 4 << QStringList{"2.0", "2.5", "3.0"};
     QTest::newRow("counts") << 0.0 << 3.3 << 6 << QStringList{"0", "1", "2", "3"};
     QTest::newRow("tiny") << 1e-9 << 5e-9 << 5 << QStringList{"1e-09", "2e-09", "3e-09", "4e-09", "5e-09"};
-    QTest::newRow("tiny beside one") << 1.0 << 1.0 + 4e-6 << 3
-                                     << QStringList{"1", "1.000002", "1.000004"};
+    QTest::newRow("tiny beside one") << 1.0 << 1.0 + 4e-6 << 3 << QStringList{"1", "1.000002", "1.000004"};
     QTest::newRow("huge") << 0.0 << 3e20 << 4 << QStringList{"0", "1e+20", "2e+20", "3e+20"};
     QTest::newRow("zero width") << 2.5 << 2.5 << 6 << QStringList{"2.5"};
     QTest::newRow("zero width at 0") << 0.0 << 0.0 << 6 << QStringList{"0"};
@@ -68,8 +67,8 @@ void TestTicks::roundStepsEverywhere()
         if (hi == lo)
             continue;
         const double mantissa = t.step / std::pow(10.0, std::floor(std::log10(t.step)));
-        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) || qFuzzyCompare(mantissa, 5.0)
-                     || qFuzzyCompare(mantissa, 10.0),
+        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) || qFuzzyCompare(mantissa, 5.0) ||
+                     qFuzzyCompare(mantissa, 10.0),
                  qPrintable(QString::number(t.step)));
         QVERIFY(t.values.size() <= maxTicks);
         QVERIFY(t.values.size() >= 1);

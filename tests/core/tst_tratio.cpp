@@ -40,16 +40,12 @@ void TestTRatio::values_data()
 {
     QTest::addColumn<QVector<double>>("rows");
     QTest::addColumn<QVector<double>>("expected"); // sbyS, mean, lsA, lsB, lsANB, lsBNB
-    QTest::newRow("no blank")
-        << QVector<double>{0.4, 0.2, 0, 0, 1.0, 0.5, 0, 0}
-        << QVector<double>{2, 2, 2, 0, 2, 0};
+    QTest::newRow("no blank") << QVector<double>{0.4, 0.2, 0, 0, 1.0, 0.5, 0, 0} << QVector<double>{2, 2, 2, 0, 2, 0};
     // I = 0.1, 0.4 and J = 0.3, 0.9 after the blank; P and Q stay plain
-    QTest::newRow("blank subtracted")
-        << QVector<double>{0.4, 0.2, 0.1, 0, 1.0, 0.5, 0.1, 0}
-        << QVector<double>{2.4, 2.625, 2, 0.1, 2, 0};
+    QTest::newRow("blank subtracted") << QVector<double>{0.4, 0.2, 0.1, 0, 1.0, 0.5, 0.1, 0}
+                                      << QVector<double>{2.4, 2.625, 2, 0.1, 2, 0};
     QTest::newRow("Victoreen lines subtracted, blank not")
-        << QVector<double>{0.4, 0.2, 0.1, 1, 1.0, 0.5, 0.1, 1}
-        << QVector<double>{2, 2, 2, 0, 2, 0};
+        << QVector<double>{0.4, 0.2, 0.1, 1, 1.0, 0.5, 0.1, 1} << QVector<double>{2, 2, 2, 0, 2, 0};
     QTest::newRow("three rows with a spread")
         << QVector<double>{0.5, 0.2, 0, 0, 1.0, 0.5, 0, 0, 1.4, 0.6, 0, 0}
         << QVector<double>{2.9 / 1.3, (2.5 + 2 + 1.4 / 0.6) / 3, 0.55 / 0.26, 0.05, 0.55 / 0.26, 0.05};

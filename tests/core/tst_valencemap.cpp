@@ -42,8 +42,8 @@ bool same(double a, double b)
 }
 
 // The three-point method written out in the order it is defined.
-double threePointA(double r1l0, double r1l1, double r1v, double r2l0, double r2l1, double r2v,
-                   double t0, double t1, double tv)
+double threePointA(double r1l0, double r1l1, double r1v, double r2l0, double r2l1, double r2v, double t0, double t1,
+                   double tv)
 {
     const double q1 = (r1v - r1l0) / (r1l1 - r1l0);
     const double q2 = (r2v - r2l0) / (r2l1 - r2l0);
@@ -133,8 +133,7 @@ void TestValenceMap::fourPointExamples()
     QVector<A2DData> images;
     for (double ti : t)
         images.append(image(1, 1, {ti}));
-    const QVector<ValenceMapRow> background{row(e[0], r1[0], r2[0], &images[0]),
-                                            row(e[1], r1[1], r2[1], &images[1]),
+    const QVector<ValenceMapRow> background{row(e[0], r1[0], r2[0], &images[0]), row(e[1], r1[1], r2[1], &images[1]),
                                             row(e[2], r1[2], r2[2], &images[2])};
     QVector<MapPoint> points;
     QVERIFY(ValenceMap::run(exact ? ValenceMapMethod::Exact : ValenceMapMethod::LeastSquares, background,
@@ -144,10 +143,10 @@ void TestValenceMap::fourPointExamples()
     QVERIFY(qAbs(points[0].t - 1) < 1e-9);
 
     double tts = 0;
-    const double a = exact
-        ? solveExact4ps(t[0], t[1], t[2], t[3], r1[0], r1[1], r1[2], r1[3], r2[0], r2[1], r2[2], r2[3],
-                        e[0], e[1], e[2], e[3], m, tts)
-        : solveLS4ps(t[3], r1[3], r2[3], e[3], t.mid(0, 3), r1.mid(0, 3), r2.mid(0, 3), e.mid(0, 3), m, tts);
+    const double a =
+        exact ? solveExact4ps(t[0], t[1], t[2], t[3], r1[0], r1[1], r1[2], r1[3], r2[0], r2[1], r2[2], r2[3], e[0],
+                              e[1], e[2], e[3], m, tts)
+              : solveLS4ps(t[3], r1[3], r2[3], e[3], t.mid(0, 3), r1.mid(0, 3), r2.mid(0, 3), e.mid(0, 3), m, tts);
     QVERIFY(same(points[0].a, a));
     QVERIFY(same(points[0].t, tts));
 }
@@ -160,8 +159,8 @@ void TestValenceMap::rowsOfDifferentWidths()
     const A2DData l2 = image(2, 3, {5.0, 5.1, 5.2, 5.3, 5.4, 5.5});
     const A2DData l3 = image(3, 2, {7.0, 7.5, 7.2, 7.7, 7.1, 7.9});
     const A2DData v = image(3, 2, {2.0, 2.3, 2.1, 2.4, 2.2, 2.5});
-    const QVector<ValenceMapRow> bg{row(8313, 0.2, 0.2, &l0), row(8381, 0.5, 0.5, &l1),
-                                    row(8404.5, 0.8, 0.8, &l2), row(8420, 0.9, 0.85, &l3)};
+    const QVector<ValenceMapRow> bg{row(8313, 0.2, 0.2, &l0), row(8381, 0.5, 0.5, &l1), row(8404.5, 0.8, 0.8, &l2),
+                                    row(8420, 0.9, 0.85, &l3)};
     const ValenceMapRow vRow = row(8390, 1.0, 0.6, &v);
 
     QVector<MapPoint> p3, pe, pl;
@@ -182,8 +181,8 @@ void TestValenceMap::rowsOfDifferentWidths()
             QVERIFY(same(p3[k].a, threePointA(0.2, 0.5, 1.0, 0.2, 0.5, 0.6, t0, t1, tv)));
             QVERIFY(same(p3[k].t, threePointT(0.2, 0.5, 0.2, 0.5, t0, t1)));
             double tts = 0;
-            const double a = solveExact4ps(t0, t1, t2, tv, 0.2, 0.5, 0.8, 1.0, 0.2, 0.5, 0.8, 0.6,
-                                           8313, 8381, 8404.5, 8390, 1.5, tts);
+            const double a = solveExact4ps(t0, t1, t2, tv, 0.2, 0.5, 0.8, 1.0, 0.2, 0.5, 0.8, 0.6, 8313, 8381, 8404.5,
+                                           8390, 1.5, tts);
             QVERIFY(same(pe[k].a, a));
             QVERIFY(same(pe[k].t, tts));
             const double aLs = solveLS4ps(tv, 1.0, 0.6, 8390, {t0, t1, t2, t3}, {0.2, 0.5, 0.8, 0.9},
@@ -247,10 +246,10 @@ void TestValenceMap::refusesWhatItCannotMap()
     QVector<MapPoint> points(2);
 
     QVERIFY(!ValenceMap::run(ValenceMapMethod::Exact, two, row(0, 0.9, 0.4, &v), 1, 2, 3, points, &histA, nullptr));
-    QVERIFY(!ValenceMap::run(ValenceMapMethod::ThreePoint, two.mid(0, 1), row(0, 0.9, 0.4, &v), 1, 2, 3, points,
-                             &histA, nullptr));
-    QVERIFY(!ValenceMap::run(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &huge), 1, 2, 3, points, &histA,
+    QVERIFY(!ValenceMap::run(ValenceMapMethod::ThreePoint, two.mid(0, 1), row(0, 0.9, 0.4, &v), 1, 2, 3, points, &histA,
                              nullptr));
+    QVERIFY(
+        !ValenceMap::run(ValenceMapMethod::ThreePoint, two, row(0, 0.9, 0.4, &huge), 1, 2, 3, points, &histA, nullptr));
     QCOMPARE(points.size(), 2);
     QCOMPARE(total(histA), 1);
 

@@ -41,19 +41,29 @@ void TestAEPoint::formAsBuilt()
     AEPoint row;
     QCOMPARE(row.objectName(), QString("AEPoint"));
     QCOMPARE(row.frameShape(), QFrame::NoFrame);
-    const struct { QLabel *label; int column; const char *text; } labels[] = {
-        {row.NumDisp, 0, "No. "}, {row.label_6, 1, "Use"}, {row.label_9, 3, "   T. Rat."},
-        {row.label_5, 5, "  V. Point"}, {row.label, 7, "  Energy(eV)"}, {row.label_2, 9, "  mut(Ref 1)"},
-        {row.label_3, 11, "  mut(Ref 2)"}, {row.label_7, 14, "  mut(Target)"},
+    const struct
+    {
+        QLabel *label;
+        int column;
+        const char *text;
+    } labels[] = {
+        {row.NumDisp, 0, "No. "},           {row.label_6, 1, "Use"},
+        {row.label_9, 3, "   T. Rat."},     {row.label_5, 5, "  V. Point"},
+        {row.label, 7, "  Energy(eV)"},     {row.label_2, 9, "  mut(Ref 1)"},
+        {row.label_3, 11, "  mut(Ref 2)"},  {row.label_7, 14, "  mut(Target)"},
         {row.label_8, 16, "   mut(Blank)"}, {row.label_4, 18, "   2D "},
     };
     for (const auto &l : labels) {
         QCOMPARE(l.label->text(), QString(l.text));
         QCOMPARE(columnOf(row, l.label), l.column);
     }
-    const struct { QWidget *w; int column; } fields[] = {
-        {row.UseCB, 2}, {row.TRatCB, 4}, {row.VPointCB, 6}, {row.Energy, 8}, {row.Mut1, 10},
-        {row.Mut2, 12}, {row.MutT, 15}, {row.MutBlank, 17}, {row.FileSelect, 19},
+    const struct
+    {
+        QWidget *w;
+        int column;
+    } fields[] = {
+        {row.UseCB, 2}, {row.TRatCB, 4}, {row.VPointCB, 6},  {row.Energy, 8},      {row.Mut1, 10},
+        {row.Mut2, 12}, {row.MutT, 15},  {row.MutBlank, 17}, {row.FileSelect, 19},
     };
     for (const auto &f : fields)
         QCOMPARE(columnOf(row, f.w), f.column);
@@ -163,15 +173,15 @@ void TestAEPoint::loadingAFile()
     const A2DPixel &three = row.pixels.at(0);
     QCOMPARE(three.i0, 1.0);
     QCOMPARE(row.absorbance(0, 0), -std::log(0.5));
-    QCOMPARE(row.absorbance(2, 0), 0.3);   // i0 0: the third column is the absorbance
-    QCOMPARE(row.absorbance(3, 0), 1.0);   // i1 0
+    QCOMPARE(row.absorbance(2, 0), 0.3); // i0 0: the third column is the absorbance
+    QCOMPARE(row.absorbance(3, 0), 1.0); // i1 0
     QCOMPARE(row.pixels.at(4).x, 0.0);
     QCOMPARE(row.pixels.at(4).y, 1.0);
     QCOMPARE(row.absorbance(0, 1), std::log(4.0 / 2.0));
-    const A2DPixel &extra = row.pixels.at(5);  // "1 1 0.5 1 extra tokens"
+    const A2DPixel &extra = row.pixels.at(5); // "1 1 0.5 1 extra tokens"
     QCOMPARE(extra.i1, 0.5);
     QCOMPARE(extra.i0, 1.0);
-    QCOMPARE(row.pixels.at(8).y, 2.0);         // the blank line is skipped
+    QCOMPARE(row.pixels.at(8).y, 2.0); // the blank line is skipped
 }
 
 void TestAEPoint::axisCommentOfSevenTokensIsIgnored()

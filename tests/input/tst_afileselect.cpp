@@ -113,15 +113,13 @@ void TestAFileSelect::modes_data()
     QTest::addColumn<QString>("styleSheet");
     const QString yellow = "background-color: rgb(255, 255, 220);";
     const QString white = "background-color: rgb(255, 255, 255);";
-    QTest::newRow("open one") << 0 << false << int(QFileDialog::AcceptOpen)
-                              << int(QFileDialog::ExistingFile) << true << yellow;
-    QTest::newRow("open several") << 0 << true << int(QFileDialog::AcceptOpen)
-                                  << int(QFileDialog::ExistingFiles) << true << yellow;
-    QTest::newRow("save") << 1 << false << int(QFileDialog::AcceptSave)
-                          << int(QFileDialog::AnyFile) << false << white;
+    QTest::newRow("open one") << 0 << false << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFile) << true
+                              << yellow;
+    QTest::newRow("open several") << 0 << true << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles)
+                                  << true << yellow;
+    QTest::newRow("save") << 1 << false << int(QFileDialog::AcceptSave) << int(QFileDialog::AnyFile) << false << white;
     // Any other value is only stored: the selector stays as the save mode left it.
-    QTest::newRow("other") << 7 << false << int(QFileDialog::AcceptSave)
-                           << int(QFileDialog::AnyFile) << false << white;
+    QTest::newRow("other") << 7 << false << int(QFileDialog::AcceptSave) << int(QFileDialog::AnyFile) << false << white;
 }
 
 void TestAFileSelect::modes()
@@ -171,13 +169,27 @@ void TestAFileSelect::saveSuffix_data()
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("reported");
-    QTest::newRow("no suffix") << 1 << "dat" << "/r/out" << "/r/out.dat";
-    QTest::newRow("dat kept") << 1 << "dat" << "/r/out.dat" << "/r/out.dat";
-    QTest::newRow("DAT is not dat") << 1 << "dat" << "/r/out.DAT" << "/r/out.DAT.dat";
-    QTest::newRow("other suffix") << 1 << "dat" << "/r/out.txt" << "/r/out.txt.dat";
-    QTest::newRow("last suffix counts") << 1 << "dat" << "/r/out.dat.txt" << "/r/out.dat.txt.dat";
-    QTest::newRow("empty suffix") << 1 << "" << "/r/out" << "/r/out";
-    QTest::newRow("open mode never appends") << 0 << "dat" << "/r/out" << "/r/out";
+    QTest::newRow("no suffix") << 1 << "dat"
+                               << "/r/out"
+                               << "/r/out.dat";
+    QTest::newRow("dat kept") << 1 << "dat"
+                              << "/r/out.dat"
+                              << "/r/out.dat";
+    QTest::newRow("DAT is not dat") << 1 << "dat"
+                                    << "/r/out.DAT"
+                                    << "/r/out.DAT.dat";
+    QTest::newRow("other suffix") << 1 << "dat"
+                                  << "/r/out.txt"
+                                  << "/r/out.txt.dat";
+    QTest::newRow("last suffix counts") << 1 << "dat"
+                                        << "/r/out.dat.txt"
+                                        << "/r/out.dat.txt.dat";
+    QTest::newRow("empty suffix") << 1 << ""
+                                  << "/r/out"
+                                  << "/r/out";
+    QTest::newRow("open mode never appends") << 0 << "dat"
+                                             << "/r/out"
+                                             << "/r/out";
 }
 
 void TestAFileSelect::saveSuffix()
@@ -228,8 +240,8 @@ void TestAFileSelect::highlightingInOpenDialogReportsEachPath()
     // A highlighted directory goes out as a file path like any other.
     emit sel.dialog->currentChanged(tmpDir + "/sub");
     sel.dialog->hide();
-    QCOMPARE(rec.log, (QStringList{"dir:" + tmpDir, "file:" + a, "dir:" + tmpDir, "file:" + b,
-                                   "dir:" + tmpDir, "file:" + tmpDir + "/sub"}));
+    QCOMPARE(rec.log, (QStringList{"dir:" + tmpDir, "file:" + a, "dir:" + tmpDir, "file:" + b, "dir:" + tmpDir,
+                                   "file:" + tmpDir + "/sub"}));
     QCOMPARE(sel.FileName->text(), tmpDir + "/sub");
 }
 
@@ -301,22 +313,18 @@ void TestAFileSelect::drop_data()
     QTest::addColumn<bool>("multi");
     QTest::addColumn<QStringList>("log");
 
-    QTest::newRow("local file")
-        << QList<QUrl>{QUrl::fromLocalFile("/data/run 1/ref  a.dat")} << QString() << false
-        << QStringList{"dir:", "file:/data/run 1/ref  a.dat"};
-    QTest::newRow("percent-encoded")
-        << QList<QUrl>{QUrl("file:///data/a%20b%25c%E6%97%A5.dat")} << QString() << false
-        << QStringList{"dir:", QString::fromUtf8("file:/data/a b%c日.dat")};
-    QTest::newRow("host-qualified")
-        << QList<QUrl>{QUrl("file://server/share/x.dat")} << QString() << false
-        << QStringList{"dir:", "file://server/share/x.dat"};
+    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile("/data/run 1/ref  a.dat")} << QString() << false
+                                << QStringList{"dir:", "file:/data/run 1/ref  a.dat"};
+    QTest::newRow("percent-encoded") << QList<QUrl>{QUrl("file:///data/a%20b%25c%E6%97%A5.dat")} << QString() << false
+                                     << QStringList{"dir:", QString::fromUtf8("file:/data/a b%c日.dat")};
+    QTest::newRow("host-qualified") << QList<QUrl>{QUrl("file://server/share/x.dat")} << QString() << false
+                                    << QStringList{"dir:", "file://server/share/x.dat"};
     QTest::newRow("first of several, also in multiple mode")
-        << QList<QUrl>{QUrl::fromLocalFile("/d/one.dat"), QUrl::fromLocalFile("/d/two.dat")}
-        << QString() << true << QStringList{"dir:", "file:/d/one.dat"};
-    QTest::newRow("other scheme") << QList<QUrl>{QUrl("http://host/x.dat")} << QString() << false
-                                  << QStringList();
-    QTest::newRow("non-local first") << QList<QUrl>{QUrl("https://h/x"), QUrl::fromLocalFile("/d/a.dat")}
-                                     << QString() << false << QStringList();
+        << QList<QUrl>{QUrl::fromLocalFile("/d/one.dat"), QUrl::fromLocalFile("/d/two.dat")} << QString() << true
+        << QStringList{"dir:", "file:/d/one.dat"};
+    QTest::newRow("other scheme") << QList<QUrl>{QUrl("http://host/x.dat")} << QString() << false << QStringList();
+    QTest::newRow("non-local first") << QList<QUrl>{QUrl("https://h/x"), QUrl::fromLocalFile("/d/a.dat")} << QString()
+                                     << false << QStringList();
     QTest::newRow("plain text") << QList<QUrl>() << QString("file:///d/a.dat") << false << QStringList();
     QTest::newRow("nothing") << QList<QUrl>() << QString() << false << QStringList();
 }

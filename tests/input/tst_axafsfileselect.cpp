@@ -77,7 +77,8 @@ void TestAXafsFileSelect::mutAt_data()
     QTest::addColumn<double>("plain");
     // The expected values written as the interpolation from the previous point (the
     // origin before the first), in its order of operations: results match to the last bit.
-    QTest::newRow("below first: from the origin") << 4000.0 << true << 0.0 + (0.5 - 0.0) / (8000.0 - 0.0) * (4000.0 - 0.0);
+    QTest::newRow("below first: from the origin")
+        << 4000.0 << true << 0.0 + (0.5 - 0.0) / (8000.0 - 0.0) * (4000.0 - 0.0);
     QTest::newRow("at first point") << 8000.0 << true << 0.0 + (0.5 - 0.0) / (8000.0 - 0.0) * (8000.0 - 0.0);
     QTest::newRow("between") << 8030.0 << true << 0.5 + (1.0 - 0.5) / (8100.0 - 8000.0) * (8030.0 - 8000.0);
     QTest::newRow("at inner point") << 8100.0 << true << 1.0;
@@ -103,10 +104,9 @@ void TestAXafsFileSelect::mutAt()
             QVERIFY(mut == untouched);
             continue;
         }
-        const double expected = v == NoVic ? plain
-                                : v == Vic1 ? plain - sel.xafs->vic1(e)
-                                            : plain - sel.xafs->vic2(e);
-        QVERIFY2(mut == expected, qPrintable(QString("vic %1: %2 != %3").arg(v).arg(mut, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        const double expected = v == NoVic ? plain : v == Vic1 ? plain - sel.xafs->vic1(e) : plain - sel.xafs->vic2(e);
+        QVERIFY2(mut == expected,
+                 qPrintable(QString("vic %1: %2 != %3").arg(v).arg(mut, 0, 'g', 17).arg(expected, 0, 'g', 17)));
     }
 }
 
@@ -231,7 +231,8 @@ void TestAXafsFileSelect::downwardFileSamplesLikeUpwardFile()
             QVERIFY(down.mutAt(e, md));
             const double line = v == Vic1 ? down.xafs->vic1(e) : down.xafs->vic2(e);
             QVERIFY(md == plain - line);
-            QVERIFY2(qAbs(md - mu) < 1e-5, qPrintable(QString("E %1: %2 != %3").arg(e).arg(md, 0, 'g', 17).arg(mu, 0, 'g', 17)));
+            QVERIFY2(qAbs(md - mu) < 1e-5,
+                     qPrintable(QString("E %1: %2 != %3").arg(e).arg(md, 0, 'g', 17).arg(mu, 0, 'g', 17)));
         }
     }
     double m = 0;

@@ -133,9 +133,9 @@ void TestSpectrumPlot::spectrumWithLinesAndFrame()
 
     // Measured points are segment ends: the spectrum black at the edge, the pre-edge line green
     // and the post-edge line blue where they are far from the spectrum.
-    const XafsPoint &onEdge = x.points.at(76);  // 8352 eV
-    const XafsPoint &above = x.points.at(175);  // 8550 eV
-    const XafsPoint &below = x.points.at(25);   // 8250 eV
+    const XafsPoint &onEdge = x.points.at(76); // 8352 eV
+    const XafsPoint &above = x.points.at(175); // 8550 eV
+    const XafsPoint &below = x.points.at(25);  // 8250 eV
     QCOMPARE(img.pixelColor(plot.at(onEdge.energy, onEdge.mut)), kBlack);
     QCOMPARE(img.pixelColor(plot.at(above.energy, x.vic1(above.energy))), kGreen);
     QCOMPARE(img.pixelColor(plot.at(below.energy, x.vic2(below.energy))), kBlue);
@@ -162,16 +162,15 @@ void TestSpectrumPlot::onePointDrawsLinesFrameAndTextsOnly()
     const QImage img = plot.render();
 
     // The range has no width on either axis: the lines span the height the point is shown with.
-    const int xs[] = {int(plot.c().xToPixel(8349.8)), int(plot.c().xToPixel(8350)),
-                      int(plot.c().xToPixel(8350.2))};
+    const int xs[] = {int(plot.c().xToPixel(8349.8)), int(plot.c().xToPixel(8350)), int(plot.c().xToPixel(8350.2))};
     QVERIFY(xs[0] > 100 && xs[2] < 530);
     for (int y : {30, 200, 350}) {
         QCOMPARE(img.pixelColor(xs[0], y), kPink);
         QCOMPARE(img.pixelColor(xs[1], y), kRed);
         QCOMPARE(img.pixelColor(xs[2], y), kPink);
     }
-    const QRect area = QRectF(QPointF(plot.c().plotX0, plot.c().plotY1), QPointF(plot.c().plotX1, plot.c().plotY0))
-                           .toRect();
+    const QRect area =
+        QRectF(QPointF(plot.c().plotX0, plot.c().plotY1), QPointF(plot.c().plotX1, plot.c().plotY0)).toRect();
     QCOMPARE(img.pixelColor(area.left(), 200), kFrameGrey);
     QCOMPARE(plot.legend().size(), 5);
     // No segment anywhere else in the plot area (the grid lies at the ticks).
@@ -180,7 +179,8 @@ void TestSpectrumPlot::onePointDrawsLinesFrameAndTextsOnly()
         for (int x = area.left() + 1; x < area.right(); ++x) {
             if (std::abs(x - xs[0]) <= 1 || std::abs(x - xs[1]) <= 1 || std::abs(x - xs[2]) <= 1)
                 continue;
-            QVERIFY2(img.pixelColor(x, y) == kWhite || img.pixelColor(x, y) == kGrid, qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
+            QVERIFY2(img.pixelColor(x, y) == kWhite || img.pixelColor(x, y) == kGrid,
+                     qPrintable(QString("ink at %1, %2").arg(x).arg(y)));
         }
     }
 }

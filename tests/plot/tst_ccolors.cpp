@@ -42,7 +42,7 @@ void TestCColors::extensionBlendsNeighbours()
     CColors c;
     c.buildPalette(CColors::basePalette(), 47);
     QCOMPARE(c.colors.size(), 47);
-    QCOMPARE(c.colors.at(45), QColor(255, 0, 0));  // black then red
+    QCOMPARE(c.colors.at(45), QColor(255, 0, 0));   // black then red
     QCOMPARE(c.colors.at(46), QColor(170, 0, 255)); // red then blue: (0 + 2 * 255) / 3
 }
 

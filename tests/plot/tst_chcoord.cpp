@@ -81,10 +81,10 @@ void TestChCoord::marginsAreTruncated()
 {
     ChCoord c;
     framed(c, 639, 401);
-    QCOMPARE(c.plotX0, 63.0);        // 63.9
-    QCOMPARE(c.plotX1, 639.0 - 31);  // 31.95
-    QCOMPARE(c.plotY0, 401.0 - 40);  // -40.1 truncated toward zero
-    QCOMPARE(c.plotY1, 20.0);        // -20.05
+    QCOMPARE(c.plotX0, 63.0);       // 63.9
+    QCOMPARE(c.plotX1, 639.0 - 31); // 31.95
+    QCOMPARE(c.plotY0, 401.0 - 40); // -40.1 truncated toward zero
+    QCOMPARE(c.plotY1, 20.0);       // -20.05
     // The mapping assumes no direction: a window given the other way round mirrors the margins.
     c.setWindow(639, 0, 0, 401);
     c.applyMargins();
@@ -172,11 +172,16 @@ void TestChCoord::rangeLabelTexts_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("yText");
     QTest::addColumn<QString>("xText");
-    QTest::newRow("small") << 0.000123456 << "0.000" << "0.0001";
-    QTest::newRow("exponent cut") << 1234567.0 << "1.234" << "1.2345";
-    QTest::newRow("short") << 8350.0 << "8350" << "8350";
-    QTest::newRow("negative") << -0.0512345 << "-0.05" << "-0.051";
-    QTest::newRow("NaN") << std::nan("") << "nan" << "nan";
+    QTest::newRow("small") << 0.000123456 << "0.000"
+                           << "0.0001";
+    QTest::newRow("exponent cut") << 1234567.0 << "1.234"
+                                  << "1.2345";
+    QTest::newRow("short") << 8350.0 << "8350"
+                           << "8350";
+    QTest::newRow("negative") << -0.0512345 << "-0.05"
+                              << "-0.051";
+    QTest::newRow("NaN") << std::nan("") << "nan"
+                         << "nan";
 }
 
 void TestChCoord::rangeLabelTexts()

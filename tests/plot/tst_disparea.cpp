@@ -20,8 +20,8 @@ const QColor kPlotFill(200, 230, 255);
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
-                                         ? Qt::MouseButtons() : Qt::MouseButtons(button);
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::MouseButtons() : Qt::MouseButtons(button);
     QMouseEvent e(type, QPointF(pos), button, buttons, mods);
     QApplication::sendEvent(w, &e);
 }
@@ -34,8 +34,8 @@ void move(QWidget *w, QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier)
 void wheel(QWidget *w, QPoint pos, QPoint angleDelta)
 {
     const QPointF at(pos);
-    QWheelEvent e(at, w->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+    QWheelEvent e(at, w->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
     QApplication::sendEvent(w, &e);
 }
 
@@ -330,8 +330,8 @@ void TestDispArea::modifierRules_data()
     QTest::newRow("left shift") << int(Qt::LeftButton) << int(Qt::ShiftModifier) << false << false << true;
     QTest::newRow("left control") << int(Qt::LeftButton) << int(Qt::ControlModifier) << false << false << false;
     QTest::newRow("left alt") << int(Qt::LeftButton) << int(Qt::AltModifier) << false << false << false;
-    QTest::newRow("left shift control") << int(Qt::LeftButton) << int(Qt::ShiftModifier | Qt::ControlModifier)
-                                        << false << false << false;
+    QTest::newRow("left shift control") << int(Qt::LeftButton) << int(Qt::ShiftModifier | Qt::ControlModifier) << false
+                                        << false << false;
     QTest::newRow("right") << int(Qt::RightButton) << int(Qt::NoModifier) << false << false << false;
     QTest::newRow("middle shift") << int(Qt::MiddleButton) << int(Qt::ShiftModifier) << false << false << false;
 }

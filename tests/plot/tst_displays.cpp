@@ -15,11 +15,10 @@ struct DrawLog : QObject
     QList<QPair<Displays::DispId, DispABase *>> calls;
     explicit DrawLog(Displays *d)
     {
-        QObject::connect(d, &Displays::draw, this,
-                         [this](Displays::DispId id, DispABase *dab, QStylePainter *p) {
-                             QVERIFY(p && p->isActive());
-                             calls.append({id, dab});
-                         });
+        QObject::connect(d, &Displays::draw, this, [this](Displays::DispId id, DispABase *dab, QStylePainter *p) {
+            QVERIFY(p && p->isActive());
+            calls.append({id, dab});
+        });
     }
     int count(Displays::DispId id) const
     {
@@ -169,8 +168,8 @@ void TestDisplays::repaintBecomesNamedDraw()
     QCOMPARE(log.calls.at(0).first, Displays::DispMuts);
     QCOMPARE(log.calls.at(0).second, muts);
     // String-based connections see the same signature.
-    QVERIFY(connect(&d, SIGNAL(draw(Displays::DispId, DispABase*, QStylePainter*)), this,
-                    SLOT(deleteLater())) != QMetaObject::Connection());
+    QVERIFY(connect(&d, SIGNAL(draw(Displays::DispId, DispABase *, QStylePainter *)), this, SLOT(deleteLater())) !=
+            QMetaObject::Connection());
     disconnect(&d, nullptr, this, SLOT(deleteLater()));
 }
 

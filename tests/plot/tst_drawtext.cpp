@@ -58,8 +58,7 @@ void TestDrawText::fitPointSize_data()
     QTest::newRow("height limits") << text50 << QRectF(0, 0, 1000, 24) << -1.0 << 20.0;
     QTest::newRow("empty text") << QRectF() << QRectF(0, 0, 100, 28) << 12.0 << 10.0;
     QTest::newRow("both sides negative") << text50 << QRectF(0, 0, -100, -28) << 12.0 << 10.0;
-    QTest::newRow("zero width beside negative height") << QRectF(0, 0, 0, 12) << QRectF(0, 0, 100, -28)
-                                                       << -1.0 << 10.0;
+    QTest::newRow("zero width beside negative height") << QRectF(0, 0, 0, 12) << QRectF(0, 0, 100, -28) << -1.0 << 10.0;
     QTest::newRow("zero-width box") << text50 << QRectF(0, 0, 0, -28) << -1.0 << 10.0;
     QTest::newRow("NaN box") << text50 << QRectF(0, 0, std::nan(""), -28) << 12.0 << 10.0;
 }
@@ -86,8 +85,7 @@ void TestDrawText::fitModeSizesToTheBoxWidth()
     DrawText t;
     QFont given("DejaVu Serif", 7);
     QTest::ignoreMessage(QtDebugMsg, "actual font size 20");
-    const QRectF measured = t.drawText(&p, QRectF(10, 100, 2 * width, -28), given, flags, 1, "0.1234",
-                                       -1, true);
+    const QRectF measured = t.drawText(&p, QRectF(10, 100, 2 * width, -28), given, flags, 1, "0.1234", -1, true);
     QCOMPARE(measured.width(), width);
     QCOMPARE(p.font().pointSizeF(), 7.0); // the given font is back on the painter
     QCOMPARE(p.font().family(), given.family());
@@ -127,13 +125,12 @@ void TestDrawText::negativeBoxDrawsInsideTheEquivalentBox()
         QPainter p(&img);
         p.setPen(Qt::black);
         DrawText t;
-        t.drawText(&p, QRectF(0, 54, 57, -28), QFont(), Qt::AlignRight | Qt::AlignVCenter, 1, "8350",
-                   12, false);
+        t.drawText(&p, QRectF(0, 54, 57, -28), QFont(), Qt::AlignRight | Qt::AlignVCenter, 1, "8350", 12, false);
     }
     const QRect ink = inkBox(img);
     QVERIFY(!ink.isEmpty());
-    QVERIFY2(QRect(0, 26, 57, 28).contains(ink), qPrintable(QString("ink at %1,%2 %3x%4")
-             .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
+    QVERIFY2(QRect(0, 26, 57, 28).contains(ink),
+             qPrintable(QString("ink at %1,%2 %3x%4").arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())));
     QVERIFY(ink.right() >= 50); // flush right
 }
 

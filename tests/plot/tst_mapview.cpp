@@ -215,8 +215,8 @@ void TestMapView::exportsPictureAndMaskImage()
     for (int y = 12; y < 358; y += 23) {
         const int expected = int((358 - (y + 0.5)) / 348 * 256);
         const QRgb c = exported.pixel(barX, y);
-        QVERIFY2(c == entry(ColorMap::Viridis, expected) || c == entry(ColorMap::Viridis, expected - 1)
-                     || c == entry(ColorMap::Viridis, expected + 1),
+        QVERIFY2(c == entry(ColorMap::Viridis, expected) || c == entry(ColorMap::Viridis, expected - 1) ||
+                     c == entry(ColorMap::Viridis, expected + 1),
                  qPrintable(QString::number(y)));
         QCOMPARE(shot.pixel(barX, y), c);
     }
