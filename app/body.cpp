@@ -204,6 +204,11 @@ bool Body::saveJob(const QString &path)
         job.runLcf = heldJob.runLcf;
         job.runMap = heldJob.runMap;
         job.overwrite = heldJob.overwrite;
+        // What the panel does not hold: the stack the rows came from and the other results.
+        job.stack = heldJob.stack;
+        job.exports = heldJob.exports;
+        job.mapTiffPath = heldJob.mapTiffPath;
+        job.mapPicturePath = heldJob.mapPicturePath;
     } else {
         // What the window has the data for.
         job.runPointMethod = job.runLcf = !job.target.isEmpty();

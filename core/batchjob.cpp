@@ -1036,6 +1036,61 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
     w.section(top, "counting", countingSection);
     w.flag(top, "lcfFitShift", lcfFitShift);
 
+    // The image stack and the exports, as readStackAndExport reads them.
+    if (stack.given) {
+        QJsonObject o;
+        w.file(o, "file", stack.file);
+        const auto text = [&o](const QString &key, const QString &value) {
+            if (!value.isEmpty())
+                o[key] = value;
+        };
+        text("data", stack.data);
+        text("flat", stack.flat);
+        text("dark", stack.dark);
+        text("energyDataset", stack.energyDataset);
+        text("xDataset", stack.xDataset);
+        text("yDataset", stack.yDataset);
+        if (!stack.frameDatasets.isEmpty())
+            o["frameDatasets"] = QJsonArray::fromStringList(stack.frameDatasets);
+        const auto files = [&o, &w](const QString &key, const QStringList &paths) {
+            if (paths.isEmpty())
+                return;
+            QJsonArray list;
+            for (const QString &p : paths)
+                list.append(w.path(p));
+            o[key] = list;
+        };
+        files("samples", stack.samples);
+        files("flats", stack.flats);
+        files("darks", stack.darks);
+        const auto numbers = [&o](const QString &key, const QVector<double> &values) {
+            if (values.isEmpty())
+                return;
+            QJsonArray list;
+            for (double v : values)
+                list.append(v);
+            o[key] = list;
+        };
+        numbers("energies", stack.energies);
+        w.file(o, "energyFile", stack.energyFile);
+        if (stack.unit != EnergyUnit::FromFile)
+            o["unit"] = stack.unit == EnergyUnit::ElectronVolt ? "eV" : "keV";
+        QVector<double> frames;
+        for (int f : stack.frames)
+            frames.append(f);
+        numbers("frames", frames);
+        numbers("nearest", stack.nearest);
+        top["stack"] = o;
+    }
+    if (exports.given()) {
+        QJsonObject o;
+        w.file(o, "hdf5", exports.hdf5);
+        w.file(o, "tiff", exports.tiff);
+        if (exports.float64)
+            o["precision"] = "float64";
+        top["export"] = o;
+    }
+
     // (The map picture's settings get a "picture" section of their own here and in parse.)
 
     if (!samples.isEmpty()) {
@@ -1066,6 +1121,8 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
         if (step.second)
             run[step.first] = true;
     w.file(run, "write", writePath);
+    w.file(run, "mapTiff", mapTiffPath);
+    w.file(run, "mapPicture", mapPicturePath);
     top["run"] = run;
     return QJsonDocument(top).toJson(QJsonDocument::Indented);
 }

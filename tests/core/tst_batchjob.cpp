@@ -61,10 +61,25 @@ void TestBatchJob::roundTrip_data()
                        "from": -30, "to": 70},
         "counting": {"counts": true, "gain": 12.5},
         "lcfFitShift": true,
+        "export": {"hdf5": "m.h5", "tiff": "/out/m.tif", "precision": "float64"},
         "samples": [{"name": "s1", "comment": "first", "target": "t1.dat", "images": ["a.dat", "b.dat"],
                      "write": "out/s1.dat"},
                     {"name": "s 2", "pattern": "s2_*.dat", "write": "s2.dat"}],
-        "run": {"pointMethod": true, "lcf": true, "map": true, "write": "m.dat", "overwrite": true}
+        "run": {"pointMethod": true, "lcf": true, "map": true, "write": "m.dat", "overwrite": true,
+                "mapTiff": "m_maps.tif", "mapPicture": "m.png"}
+    })") << "/jobs/here";
+    QTest::newRow("an HDF5 stack") << QByteArray(R"({
+        "format": 1, "zendrel": "0.2.0",
+        "rows": [{"use": true}, {"use": true}, {"use": true, "vPoint": true}],
+        "stack": {"file": "s.h5", "data": "/exchange/data", "flat": "/exchange/data_white",
+                  "energyDataset": "/exchange/energy", "unit": "keV", "frames": [0, 2, 5]},
+        "run": {"map": true}
+    })") << "/jobs/here";
+    QTest::newRow("TIFF pairs") << QByteArray(R"({
+        "format": 1, "zendrel": "0.2.0",
+        "stack": {"samples": ["a_s.tif", "b_s.tif"], "flats": ["a_f.tif", "b_f.tif"], "energies": [8313, 8390],
+                  "nearest": [8313, 8390]},
+        "run": {"map": true}
     })") << "/jobs/here";
 }
 
