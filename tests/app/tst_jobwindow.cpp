@@ -54,6 +54,9 @@ private:
 void TestJobWindow::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // The settings (the recent jobs) in a folder of this run's own, so that no other run,
+    // concurrent or earlier, shares them.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QDir(dir.path()).filePath("settings"));
     const QDir from(ZENDREL_SOURCE_DIR "/examples");
     for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
         QVERIFY(QFile::copy(from.filePath(name), QDir(dir.path()).filePath(name)));
