@@ -21,6 +21,7 @@
 #include "benchdata.h"
 #include "mapfile.h"
 #include "parallelparts.h"
+#include "sixdigits.h"
 #include "textline.h"
 #include "valencemap.h"
 
@@ -123,37 +124,7 @@ protected:
 
 // The plain path of a field: the 'g' format of six digits by std::to_chars, with Qt's
 // rounding of an exact tie away from zero, "nan" and "0" for every NaN and zero, padded
-// to ten characters. The tie test is a copy of the map file's own.
-bool isSixDigitTie(double v)
-{
-    constexpr quint64 kLow = 1000000;
-    constexpr quint64 kHigh = 10000000;
-    int exponent = 0;
-    const double fraction = std::frexp(std::fabs(v), &exponent);
-    auto odd = quint64(std::ldexp(fraction, 53));
-    int e2 = exponent - 53;
-    while ((odd & 1) == 0) {
-        odd >>= 1;
-        ++e2;
-    }
-    if (e2 >= 0) {
-        if (odd < kLow || e2 > 14)
-            return false;
-        for (int i = 0; i < e2; ++i) {
-            if (odd % 5 != 0)
-                return false;
-            odd /= 5;
-        }
-        return odd >= kLow && odd < kHigh && odd % 5 == 0;
-    }
-    for (int i = 0; i < -e2; ++i) {
-        odd *= 5;
-        if (odd >= kHigh)
-            return false;
-    }
-    return odd >= kLow;
-}
-
+// to ten characters. The tie test is the map file's own.
 char *plainField(char *out, double v)
 {
     char text[32];
@@ -165,7 +136,7 @@ char *plainField(char *out, double v)
         text[0] = '0';
         n = 1;
     } else {
-        if (std::isfinite(v) && isSixDigitTie(v))
+        if (std::isfinite(v) && SixDigits::isSixDigitTie(v))
             v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
         n = int(std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr - text);
     }

@@ -90,26 +90,12 @@ double Analysis::shown(double v)
 
 bool Analysis::mutAt(const AXafsData &spectrum, double e, bool useVic, bool vicLine1, double &mut)
 {
-    const QVector<XafsPoint> &pts = spectrum.points;
-    const int n = pts.size();
-    // The interpolation walks up in energy from the origin (0, 0), so below the lowest
-    // point mut falls linearly to zero. A scan recorded downward is walked from its end,
-    // which gives exactly what the same scan written upward gives.
-    const bool downward = n > 1 && pts.last().energy < pts.first().energy;
-    double ep = 0;
-    double mp = 0;
-    for (int k = 0; k < n; ++k) {
-        const XafsPoint &p = pts[downward ? n - 1 - k : k];
-        if (e <= p.energy) {
-            mut = mp + (p.mut - mp) / (p.energy - ep) * (e - ep);
-            if (useVic)
-                mut -= vicLine1 ? spectrum.vic1(e) : spectrum.vic2(e);
-            return true;
-        }
-        ep = p.energy;
-        mp = p.mut;
-    }
-    return false;
+    // The one interpolation walk; with no shift it reads at e itself (e - 0 is e).
+    double v = 0;
+    if (!EnergyShift::mutAt(spectrum, e, 0, useVic, vicLine1, v))
+        return false;
+    mut = v;
+    return true;
 }
 
 RowValues Analysis::rowValues(int row) const
