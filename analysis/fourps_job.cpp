@@ -7,6 +7,7 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "fourps.h"
+#include "mappanel.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ BatchJob FourPs::job() const
     for (const AXafsData *xafs : dispXafs)
         job.displayOnly.append(xafs->path);
     job.writePath = SaveFSelect->FileName->text().trimmed();
+    job.picture = displays->mapPanel()->choice();
+    job.plots = displays->plotChoice;
     return job;
 }
 
@@ -115,5 +118,7 @@ void FourPs::fillFromJob(const BatchJob &job)
     }
     if (!job.writePath.isEmpty())
         SaveFSelect->FileName->setText(job.writePath);
+    displays->mapPanel()->setChoice(job.picture);
+    displays->plotChoice = job.plots;
     built = wasBuilt;
 }

@@ -20,6 +20,7 @@
 
 #include "documentation.h"
 #include "fourps.h"
+#include "plotchoicedialog.h"
 #include "workprogress.h"
 #include "zendrelversion.h"
 
@@ -83,6 +84,8 @@ void Body::buildMenus()
     saveJobAction = file->addAction(tr("&Save job as..."));
     saveJobAction->setShortcut(QKeySequence::Save);
     connect(saveJobAction, &QAction::triggered, this, &Body::chooseJobToSave);
+    savePlotsAction = file->addAction(tr("Save all &plots..."));
+    connect(savePlotsAction, &QAction::triggered, this, &Body::saveAllPlots);
     recentMenu = file->addMenu(tr("&Recent jobs"));
     // Hidden while there are none, so the menu holds no dead entry.
     connect(file, &QMenu::aboutToShow, this, &Body::fillRecentMenu);
@@ -113,6 +116,24 @@ void Body::buildMenus()
     aboutQtAction = help->addAction(tr("About &Qt"));
     aboutQtAction->setMenuRole(QAction::AboutQtRole);
     connect(aboutQtAction, &QAction::triggered, qApp, &QApplication::aboutQt);
+}
+
+void Body::saveAllPlots()
+{
+    Displays *displays = panel->displays;
+    PlotChoiceDialog ask(displays->plotChoice, this);
+    if (ask.exec() != QDialog::Accepted)
+        return;
+    displays->plotChoice = ask.choice();
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Save all plots into"));
+    if (folder.isEmpty())
+        return;
+    QStringList written;
+    QString error;
+    if (!displays->saveAllPlots(folder, displays->plotChoice, written, error))
+        QMessageBox::warning(this, tr("Save all plots"), error);
+    if (!written.isEmpty())
+        panel->showMessage(tr("Written: %1.").arg(written.join(", ")));
 }
 
 void Body::showDocumentation()

@@ -30,6 +30,7 @@ public:
 
     QAction *openJobAction = nullptr;
     QAction *saveJobAction = nullptr;
+    QAction *savePlotsAction = nullptr;
     QMenu *recentMenu = nullptr;
     QAction *quitAction = nullptr;
     QAction *showGraphsAction = nullptr;
@@ -49,6 +50,8 @@ public slots:
     // Job files: the dialogs open without blocking; the work is in openJob and saveJob.
     void chooseJobToOpen();
     void chooseJobToSave();
+    // Asks how and where, then saves every plot (Displays::saveAllPlots).
+    void saveAllPlots();
     // Opens the job at path into a fresh panel, as zendrel-batch reads it; a job that
     // cannot be read leaves the panel as it was and says why. False when refused.
     bool openJob(const QString &path);

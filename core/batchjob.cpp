@@ -419,6 +419,103 @@ bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
     return r.flag("lcfFitShift", top.value("lcfFitShift"), job.lcfFitShift);
 }
 
+// The map picture's settings and how the window saves its plots: "picture" and "plots".
+bool readPictureAndPlots(Reader &r, const QJsonObject &top, BatchJob &job)
+{
+    QJsonObject o;
+    PictureChoice &p = job.picture;
+    if (top.contains("picture")) {
+        if (!r.object("picture", top.value("picture"), o) ||
+            !r.keys("picture", o, {"show", "colours", "centre", "ranges", "mask"}))
+            return false;
+        const QStringList &quantities = PictureChoice::quantityKeys();
+        int index = 0;
+        if (o.contains("show")) {
+            if (!r.choice("picture.show", o.value("show"), quantities, index))
+                return false;
+            p.quantity = MapQuantity(index);
+        }
+        if (o.contains("colours")) {
+            QStringList kinds;
+            for (int k = 0; k < ColorMap::kKinds; ++k)
+                kinds.append(ColorMap::key(ColorMap::Kind(k)));
+            if (!r.choice("picture.colours", o.value("colours"), kinds, index))
+                return false;
+            p.colours = ColorMap::Kind(index);
+        }
+        BatchJob::Number n;
+        if (!r.number("picture.centre", o.value("centre"), n))
+            return false;
+        if (n.given)
+            p.centre = n.value;
+        if (o.contains("ranges")) {
+            QJsonObject ranges;
+            if (!r.object("picture.ranges", o.value("ranges"), ranges) || !r.keys("picture.ranges", ranges, quantities))
+                return false;
+            for (int q = 0; q < quantities.size(); ++q) {
+                const QString where = "picture.ranges." + quantities[q];
+                const QJsonValue v = ranges.value(quantities[q]);
+                if (v.isUndefined())
+                    continue;
+                if (v == QJsonValue("auto")) {
+                    p.modes[q] = PictureChoice::RangeMode::Auto;
+                    continue;
+                }
+                const QJsonArray pair = v.toArray();
+                const MapRange range{pair.at(0).toDouble(std::nan("")), pair.at(1).toDouble(std::nan(""))};
+                if (!v.isArray() || pair.size() != 2 || !range.valid())
+                    return r.expect(where, v, "\"auto\" or a list of two numbers, the lower first");
+                p.modes[q] = PictureChoice::RangeMode::Typed;
+                p.ranges[q] = range;
+            }
+        }
+        if (o.contains("mask")) {
+            QJsonObject mask;
+            BatchJob::Number below, sigma;
+            if (!r.object("picture.mask", o.value("mask"), mask) ||
+                !r.keys("picture.mask", mask,
+                        {"thicknessBelow", "valenceOutsideRange", "sigmaValenceAbove", "plots"}) ||
+                !r.number("picture.mask.thicknessBelow", mask.value("thicknessBelow"), below) ||
+                !r.boolean("picture.mask.valenceOutsideRange", mask.value("valenceOutsideRange"),
+                           p.valenceOutsideRange) ||
+                !r.number("picture.mask.sigmaValenceAbove", mask.value("sigmaValenceAbove"), sigma) ||
+                !r.boolean("picture.mask.plots", mask.value("plots"), p.maskPlots))
+                return false;
+            if (below.given)
+                p.thicknessBelow = below.value;
+            if (sigma.given)
+                p.sigmaValenceAbove = sigma.value;
+        }
+    }
+    if (top.contains("plots")) {
+        PlotChoice &c = job.plots;
+        if (!r.object("plots", top.value("plots"), o) || !r.keys("plots", o, {"format", "width", "height", "dpi"}))
+            return false;
+        int index = 0;
+        if (o.contains("format")) {
+            if (!r.choice("plots.format", o.value("format"), PlotChoice::formats(), index))
+                return false;
+            c.format = PlotChoice::formats().at(index);
+        }
+        const auto whole = [&r, &o](const char *key, int low, int high, int &value) {
+            const QJsonValue v = o.value(key);
+            if (v.isUndefined())
+                return true;
+            const double d = v.toDouble(std::nan(""));
+            if (!v.isDouble() || d != std::floor(d) || d < low || d > high)
+                return r.expect(QString("plots.") + key, v, QString("a whole number from %1 to %2").arg(low).arg(high));
+            value = int(d);
+            return true;
+        };
+        if (!whole("width", 0, PlotChoice::kMaxSide, c.width) || !whole("height", 0, PlotChoice::kMaxSide, c.height) ||
+            !whole("dpi", PlotChoice::kMinDpi, PlotChoice::kMaxDpi, c.dpi))
+            return false;
+        if ((c.width == 0) != (c.height == 0))
+            return r.fail("plots", "give both width and height, or neither (the plots' size on the screen)");
+    }
+    return true;
+}
+
 bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
 {
     if (v.isUndefined())
@@ -649,7 +746,7 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
     r.laterFormat = format > kFormatVersion;
     if (!r.keys(QString(), top,
                 {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "shifts",
-                 "alignEdges", "counting", "lcfFitShift", "stack", "export", "samples", "run"}))
+                 "alignEdges", "counting", "lcfFitShift", "stack", "export", "picture", "plots", "samples", "run"}))
         return false;
     job.baseDir = QDir::cleanPath(QDir(baseDir).absolutePath());
     job.comment = top.value("comment").toString();
@@ -697,7 +794,7 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
             !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
     }
-    if (!readShiftsAndNoise(r, top, job) || !readStackAndExport(r, top, job))
+    if (!readShiftsAndNoise(r, top, job) || !readStackAndExport(r, top, job) || !readPictureAndPlots(r, top, job))
         return false;
     job.text = text;
     if (!readSamples(r, top.value("samples"), job) || !readRun(r, top.value("run"), job))
@@ -1091,7 +1188,44 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
         top["export"] = o;
     }
 
-    // (The map picture's settings get a "picture" section of their own here and in parse.)
+    // The map picture and the plots, as readPictureAndPlots reads them.
+    if (!picture.isDefault()) {
+        QJsonObject o;
+        const QStringList &quantities = PictureChoice::quantityKeys();
+        if (picture.quantity != MapQuantity::Valence)
+            o["show"] = quantities.at(int(picture.quantity));
+        if (picture.colours != ColorMap::Viridis)
+            o["colours"] = ColorMap::key(picture.colours);
+        if (std::isfinite(picture.centre))
+            o["centre"] = picture.centre;
+        QJsonObject ranges;
+        for (int q = 0; q < kMapQuantities; ++q) {
+            if (picture.modes[q] == PictureChoice::RangeMode::Auto)
+                ranges[quantities.at(q)] = "auto";
+            else if (picture.modes[q] == PictureChoice::RangeMode::Typed)
+                ranges[quantities.at(q)] = QJsonArray{picture.ranges[q].from, picture.ranges[q].to};
+        }
+        w.section(o, "ranges", ranges);
+        QJsonObject mask;
+        if (std::isfinite(picture.thicknessBelow))
+            mask["thicknessBelow"] = picture.thicknessBelow;
+        if (picture.valenceOutsideRange)
+            mask["valenceOutsideRange"] = true;
+        if (std::isfinite(picture.sigmaValenceAbove))
+            mask["sigmaValenceAbove"] = picture.sigmaValenceAbove;
+        if (picture.maskPlots)
+            mask["plots"] = true;
+        w.section(o, "mask", mask);
+        top["picture"] = o;
+    }
+    if (!plots.isDefault()) {
+        QJsonObject o{{"format", plots.format}, {"dpi", plots.dpi}};
+        if (plots.width > 0) {
+            o["width"] = plots.width;
+            o["height"] = plots.height;
+        }
+        top["plots"] = o;
+    }
 
     if (!samples.isEmpty()) {
         QJsonArray list;

@@ -8,6 +8,8 @@
 
 struct AnalysisInputs;
 #include "imagestack.h"
+#include "picturechoice.h"
+#include "plotchoice.h"
 
 // A job of zendrel-batch: everything a user sets in the analysis panel before pressing
 // its buttons, read from a small JSON file (docs/batch.md describes the format). Every
@@ -221,6 +223,10 @@ public:
     // picture as PNG, as the map panel exports them. Either runs the map.
     QString mapTiffPath;
     QString mapPicturePath;
+    // The map picture's settings ("picture": the window's map panel, and run.mapPicture) and
+    // how the window saves its plots ("plots"); a job without them keeps a fresh panel's.
+    PictureChoice picture;
+    PlotChoice plots;
     // Every result file the job writes: resultFiles() and the map's image files.
     QStringList allResultFiles() const;
 };

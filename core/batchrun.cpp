@@ -475,7 +475,8 @@ bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result)
     }
     if (ok && !job.mapPicturePath.isEmpty()) {
         const HistogramSettings &h = analysis.inputs().valenceHistogram;
-        const MapPicture::Settings settings = MapImageFiles::defaultSettings(data, h.from, h.to);
+        const MapPicture::Settings settings =
+            job.picture.settings(data, {std::min(h.from, h.to), std::max(h.from, h.to)});
         if (!writePicture)
             messages.append("this program cannot draw the map picture");
         else if (writePicture(job.mapPicturePath, data, settings, &error))

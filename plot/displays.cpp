@@ -1,7 +1,12 @@
 #include "displays.h"
 
+#include <QDir>
+
 #include "dispabase.h"
 #include "mapdisp.h"
+#include "mappanel.h"
+#include "mapview.h"
+#include "plotexport.h"
 
 Displays::Displays(QWidget *parent) : QFrame(parent)
 {
@@ -94,4 +99,35 @@ void Displays::receiveMDragging(MouseC *m)
 void Displays::receiveMReleased(MouseC *m)
 {
     emit mReleased(qobject_cast<DispABase *>(sender()), m);
+}
+
+bool Displays::saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const
+{
+    PlotExport::Format format = PlotExport::Png;
+    PlotExport::formatFromName(choice.format, format);
+    const QDir dir(folder);
+    bool ok = true;
+    const auto note = [&](bool saved, const QString &path) {
+        if (saved) {
+            written.append(path);
+        } else if (ok) {
+            error = tr("Could not write %1").arg(path);
+            ok = false;
+        }
+    };
+    for (int i = 0; i < panels.size(); ++i) {
+        DispABase *panel = panels.at(i);
+        // The plots of the window; the one kept out of it (M2/M3) is no plot a user sees.
+        if (!panel->parent())
+            continue;
+        const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
+        const QString path = dir.filePath(PlotExport::fileName(panel, format));
+        note(PlotExport::save(panel, path, format, size, choice.dpi), path);
+    }
+    MapView *view = mapPanel()->view();
+    if (view->map().pixelCount() > 0) {
+        const QString path = dir.filePath(tr("Valence map").replace(' ', '_') + ".png");
+        note(view->exportPng(path), path);
+    }
+    return ok;
 }

@@ -8,6 +8,7 @@
 
 #include "dispabase.h"
 #include "mousec.h"
+#include "plotchoice.h"
 #include "ui_displays.h"
 
 // The window with all plot panels in one grid. It knows each panel's identity and turns the
@@ -50,8 +51,16 @@ public:
     MapPanel *mapPanel() const;
     MapDisp *mapDisp() const { return map; }
 
+    // Saves every plot of the window, and the map picture when there is a map (always a PNG),
+    // into folder as choice asks, each under its title ("Muts.pdf"); the paths written land in
+    // written. Each file is written whole or not at all; false with the first that could not
+    // be written in error, the rest still tried.
+    bool saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const;
+
     QList<DispABase *> panels;
     QList<Displays::DispId> ids;
+    // How "Save all plots..." saved the plots last, as a job keeps it.
+    PlotChoice plotChoice;
 
 public slots:
     // Repaints this window and the drawing area of every registered panel, docked or not.

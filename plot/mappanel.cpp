@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -295,4 +296,48 @@ void MapPanel::saveMask()
     QString error;
     if (!path.isEmpty() && !writeMaskImage(path, &error))
         QMessageBox::warning(this, tr("Save the region as a mask image"), error);
+}
+
+PictureChoice MapPanel::choice() const
+{
+    PictureChoice c;
+    c.quantity = MapQuantity(quantity->currentIndex());
+    c.colours = ColorMap::Kind(colorMap->currentIndex());
+    for (int q = 0; q < kMapQuantities; ++q) {
+        c.modes[q] = modes.at(q);
+        if (modes.at(q) == RangeMode::Typed)
+            c.ranges[q] = typedRanges.at(q);
+    }
+    c.centre = typed(centre);
+    c.thicknessBelow = typed(threshold);
+    c.valenceOutsideRange = outsideRange->isChecked();
+    c.maskPlots = maskPlots->isChecked();
+    return c;
+}
+
+void MapPanel::setChoice(const PictureChoice &c)
+{
+    // Exact texts, so that the choice reads back as it was given.
+    const auto exact = [](double v) {
+        return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
+    };
+    if (int(c.quantity) < quantity->count())
+        quantity->setCurrentIndex(int(c.quantity));
+    colorMap->setCurrentIndex(int(c.colours));
+    picture->setColorMap(c.colours);
+    for (int q = 0; q < kMapQuantities; ++q) {
+        modes[q] = c.modes[q];
+        typedRanges[q] = c.modes[q] == RangeMode::Typed ? c.ranges[q] : MapRange();
+    }
+    centre->setText(exact(c.centre));
+    picture->setCentre(c.centre);
+    threshold->setText(exact(c.thicknessBelow));
+    for (QCheckBox *box : {outsideRange, maskPlots})
+        box->blockSignals(true);
+    outsideRange->setChecked(c.valenceOutsideRange);
+    maskPlots->setChecked(c.maskPlots);
+    for (QCheckBox *box : {outsideRange, maskPlots})
+        box->blockSignals(false);
+    quantityChosen();
+    applyMask();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "mappicture.h"
+#include "picturechoice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +35,9 @@ public:
     void setValenceHistogramRange(double from, double to);
     // Whether the user asked the mask to apply to the histograms and the t/a plot.
     bool maskAppliesToPlots() const;
+    // The picture's settings as a job keeps them, and back: the fields, boxes and ranges.
+    PictureChoice choice() const;
+    void setChoice(const PictureChoice &choice);
 
     // The controls, for the window's layout and for tests.
     QComboBox *quantityBox() const { return quantity; }
@@ -63,9 +67,7 @@ signals:
     void plotMaskChanged(const QVector<quint8> &mask);
 
 private:
-    // How the range of a quantity is set: its default (the valence histogram's From..To
-    // for the valence, Auto for the rest), Auto (again at every new map) or typed.
-    enum class RangeMode { Default, Auto, Typed };
+    using RangeMode = PictureChoice::RangeMode;
 
     void quantityChosen();
     void rangeTyped();

@@ -288,6 +288,22 @@
         <source>Job file</source>
         <translation>ジョブファイル</translation>
     </message>
+    <message>
+        <source>Save all &amp;plots...</source>
+        <translation>すべてのプロットを保存(&amp;P)...</translation>
+    </message>
+    <message>
+        <source>Save all plots into</source>
+        <translation>すべてのプロットの保存先</translation>
+    </message>
+    <message>
+        <source>Save all plots</source>
+        <translation>すべてのプロットを保存</translation>
+    </message>
+    <message>
+        <source>Written: %1.</source>
+        <translation>書き出しました: %1。</translation>
+    </message>
 </context>
 <context>
     <name>DispABase</name>
@@ -313,7 +329,7 @@
     </message>
     <message>
         <source>P/D</source>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">P/D</translation>
     </message>
     <message>
         <source>Plot</source>
@@ -430,6 +446,14 @@
     <message>
         <source>Histogram of t</source>
         <translation>相対厚さ分布</translation>
+    </message>
+    <message>
+        <source>Could not write %1</source>
+        <translation>%1 に書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>Valence map</source>
+        <translation>価数マップ</translation>
     </message>
 </context>
 <context>
@@ -1241,6 +1265,49 @@
     <message>
         <source>y (pixels)</source>
         <translation>y (ピクセル)</translation>
+    </message>
+</context>
+<context>
+    <name>PlotChoiceDialog</name>
+    <message>
+        <source>Save all plots</source>
+        <translation>すべてのプロットを保存</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>PNG 画像</translation>
+    </message>
+    <message>
+        <source>SVG image</source>
+        <translation>SVG 画像</translation>
+    </message>
+    <message>
+        <source>PDF document</source>
+        <translation>PDF 文書</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> px</translation>
+    </message>
+    <message>
+        <source>as shown</source>
+        <translation>表示のまま</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>形式</translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation>幅</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>高さ</translation>
+    </message>
+    <message>
+        <source>Resolution [dpi] (PNG)</source>
+        <translation>解像度 [dpi] (PNG)</translation>
     </message>
 </context>
 <context>

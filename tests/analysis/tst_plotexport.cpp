@@ -9,6 +9,7 @@
 #include "displays.h"
 #include "fourps.h"
 #include "histgram.h"
+#include "plotchoice.h"
 #include "plotexport.h"
 #include "samplefiles.h"
 
@@ -26,6 +27,7 @@ private slots:
     void unwritablePathLeavesNothing();
     void manyPointsBecomeADensityPlot();
     void formatNames();
+    void allPlotsIntoAFolder();
 
 private:
     QTemporaryDir dir;
@@ -164,6 +166,32 @@ void TestPlotExport::formatNames()
     QVERIFY(!PlotExport::formatFromName("jpg", f));
     DispABase *lcf = panel->displays->dispABase(Displays::DispLCFvs4PS);
     QCOMPARE(PlotExport::fileName(lcf, PlotExport::Pdf), QString("LCF_vs_4PS.pdf"));
+}
+
+// "Save all plots...": every plot of the window, under its title, as the choice asks; no map
+// picture without a map; a folder that cannot be written is reported and leaves no file.
+void TestPlotExport::allPlotsIntoAFolder()
+{
+    QTemporaryDir folder;
+    PlotChoice choice;
+    choice.format = "pdf";
+    choice.width = 400;
+    choice.height = 300;
+    QStringList written;
+    QString error;
+    QVERIFY2(panel->displays->saveAllPlots(folder.path(), choice, written, error), qPrintable(error));
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"Histogram_of_a.pdf", "Histogram_of_t.pdf", "LCF_vs_4PS.pdf", "Muts.pdf", "Ref1.pdf",
+                                 "Ref2.pdf", "Target.pdf", "t_a.pdf"}));
+    QCOMPARE(written.size(), files.size());
+    QFile muts(QDir(folder.path()).filePath("Muts.pdf"));
+    QVERIFY(muts.open(QIODevice::ReadOnly));
+    QVERIFY(muts.readAll().contains("/MediaBox [0 0 300.000000 225.000000]"));
+
+    written.clear();
+    QVERIFY(!panel->displays->saveAllPlots(dir.filePath("no/such/folder"), choice, written, error));
+    QVERIFY(written.isEmpty());
+    QVERIFY(error.contains("no/such/folder"));
 }
 
 QTEST_MAIN(TestPlotExport)

@@ -249,6 +249,7 @@ private slots:
 
     void examplesAreTheGeneratorsOutput();
     void exampleJobAsInTheReadme();
+    void mapImagesAsTheWindowExportsThem_data();
     void mapImagesAsTheWindowExportsThem();
     void methodsAsInThePanel_data();
     void methodsAsInThePanel();
@@ -426,8 +427,20 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     QVERIFY(map[1].startsWith("sigma(valence) "));
 }
 
+void TestBatch::mapImagesAsTheWindowExportsThem_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("a fresh panel's picture") << QByteArray();
+    QTest::newRow("a chosen picture") << QByteArray(R"({"show": "thickness", "colours": "diverging", "centre": 0.9,
+        "ranges": {"valence": [2.2, 2.8], "thickness": [0.5, 1.3]},
+        "mask": {"thicknessBelow": 0.6, "valenceOutsideRange": true}})");
+    QTest::newRow("Auto valence range, grey")
+        << QByteArray(R"({"colours": "grey", "ranges": {"valence": "auto"}, "mask": {"valenceOutsideRange": true}})");
+}
+
 void TestBatch::mapImagesAsTheWindowExportsThem()
 {
+    QFETCH(QByteArray, picture);
     QTemporaryDir copy;
     const QDir examples(ZENDREL_EXAMPLES);
     const QDir work(copy.path());
@@ -435,6 +448,8 @@ void TestBatch::mapImagesAsTheWindowExportsThem()
         QVERIFY(QFile::copy(examples.filePath(name), work.filePath(name)));
     QJsonObject job = QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
     job["run"] = QJsonObject{{"mapTiff", "map.tif"}, {"mapPicture", "map.png"}};
+    if (!picture.isEmpty())
+        job["picture"] = QJsonDocument::fromJson(picture).object();
     QFile f(work.filePath("job.json"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(job).toJson());
@@ -445,12 +460,17 @@ void TestBatch::mapImagesAsTheWindowExportsThem()
 
     FourPs panel;
     walkThrough(panel, examples);
-    QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
     MapPanel *mapPanel = panel.displays->mapPanel();
+    BatchJob read;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::parse(contents(work.filePath("job.json")), work.path(), read, failure),
+             qPrintable(failure.text()));
+    mapPanel->setChoice(read.picture);
+    QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
     QString error;
     QVERIFY2(mapPanel->writeTiff(dir.filePath("panel_map.tif"), &error), qPrintable(error));
     QCOMPARE(contents(work.filePath("map.tif")), contents(dir.filePath("panel_map.tif")));
-    // The picture as a fresh panel draws it, at the size the program renders.
+    // The picture as the panel draws it with the job's settings, at the size the program renders.
     const QImage drawn = mapPanel->view()->picture(MapPictureRender::kExportSize);
     const QImage written = QImage(work.filePath("map.png")).convertToFormat(drawn.format());
     QCOMPARE(written.size(), drawn.size());

@@ -4,7 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 
@@ -13,6 +16,7 @@
 #include "axafsfileselect.h"
 #include "body.h"
 #include "fourps.h"
+#include "mappanel.h"
 #include "syntheticdata.h"
 
 // The window and job files: open, save, recent jobs and drops. That a job opened in the
@@ -39,6 +43,7 @@ class TestJobWindow : public QObject
 private slots:
     void initTestCase();
     void init();
+    void openAndSaveIsTheSameJob_data();
     void openAndSaveIsTheSameJob();
     void walkthroughSavesTheExample();
     void refusedJobLeavesThePanel();
@@ -70,10 +75,41 @@ void TestJobWindow::init()
 
 // Opened and saved again, the example is the same job; saved in another folder its paths
 // there name the same files.
+void TestJobWindow::openAndSaveIsTheSameJob_data()
+{
+    QTest::addColumn<QByteArray>("sections"); // added to the example
+    QTest::newRow("example") << QByteArray();
+    QTest::newRow("map picture and plots chosen") << QByteArray(R"({
+        "picture": {"show": "thickness", "colours": "diverging", "centre": 0.8125,
+                    "ranges": {"valence": [2.2, 2.7], "thickness": "auto"},
+                    "mask": {"thicknessBelow": 0.1, "valenceOutsideRange": true, "plots": true}},
+        "plots": {"format": "pdf", "width": 640, "height": 480, "dpi": 150}})");
+}
+
 void TestJobWindow::openAndSaveIsTheSameJob()
 {
+    QFETCH(QByteArray, sections);
+    QString example = this->example;
+    if (!sections.isEmpty()) {
+        QJsonObject job = jobObject(example);
+        const QJsonObject added = QJsonDocument::fromJson(sections).object();
+        for (auto it = added.begin(); it != added.end(); ++it)
+            job[it.key()] = it.value();
+        example = QDir(dir.path()).filePath("chosen.json");
+        QFile f(example);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(job).toJson());
+    }
     Body body;
     QVERIFY(body.openJob(example));
+    if (!sections.isEmpty()) {
+        MapPanel *map = body.panel->displays->mapPanel();
+        QCOMPARE(map->quantityBox()->currentIndex(), int(MapQuantity::Thickness));
+        QCOMPARE(map->centreEdit()->text(), QString("0.8125"));
+        QCOMPARE(map->thresholdEdit()->text(), QString("0.1"));
+        QVERIFY(map->outsideRangeBox()->isChecked() && map->maskPlotsBox()->isChecked());
+        QCOMPARE(body.panel->displays->plotChoice.format, QString("pdf"));
+    }
     const QString again = QDir(dir.path()).filePath("again.json");
     QVERIFY(body.saveJob(again));
     QCOMPARE(jobObject(again), jobObject(example));

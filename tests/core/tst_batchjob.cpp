@@ -21,8 +21,8 @@ private slots:
     void badSamples();
     void sampleFiles();
     void shiftsAndNoiseKept();
-    void shiftsAndNoiseRefused_data();
-    void shiftsAndNoiseRefused();
+    void sectionsRefused_data();
+    void sectionsRefused();
 };
 
 namespace {
@@ -62,6 +62,11 @@ void TestBatchJob::roundTrip_data()
         "counting": {"counts": true, "gain": 12.5},
         "lcfFitShift": true,
         "export": {"hdf5": "m.h5", "tiff": "/out/m.tif", "precision": "float64"},
+        "picture": {"show": "sigmaValence", "colours": "cividis", "centre": 2.125,
+                    "ranges": {"valence": [2, 3.5], "a": "auto", "sigmaValence": [0, 0.05]},
+                    "mask": {"thicknessBelow": 0.05, "valenceOutsideRange": true, "sigmaValenceAbove": 0.1,
+                             "plots": true}},
+        "plots": {"format": "svg", "width": 1200, "height": 800, "dpi": 600},
         "samples": [{"name": "s1", "comment": "first", "target": "t1.dat", "images": ["a.dat", "b.dat"],
                      "write": "out/s1.dat"},
                     {"name": "s 2", "pattern": "s2_*.dat", "write": "s2.dat"}],
@@ -268,7 +273,7 @@ void TestBatchJob::shiftsAndNoiseKept()
     QVERIFY(job.lcfFitShift.given && job.lcfFitShift.value);
 }
 
-void TestBatchJob::shiftsAndNoiseRefused_data()
+void TestBatchJob::sectionsRefused_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("failure");
@@ -287,9 +292,26 @@ void TestBatchJob::shiftsAndNoiseRefused_data()
         << "alignEdges.criterion: \"peaks\" is none of normalizedSpectra, firstDerivatives";
     QTest::newRow("fit shift as text") << QByteArray(R"({"lcfFitShift": "yes"})")
                                        << "lcfFitShift: expected true or false, found a text";
+    QTest::newRow("unknown quantity") << QByteArray(R"({"picture": {"show": "colour"}})")
+                                      << "picture.show: \"colour\" is none of valence, a, thickness";
+    QTest::newRow("range the wrong way round")
+        << QByteArray(R"({"picture": {"ranges": {"valence": [3, 2]}}})")
+        << "picture.ranges.valence: expected \"auto\" or a list of two numbers, the lower first, found a list";
+    QTest::newRow("range of one number") << QByteArray(R"({"picture": {"ranges": {"a": [1]}}})")
+                                         << "picture.ranges.a: expected \"auto\" or a list of two numbers";
+    QTest::newRow("mask threshold as text") << QByteArray(R"({"picture": {"mask": {"thicknessBelow": "0.1"}}})")
+                                            << "picture.mask.thicknessBelow: expected a number, found a text";
+    QTest::newRow("unknown colour map") << QByteArray(R"({"picture": {"colours": "jet"}})")
+                                        << "picture.colours: \"jet\" is none of viridis, cividis, grey, diverging";
+    QTest::newRow("plot format") << QByteArray(R"({"plots": {"format": "eps"}})")
+                                 << "plots.format: \"eps\" is none of png, svg, pdf";
+    QTest::newRow("plot resolution") << QByteArray(R"({"plots": {"dpi": 5000}})")
+                                     << "plots.dpi: expected a whole number from 72 to 1200, found a number";
+    QTest::newRow("width alone") << QByteArray(R"({"plots": {"width": 800}})")
+                                 << "plots: give both width and height, or neither";
 }
 
-void TestBatchJob::shiftsAndNoiseRefused()
+void TestBatchJob::sectionsRefused()
 {
     QFETCH(QByteArray, text);
     QFETCH(QString, failure);

@@ -1,0 +1,62 @@
+#include "picturechoice.h"
+
+#include <cmath>
+
+const QStringList &PictureChoice::quantityKeys()
+{
+    static const QStringList keys{"valence", "a", "thickness", "absorbance", "sigmaValence", "sigmaThickness"};
+    return keys;
+}
+
+bool PictureChoice::isDefault() const
+{
+    for (RangeMode m : modes)
+        if (m != RangeMode::Default)
+            return false;
+    return quantity == MapQuantity::Valence && colours == ColorMap::Viridis && std::isnan(centre) &&
+           std::isnan(thicknessBelow) && !valenceOutsideRange && std::isnan(sigmaValenceAbove) && !maskPlots;
+}
+
+MapRange PictureChoice::wantedRange(MapQuantity q, const MapRange &histogramRange) const
+{
+    switch (modes[int(q)]) {
+    case RangeMode::Typed: return ranges[int(q)];
+    case RangeMode::Auto: return {};
+    case RangeMode::Default: break;
+    }
+    return q == MapQuantity::Valence ? histogramRange : MapRange();
+}
+
+MapRange PictureChoice::valenceRange(const MapPictureData &data, const MapRange &histogramRange) const
+{
+    const MapRange r = wantedRange(MapQuantity::Valence, histogramRange);
+    return r.valid() || modes[int(MapQuantity::Valence)] != RangeMode::Auto
+               ? r
+               : MapRange::percentiles(data, MapQuantity::Valence);
+}
+
+MapMaskRule PictureChoice::maskRule(const MapPictureData &data, const MapRange &histogramRange) const
+{
+    MapMaskRule rule;
+    if (std::isfinite(thicknessBelow))
+        rule.minThickness = thicknessBelow;
+    rule.valenceRange = valenceRange(data, histogramRange);
+    rule.outsideValenceRange = valenceOutsideRange && rule.valenceRange.valid();
+    if (std::isfinite(sigmaValenceAbove)) {
+        rule.sigmaValenceAbove = true;
+        rule.maxSigmaValence = sigmaValenceAbove;
+    }
+    return rule;
+}
+
+MapPicture::Settings PictureChoice::settings(const MapPictureData &data, const MapRange &histogramRange) const
+{
+    MapPicture::Settings s;
+    s.quantity = quantity;
+    MapRange range = wantedRange(quantity, histogramRange);
+    if (!range.valid())
+        range = MapRange::percentiles(data, quantity);
+    s.scale = MapColorScale(colours, range, centre);
+    s.mask = maskRule(data, histogramRange);
+    return s;
+}
