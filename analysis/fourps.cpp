@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 
 #include "aepoint.h"
@@ -25,6 +26,11 @@ constexpr int kRowCount = AnalysisInputs::kRowCount;
 FourPs::FourPs(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
+    // The message area opens with room for a few lines; the splitter above it lets it grow.
+    constexpr int kMessageLines = 4;
+    Message->setMinimumHeight(Message->fontMetrics().lineSpacing() * kMessageLines + 2 * Message->frameWidth() +
+                              int(Message->document()->documentMargin() * 2));
+    MessageSplitter->setStretchFactor(1, 1);
 
     auto *trGroup = new QButtonGroup(this);
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(TRSbyS), static_cast<QAbstractButton *>(TRMean),

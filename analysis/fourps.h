@@ -15,6 +15,7 @@
 #include "histgram.h"
 #include "ccolors.h"
 #include "displays.h"
+#include "resultplots.h"
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
 #include "valencemap.h"
@@ -178,12 +179,8 @@ private:
     void buildMarkers();
     // Repaints every plot panel of the display set, popped-out ones included.
     void repaintPlots();
-    // The result plots, one per display id.
-    void drawMuts(DispABase *dab, QStylePainter *p);
-    void drawLCFvs4PS(DispABase *dab, QStylePainter *p);
-    void drawHistogram(DispABase *dab, QStylePainter *p, const Histgram *hist, bool valence);
-    void drawTA(DispABase *dab, QStylePainter *p);
-    void drawM2M3(DispABase *dab, QStylePainter *p);
+    // What the result plots show, from the panel as it stands.
+    ResultPlotData plotData() const;
     void setRowDefaults();
     // Fills the Mut fields of row (-1: all) from spectrum (-1: all four) sampled at the
     // row's energy, as the model samples them.

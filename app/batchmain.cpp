@@ -1,4 +1,5 @@
 // zendrel-batch: runs the analysis model on a job file, as the window runs it.
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "commandline.h"
 #include "languagechoice.h"
 #include "mappicturerender.h"
+#include "resultplotfiles.h"
 #include "zendrelversion.h"
 
 namespace {
@@ -58,38 +60,48 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
     fprintf(stderr, "zendrel-batch: %s\n", qPrintable(text));
 }
 
-// Whether the job on the command line asks for the map picture, whose text needs fonts and
-// so a QGuiApplication; every other job runs on a QCoreApplication. Only the job's format
-// is read here: the run reads and checks the job again, and reports what is wrong.
-bool jobDrawsPicture(int argc, char *argv[])
+// What the jobs on the command line draw: nothing (a QCoreApplication runs them), the map
+// picture, whose text needs fonts and so a QGuiApplication, or the result plots, drawn by
+// the window's plot panels and so on a QApplication. Only the jobs' format is read here:
+// the run reads and checks each job again, and reports what is wrong.
+enum class Drawing { None, Picture, Plots };
+
+Drawing jobsDraw(int argc, char *argv[])
 {
+    Drawing drawing = Drawing::None;
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     describeOptions(parser);
     if (!parser.parse(args) || parser.isSet("check"))
-        return false;
+        return drawing;
     for (const QString &path : parser.positionalArguments()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         BatchJob job;
         BatchJob::Failure failure;
-        if (BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure) &&
-            !job.mapPicturePath.isEmpty())
-            return true;
+        if (!BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure))
+            continue;
+        if (!job.plotFolder.isEmpty())
+            return Drawing::Plots;
+        if (!job.mapPicturePath.isEmpty())
+            drawing = Drawing::Picture;
     }
-    return false;
+    return drawing;
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
 {
-    if (!jobDrawsPicture(argc, argv))
+    const Drawing drawing = jobsDraw(argc, argv);
+    if (drawing == Drawing::None)
         return std::make_unique<QCoreApplication>(argc, argv);
     // No screen is needed to draw into an image.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (drawing == Drawing::Plots)
+        return std::make_unique<QApplication>(argc, argv);
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
@@ -153,6 +165,8 @@ int main(int argc, char *argv[])
     series.onlySample = parser.value("sample");
     if (qobject_cast<QGuiApplication *>(app.get()))
         series.writePicture = writePicture;
+    if (qobject_cast<QApplication *>(app.get()))
+        series.savePlots = ResultPlotFiles::save;
     int code = series.exec(positional);
     const QString summary = parser.value("summary");
     QString error;

@@ -1,8 +1,8 @@
-# zendrel-batch runs the analysis model on a job file, with the core and the map picture's
-# drawing (QtGui, no widgets); zendrel-sample
+# zendrel-batch runs the analysis model on a job file, with the core, the map picture's
+# drawing and the plot panels (to save the result plots without a screen); zendrel-sample
 # writes the synthetic example data (examples/).
 add_executable(zendrel-batch app/batchmain.cpp)
-target_link_libraries(zendrel-batch PRIVATE zendrelcore zendrelpicture zendrelres)
+target_link_libraries(zendrel-batch PRIVATE zendrelcore zendrelpicture zendrelplot zendrelres)
 
 add_executable(zendrel-sample app/samplemain.cpp)
 target_link_libraries(zendrel-sample PRIVATE zendrelcore)

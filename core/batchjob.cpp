@@ -489,7 +489,9 @@ bool readPictureAndPlots(Reader &r, const QJsonObject &top, BatchJob &job)
     }
     if (top.contains("plots")) {
         PlotChoice &c = job.plots;
-        if (!r.object("plots", top.value("plots"), o) || !r.keys("plots", o, {"format", "width", "height", "dpi"}))
+        if (!r.object("plots", top.value("plots"), o) ||
+            !r.keys("plots", o, {"folder", "format", "width", "height", "dpi"}) ||
+            !r.path("plots.folder", o.value("folder"), job.plotFolder))
             return false;
         int index = 0;
         if (o.contains("format")) {
@@ -967,6 +969,15 @@ bool BatchJob::forSample(int i, BatchJob &job, Failure &failure) const
         job.target = sample.target;
     if (!sample.writePath.isEmpty())
         job.writePath = sample.writePath;
+    // Each sample's plots in a folder of their own, named after the sample as a plain name
+    // that cannot lead out of the job's folder.
+    if (!plotFolder.isEmpty()) {
+        QString name = sample.name;
+        name.replace(QRegularExpression("[^A-Za-z0-9._-]"), "_");
+        if (name.isEmpty() || name.startsWith('.'))
+            name.prepend(QString("sample%1_").arg(i + 1));
+        job.plotFolder = QDir(plotFolder).filePath(name);
+    }
     QStringList images = sample.images;
     if (!sample.pattern.isEmpty()) {
         const int slash = sample.pattern.lastIndexOf('/');
@@ -1218,12 +1229,19 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
         w.section(o, "mask", mask);
         top["picture"] = o;
     }
-    if (!plots.isDefault()) {
-        QJsonObject o{{"format", plots.format}, {"dpi", plots.dpi}};
+    if (!plots.isDefault() || !plotFolder.isEmpty()) {
+        // Only what differs from a fresh window's choice, as for the other sections.
+        const PlotChoice fresh;
+        QJsonObject o;
+        w.file(o, "folder", plotFolder);
+        if (plots.format != fresh.format)
+            o["format"] = plots.format;
         if (plots.width > 0) {
             o["width"] = plots.width;
             o["height"] = plots.height;
         }
+        if (plots.dpi != fresh.dpi)
+            o["dpi"] = plots.dpi;
         top["plots"] = o;
     }
 

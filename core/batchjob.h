@@ -227,6 +227,9 @@ public:
     // how the window saves its plots ("plots"); a job without them keeps a fresh panel's.
     PictureChoice picture;
     PlotChoice plots;
+    // "plots.folder" (absolute; empty for none): zendrel-batch saves the result plots there as
+    // plots asks, each sample of a series in a folder of its own named after the sample.
+    QString plotFolder;
     // Every result file the job writes: resultFiles() and the map's image files.
     QStringList allResultFiles() const;
 };

@@ -1,6 +1,7 @@
 #include "batchrun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include "mapimagefiles.h"
 
 #include <QElapsedTimer>
@@ -122,6 +123,9 @@ int BatchRun::exec()
     if (!job.resultFiles().isEmpty() && !write(analysis, result))
         return BatchJob::NotPossible;
     if (images && !writeImages(analysis, result))
+        return BatchJob::NotPossible;
+    const bool mapped = job.runMap || !job.resultFiles().isEmpty() || images;
+    if (!job.plotFolder.isEmpty() && !plots(analysis, mapped ? &result : nullptr))
         return BatchJob::NotPossible;
     out.flush();
     return BatchJob::Ok;
@@ -307,7 +311,8 @@ bool BatchRun::align(AnalysisInputs &in)
 
 bool BatchRun::pointMethod(const Analysis &analysis)
 {
-    const PointResult r = analysis.pointMethod();
+    pointResult = analysis.pointMethod();
+    const PointResult &r = pointResult;
     summary.setPoint(r);
     printStep("point method", r.messages);
     if (!r.ok()) {
@@ -322,7 +327,8 @@ bool BatchRun::pointMethod(const Analysis &analysis)
 
 bool BatchRun::lcf(const Analysis &analysis)
 {
-    const LcfResult r = analysis.lcf();
+    lcfResult = analysis.lcf();
+    const LcfResult &r = lcfResult;
     summary.setLcf(r);
     printStep("LCF", r.messages);
     if (!r.ok()) {
@@ -488,6 +494,35 @@ bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result)
     printStep("map images", messages);
     if (!ok) {
         fail(BatchJob::NotPossible, "the map images could not be written" + lastOf(messages));
+        return false;
+    }
+    for (const QString &f : written)
+        out << "result: " << f << '\n';
+    return true;
+}
+
+bool BatchRun::plots(const Analysis &analysis, const MapResult *map)
+{
+    QStringList messages, written;
+    QString error;
+    if (!savePlots) {
+        messages.append("this program cannot draw the plots");
+    } else if (!QDir().mkpath(job.plotFolder)) {
+        messages.append(QString("cannot make the folder %1").arg(job.plotFolder));
+    } else {
+        PlotInput input;
+        input.job = &job;
+        input.analysis = &analysis;
+        // A step that ran was done: a refused one ends the run before the plots.
+        input.point = job.runPointMethod ? &pointResult : nullptr;
+        input.lcf = job.runLcf ? &lcfResult : nullptr;
+        input.map = map && map->ok() ? map : nullptr;
+        if (!savePlots(input, written, error))
+            messages.append(error);
+    }
+    printStep("plots", messages);
+    if (!messages.isEmpty()) {
+        fail(BatchJob::NotPossible, "the plots could not be saved" + lastOf(messages));
         return false;
     }
     for (const QString &f : written)

@@ -32,6 +32,21 @@ public:
     using PictureWriter = std::function<bool(const QString &path, const MapPictureData &data,
                                              const MapPicture::Settings &settings, QString *error)>;
     PictureWriter writePicture;
+    // What a run hands to the drawing of its plots: the job, the analysis and the results of
+    // the steps that ran (null for those that did not or were refused).
+    struct PlotInput
+    {
+        const BatchJob *job = nullptr;
+        const Analysis *analysis = nullptr;
+        const PointResult *point = nullptr;
+        const LcfResult *lcf = nullptr;
+        const MapResult *map = nullptr;
+    };
+    // Draws the result plots and saves them into job.plotFolder (which is there), for
+    // "plots.folder": the paths written land in written; false with a message. Like the
+    // picture, the drawing is handed in by the program.
+    using PlotSaver = std::function<bool(const PlotInput &input, QStringList &written, QString &error)>;
+    PlotSaver savePlots;
 
     // Also print what the rows sample once the inputs are in (the rows' Mut fields).
     bool verbose = false;
@@ -63,6 +78,8 @@ private:
     bool write(const Analysis &analysis, const MapResult &result);
     // The map's image files: run.mapTiff and run.mapPicture.
     bool writeImages(const Analysis &analysis, const MapResult &result);
+    // The result plots: plots.folder.
+    bool plots(const Analysis &analysis, const MapResult *map);
     WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
     bool fillFromStack(AnalysisInputs &in);
 
@@ -79,6 +96,9 @@ private:
     QTextStream &out;
     QTextStream &err;
     WorkProgress work;
+    // The results of the steps that ran, for the plots.
+    PointResult pointResult;
+    LcfResult lcfResult;
 };
 
 #endif

@@ -59,6 +59,7 @@ int BatchSeries::runOne(const BatchJob &job, const QString &jobPath, const QStri
     run.quiet = quiet;
     run.sampleName = sample;
     run.writePicture = writePicture;
+    run.savePlots = savePlots;
     const int code = run.exec();
     SummaryRow row = run.summary;
     row.job = jobPath;

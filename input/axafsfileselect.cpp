@@ -3,17 +3,11 @@
 #include "analysis.h"
 #include "axafsdata.h"
 #include "dispabase.h"
-#include "plotseries.h"
-#include "pixel.h"
+#include "resultplots.h"
 
 #include <QStylePainter>
 
 #include <cmath>
-
-namespace {
-// Share of the data extent left free on each side when the whole spectrum is shown.
-constexpr double kRangePadding = 0.05;
-} // namespace
 
 AXafsFileSelect::AXafsFileSelect(QWidget *parent) : AFileSelect(parent, 0), xafs(new AXafsData)
 {
@@ -76,64 +70,8 @@ bool AXafsFileSelect::mutAt(double e, double &mut) const
 
 void AXafsFileSelect::draw(QStylePainter *p)
 {
-    if (!disp)
-        return;
-    DispArea *area = disp->DispA;
-    ChCoord &c = area->coord;
-    c.applyMargins();
-    const int w = Pixel::toInt(std::abs(c.winX1 - c.winX0));
-    const int h = Pixel::toInt(std::abs(c.winY1 - c.winY0));
-    disp->setTitles(tr("Eng.[eV]"), tr("mut"));
-    p->fillRect(QRect(0, 0, w, h), QColor(255, 255, 255));
-    if (xafs->points.isEmpty()) {
-        c.titlesShown = false;
-        return;
-    }
-
-    const double dx = (xafs->maxE - xafs->minE) * kRangePadding;
-    const double dy = (xafs->maxMut - xafs->minMut) * kRangePadding;
-    disp->setRangeIfUnset(xafs->minE - dx, xafs->minMut - dy, xafs->maxE + dx, xafs->maxMut + dy);
-    area->drawGrid(p);
-
-    // The fit limits, where the panel's edge markers lie on this plot, over the spectrum's
-    // height; a spectrum of one level has none, so they span the height it is shown with.
-    double mutLow = xafs->minMut - dy, mutHigh = xafs->maxMut + dy;
-    ChCoord::widenZeroRange(mutLow, mutHigh);
-    const double yBottom = c.yToPixel(mutLow);
-    const double yTop = c.yToPixel(mutHigh);
-    auto vertical = [&](double e) {
-        const double x = c.xToPixel(e);
-        Pixel::drawLine(*p, x, yBottom, x, yTop);
-    };
-    p->setPen(QColor(255, 200, 200));
-    vertical(xafs->preEEnd);
-    vertical(xafs->postEStart);
-    p->setPen(QColor(255, 0, 0));
-    vertical(xafs->edgeE);
-
-    // In file order: the curve joins the points as they were measured.
-    const QVector<XafsPoint> &pts = xafs->points;
-    auto curve = [&](const QString &name, const QColor &colour, auto value) {
-        p->setPen(colour);
-        PlotSeries s{name, colour, 1, PlotSeries::Line, {}, {}};
-        s.points.reserve(pts.size());
-        for (const XafsPoint &q : pts)
-            s.points.append(QPointF(q.energy, value(q)));
-        for (int i = 1; i < s.points.size(); ++i) {
-            const QPointF &a = s.points.at(i - 1);
-            const QPointF &b = s.points.at(i);
-            Pixel::drawLine(*p, c.xToPixel(a.x()), c.yToPixel(a.y()), c.xToPixel(b.x()), c.yToPixel(b.y()));
-        }
-        disp->addSeries(s);
-    };
-    curve(tr("Spectrum"), QColor(0, 0, 0), [](const XafsPoint &q) { return q.mut; });
-    // The Victoreen lines only at the spectrum's own energies.
-    curve(tr("Victoreen, pre-edge"), QColor(0, 200, 0), [this](const XafsPoint &q) { return xafs->vic1(q.energy); });
-    curve(tr("Victoreen, post-edge"), QColor(0, 0, 200), [this](const XafsPoint &q) { return xafs->vic2(q.energy); });
-    disp->addSeries({tr("Edge Jump(1) : %1").arg(xafs->edgeJump1()), QColor(), 1, PlotSeries::Note, {}, {}});
-    disp->addSeries({tr("Edge Jump(2) : %1").arg(xafs->edgeJump2()), QColor(), 1, PlotSeries::Note, {}, {}});
-
-    area->drawFrame(p, true);
+    if (disp)
+        ResultPlots::drawSpectrum(disp, p, *xafs);
 }
 
 void AXafsFileSelect::mPressed(MouseC *) {}

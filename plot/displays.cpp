@@ -101,33 +101,44 @@ void Displays::receiveMReleased(MouseC *m)
     emit mReleased(qobject_cast<DispABase *>(sender()), m);
 }
 
+QStringList Displays::plotFileNames(const PlotChoice &choice) const
+{
+    PlotExport::Format format = PlotExport::Png;
+    PlotExport::formatFromName(choice.format, format);
+    QStringList names;
+    // The plots of the window; the one kept out of it (M2/M3) is no plot a user sees.
+    for (DispABase *panel : panels)
+        names.append(panel->parent() ? PlotExport::fileName(panel, format) : QString());
+    if (mapPanel()->view()->map().pixelCount() > 0)
+        names.append(tr("Valence map").replace(' ', '_') + ".png");
+    return names;
+}
+
 bool Displays::saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const
 {
     PlotExport::Format format = PlotExport::Png;
     PlotExport::formatFromName(choice.format, format);
     const QDir dir(folder);
+    const QStringList names = plotFileNames(choice);
     bool ok = true;
-    const auto note = [&](bool saved, const QString &path) {
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i).isEmpty())
+            continue;
+        const QString path = dir.filePath(names.at(i));
+        bool saved;
+        if (i < panels.size()) {
+            DispABase *panel = panels.at(i);
+            const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
+            saved = PlotExport::save(panel, path, format, size, choice.dpi);
+        } else {
+            saved = mapPanel()->view()->exportPng(path);
+        }
         if (saved) {
             written.append(path);
         } else if (ok) {
             error = tr("Could not write %1").arg(path);
             ok = false;
         }
-    };
-    for (int i = 0; i < panels.size(); ++i) {
-        DispABase *panel = panels.at(i);
-        // The plots of the window; the one kept out of it (M2/M3) is no plot a user sees.
-        if (!panel->parent())
-            continue;
-        const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
-        const QString path = dir.filePath(PlotExport::fileName(panel, format));
-        note(PlotExport::save(panel, path, format, size, choice.dpi), path);
-    }
-    MapView *view = mapPanel()->view();
-    if (view->map().pixelCount() > 0) {
-        const QString path = dir.filePath(tr("Valence map").replace(' ', '_') + ".png");
-        note(view->exportPng(path), path);
     }
     return ok;
 }

@@ -56,6 +56,9 @@ public:
     // written. Each file is written whole or not at all; false with the first that could not
     // be written in error, the rest still tried.
     bool saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const;
+    // The file names saveAllPlots gives: one per panel (empty for a panel that is not saved),
+    // then the map picture's when there is a map.
+    QStringList plotFileNames(const PlotChoice &choice) const;
 
     QList<DispABase *> panels;
     QList<Displays::DispId> ids;

@@ -251,6 +251,7 @@ private slots:
     void exampleJobAsInTheReadme();
     void mapImagesAsTheWindowExportsThem_data();
     void mapImagesAsTheWindowExportsThem();
+    void plotsAsTheWindowSavesThem();
     void methodsAsInThePanel_data();
     void methodsAsInThePanel();
     void badJobs_data();
@@ -475,6 +476,58 @@ void TestBatch::mapImagesAsTheWindowExportsThem()
     const QImage written = QImage(work.filePath("map.png")).convertToFormat(drawn.format());
     QCOMPARE(written.size(), drawn.size());
     QVERIFY(written == drawn);
+}
+
+// The job's plot folder holds the plots the window saves after the same steps, pixel for
+// pixel, and the map picture with the job's settings; a second run does not replace them
+// unless the job overwrites.
+void TestBatch::plotsAsTheWindowSavesThem()
+{
+    QTemporaryDir copy;
+    const QDir examples(ZENDREL_EXAMPLES);
+    const QDir work(copy.path());
+    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
+        QVERIFY(QFile::copy(examples.filePath(name), work.filePath(name)));
+    QJsonObject job = QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
+    job["run"] = QJsonObject{{"pointMethod", true}, {"lcf", true}, {"map", true}};
+    job["plots"] = QJsonObject{{"folder", "plots"}, {"width", 480}, {"height", 360}, {"dpi", 96}};
+    job["picture"] = QJsonObject{{"colours", "grey"}, {"mask", QJsonObject{{"thicknessBelow", 0.7}, {"plots", true}}}};
+    QFile f(work.filePath("job.json"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(job).toJson());
+    f.close();
+    const Output batch = runBatch({work.filePath("job.json")});
+    QVERIFY2(batch.code == 0, qPrintable(batch.err));
+    const QStringList saved = batch.results.value("plots");
+    QCOMPARE(saved.size(), 9); // eight plots and the map picture
+
+    FourPs panel;
+    walkThrough(panel, examples);
+    BatchJob read;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::parse(contents(work.filePath("job.json")), work.path(), read, failure),
+             qPrintable(failure.text()));
+    panel.displays->mapPanel()->setChoice(read.picture);
+    QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
+    // The window's comparison plot keeps every comparison of the session; a run has one.
+    panel.LCFvs4PS.clear();
+    QTest::mouseClick(panel.LCFB, Qt::LeftButton);
+    QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    QTemporaryDir windowFolder;
+    QStringList written;
+    QString error;
+    QVERIFY2(panel.displays->saveAllPlots(windowFolder.path(), read.plots, written, error), qPrintable(error));
+    QCOMPARE(written.size(), saved.size());
+    for (int i = 0; i < saved.size(); ++i) {
+        QCOMPARE(QFileInfo(saved[i]).fileName(), QFileInfo(written[i]).fileName());
+        const QImage fromBatch(saved[i]), fromWindow(written[i]);
+        QVERIFY(!fromBatch.isNull());
+        QVERIFY2(fromBatch == fromWindow, qPrintable(saved[i]));
+    }
+
+    const Output again = runBatch({work.filePath("job.json")});
+    QCOMPARE(again.code, int(BatchJob::NotPossible));
+    QVERIFY2(again.err.contains("is already there"), qPrintable(again.err));
 }
 
 void TestBatch::methodsAsInThePanel_data()

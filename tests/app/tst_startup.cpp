@@ -72,12 +72,13 @@ void TestStartup::menus()
     QCOMPARE(menus, (QStringList{"&File", "&View", "&Help"}));
     const QList<QAction *> actions = body.menuBar()->actions();
     const QList<QAction *> file = actions[0]->menu()->actions();
-    QCOMPARE(file.size(), 5);
+    QCOMPARE(file.size(), 6);
     QCOMPARE(file[0], body.openJobAction);
     QCOMPARE(file[1], body.saveJobAction);
-    QCOMPARE(file[2], body.recentMenu->menuAction());
-    QVERIFY(file[3]->isSeparator());
-    QCOMPARE(file[4], body.quitAction);
+    QCOMPARE(file[2], body.savePlotsAction);
+    QCOMPARE(file[3], body.recentMenu->menuAction());
+    QVERIFY(file[4]->isSeparator());
+    QCOMPARE(file[5], body.quitAction);
     QCOMPARE(body.openJobAction->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(body.saveJobAction->shortcut(), QKeySequence(QKeySequence::Save));
     QCOMPARE(actions[1]->menu()->actions(), (QList<QAction *>{body.showGraphsAction, body.messagesAction}));

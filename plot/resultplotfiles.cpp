@@ -1,0 +1,95 @@
+#include "resultplotfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "axafsdata.h"
+#include "ccolors.h"
+#include "displays.h"
+#include "histgram.h"
+#include "mapimagefiles.h"
+#include "mappanel.h"
+#include "mapregion.h"
+#include "resultplots.h"
+
+bool ResultPlotFiles::save(const BatchRun::PlotInput &input, QStringList &written, QString &error)
+{
+    const BatchJob &job = *input.job;
+    const AnalysisInputs &in = input.analysis->inputs();
+    const MapResult *map = input.map;
+
+    // What a window shows after the same steps: a fresh window's palette and normalization.
+    ResultPlotData d;
+    const AXafsData none;
+    for (const SpectrumInput &s : in.spectra)
+        d.spectra.append(s.data ? s.data.get() : &none);
+    d.spectrumPlots = true;
+    d.colours = CColors().colors;
+    d.byTwoVics = true;
+    d.edge = in.edgeEnergy;
+    d.preEdgeEnd = in.preEdgeEnd;
+    d.postEdgeStart = in.postEdgeStart;
+    for (const RowInput &row : in.rows) {
+        const double blank = in.vicReferences ? 0 : row.mut[AnalysisInputs::Blank];
+        d.rows.append({row.hasEnergy ? row.energy : 0, row.use, row.tRatio, row.vPoint,
+                       row.mut[AnalysisInputs::Ref1] - blank, row.mut[AnalysisInputs::Ref2] - blank});
+    }
+    if (input.lcf)
+        d.lcfCurve = &input.lcf->fit.curve;
+    d.valence1 = in.valence1;
+    d.valence2 = in.valence2;
+    // One comparison: the window's plot keeps every one of its session.
+    if (input.point && input.lcf)
+        d.comparisons.append({input.point->a, input.point->valence, input.lcf->a, input.lcf->valence});
+    Histgram histA, histT;
+    histA.layout(in.valenceHistogram.from, in.valenceHistogram.to, in.valenceHistogram.boxes);
+    histT.layout(in.thicknessHistogram.from, in.thicknessHistogram.to, in.thicknessHistogram.boxes);
+    MapPictureData picture;
+    QVector<quint8> mask;
+    const MapRange histogramRange{std::min(in.valenceHistogram.from, in.valenceHistogram.to),
+                                  std::max(in.valenceHistogram.from, in.valenceHistogram.to)};
+    if (map) {
+        histA = map->histA;
+        histT = map->histT;
+        picture = MapImageFiles::pictureData(*map);
+        d.mapPoints = &map->points;
+        // The mask applies to the histograms and the t/a plot when the job says so.
+        if (job.picture.maskPlots) {
+            mask = job.picture.maskRule(picture, histogramRange).plane(picture);
+            countUnmasked(picture, mask, &histA, &histT);
+        }
+        d.mask = &mask;
+    }
+    d.histA = &histA;
+    d.histT = &histT;
+    d.histAFrom = in.valenceHistogram.from;
+    d.histATo = in.valenceHistogram.to;
+    d.histTFrom = in.thicknessHistogram.from;
+    d.histTTo = in.thicknessHistogram.to;
+
+    Displays displays;
+    QObject::connect(&displays, &Displays::draw,
+                     [&d](Displays::DispId id, DispABase *dab, QStylePainter *p) { ResultPlots::draw(id, dab, p, d); });
+    MapPanel *mapPanel = displays.mapPanel();
+    mapPanel->setValenceHistogramRange(in.valenceHistogram.from, in.valenceHistogram.to);
+    mapPanel->setChoice(job.picture);
+    if (map)
+        mapPanel->setMap(picture);
+
+    PlotChoice choice = job.plots;
+    if (choice.width <= 0) {
+        choice.width = kWidth;
+        choice.height = kHeight;
+    }
+    const QDir folder(job.plotFolder);
+    if (!job.overwrite) {
+        for (const QString &name : displays.plotFileNames(choice)) {
+            if (!name.isEmpty() && QFileInfo::exists(folder.filePath(name))) {
+                error = QString("%1 is already there; set \"overwrite\": true in \"run\" to replace it")
+                            .arg(folder.filePath(name));
+                return false;
+            }
+        }
+    }
+    return displays.saveAllPlots(job.plotFolder, choice, written, error);
+}
