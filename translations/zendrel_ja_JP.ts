@@ -1626,10 +1626,6 @@
         <translation>ファイルを選んでください。</translation>
     </message>
     <message>
-        <source>Choose the dataset of the image stack.</source>
-        <translation>画像スタックのデータセットを選んでください。</translation>
-    </message>
-    <message>
         <source>Choose the sample images.</source>
         <translation>試料画像を選んでください。</translation>
     </message>
@@ -1660,6 +1656,26 @@
     <message>
         <source>TIFF images (*.tif *.tiff)</source>
         <translation>TIFF 画像 (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Tick one 2-D dataset per energy and drag them into the order of the energies</source>
+        <translation>エネルギーごとに 2 次元データセットを 1 つずつ選び、エネルギーの順に並べ替えてください</translation>
+    </message>
+    <message>
+        <source>Or one image per energy</source>
+        <translation>またはエネルギーごとの画像</translation>
+    </message>
+    <message>
+        <source>Pixel x positions</source>
+        <translation>ピクセルの x 位置</translation>
+    </message>
+    <message>
+        <source>Pixel y positions</source>
+        <translation>ピクセルの y 位置</translation>
+    </message>
+    <message>
+        <source>Choose the dataset of the image stack, or tick one image per energy.</source>
+        <translation>画像スタックのデータセットを選ぶか、エネルギーごとの画像を選んでください。</translation>
     </message>
 </context>
 <context>
