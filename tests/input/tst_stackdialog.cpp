@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "aepoint.h"
+#include "afileselect.h"
+#include "fourps.h"
 #include "hdf5files.h"
 #include "imagestack.h"
 #include "stackdialog.h"
@@ -138,6 +141,15 @@ void TestStackDialog::oneImagePerEnergy()
     QCOMPARE(dialog.stack().frameDatasets, QStringList({"/scan/e8450", "/scan/e8390"}));
     QCOMPARE(dialog.stack().energies, QVector<double>({8450, 8390}));
     QCOMPARE(firstPixels(dialog), QVector<double>({3, 2}));
+    // The window's rows fill from it, each naming its dataset.
+    FourPs panel;
+    QSignalSpy loaded(&panel, &FourPs::stackLoaded);
+    QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames()));
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QCOMPARE(panel.ePoints[0]->Energy->text(), QString("8450"));
+    QCOMPARE(panel.ePoints[1]->FileSelect->FileName->text(), path + " [/scan/e8390]");
+    QCOMPARE(panel.ePoints[1]->absorbance(2, 1), 2.0);
 
     // A 3-D stack chosen takes the place of the images per energy.
     choose(dialog.dataBox, "/cube");
