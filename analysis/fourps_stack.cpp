@@ -74,9 +74,11 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
         QStringList energies;
         for (int i = 0; i < outcome->rows.size() && i < ePoints.size(); ++i) {
             const StackRow &row = outcome->rows[i];
-            const QString source = stack.source == ImageStack::Source::TiffPairs
-                                       ? stack.sampleFiles.value(row.frame)
-                                       : QString("%1 [%2]").arg(stack.file).arg(row.frame);
+            // The row names where its image came from: the file, and the frame or its dataset.
+            const QString source = stack.source == ImageStack::Source::TiffPairs ? stack.sampleFiles.value(row.frame)
+                                   : stack.frameDatasets.isEmpty()
+                                       ? QString("%1 [%2]").arg(stack.file).arg(row.frame)
+                                       : QString("%1 [%2]").arg(stack.file, stack.frameDatasets.value(row.frame));
             ePoints[i]->setStackRow(row, source);
             energies.append(ePoints[i]->Energy->text());
         }

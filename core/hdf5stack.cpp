@@ -4,6 +4,7 @@
 
 #include "valencemap.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +19,9 @@ namespace {
 
 using Hdf5Handle::Handle;
 using Hdf5Handle::silenceLibrary;
+
+// The Data Exchange layout's image stack.
+const char *const kExchangeData = "/exchange/data";
 
 // The failure so far, built as "file: dataset: what".
 struct Failure
@@ -39,16 +43,16 @@ Handle openFile(const QString &path, const Failure &fail)
     silenceLibrary();
     const QByteArray name = QFile::encodeName(path);
     if (!QFileInfo(path).isFile()) {
-        fail("cannot be opened");
+        fail(QCoreApplication::translate("ImageStack", "cannot be opened"));
         return {};
     }
     if (H5Fis_hdf5(name.constData()) <= 0) {
-        fail("is not an HDF5 file");
+        fail(QCoreApplication::translate("ImageStack", "is not an HDF5 file"));
         return {};
     }
     Handle file(H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     if (!file)
-        fail("cannot be opened as an HDF5 file (truncated or damaged?)");
+        fail(QCoreApplication::translate("ImageStack", "cannot be opened as an HDF5 file (truncated or damaged?)"));
     return file;
 }
 
@@ -93,13 +97,14 @@ bool numericShape(hid_t dataset, const QString &path, QVector<qint64> &shape, bo
     Handle type(H5Dget_type(dataset), H5Tclose);
     Handle space(H5Dget_space(dataset), H5Sclose);
     if (!type || !space)
-        return fail(path, "cannot be read");
+        return fail(path, QCoreApplication::translate("ImageStack", "cannot be read"));
     const H5T_class_t cls = H5Tget_class(type.get());
     if (cls != H5T_INTEGER && cls != H5T_FLOAT)
-        return fail(path, "holds " + typeName(type.get()) + " values, not numbers");
+        return fail(
+            path, QCoreApplication::translate("ImageStack", "holds %1 values, not numbers").arg(typeName(type.get())));
     const int rank = H5Sget_simple_extent_ndims(space.get());
     if (rank < 0)
-        return fail(path, "cannot be read");
+        return fail(path, QCoreApplication::translate("ImageStack", "cannot be read"));
     std::vector<hsize_t> dims(size_t(std::max(rank, 1)));
     H5Sget_simple_extent_dims(space.get(), dims.data(), nullptr);
     shape.clear();
@@ -113,12 +118,12 @@ bool numericShape(hid_t dataset, const QString &path, QVector<qint64> &shape, bo
 Handle openDataset(hid_t file, const QString &path, const Failure &fail)
 {
     if (!isDataset(file, path)) {
-        fail(path, "no such dataset");
+        fail(path, QCoreApplication::translate("ImageStack", "no such dataset"));
         return {};
     }
     Handle dataset(H5Dopen2(file, path.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
     if (!dataset)
-        fail(path, "cannot be opened");
+        fail(path, QCoreApplication::translate("ImageStack", "cannot be opened"));
     return dataset;
 }
 
@@ -178,13 +183,14 @@ bool readVector(hid_t file, const QString &path, std::vector<double> &values, co
     if (!numericShape(dataset.get(), path, shape, nullptr, fail))
         return false;
     if (shape.size() != 1 && !(shape.size() == 0))
-        return fail(path, QString("has %1 dimensions; a list of numbers has one").arg(shape.size()));
+        return fail(path, QCoreApplication::translate("ImageStack", "has %1 dimensions; a list of numbers has one")
+                              .arg(shape.size()));
     const qint64 count = shape.isEmpty() ? 1 : shape.first();
     if (count > (qint64(1) << 24))
-        return fail(path, "is too long for a list of numbers");
+        return fail(path, QCoreApplication::translate("ImageStack", "is too long for a list of numbers"));
     values.assign(size_t(count), 0);
     if (count > 0 && H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
-        return fail(path, "cannot be read (truncated or damaged?)");
+        return fail(path, QCoreApplication::translate("ImageStack", "cannot be read (truncated or damaged?)"));
     return true;
 }
 
@@ -195,7 +201,9 @@ bool readEnergies(hid_t file, const QString &path, EnergyUnit unit, int frames, 
     if (!readVector(file, path, values, fail))
         return false;
     if (int(values.size()) != frames)
-        return fail(path, QString("holds %1 energies for %2 images").arg(values.size()).arg(frames));
+        return fail(path, QCoreApplication::translate("ImageStack", "holds %1 energies for %2 images")
+                              .arg(values.size())
+                              .arg(frames));
     double scale = 1;
     if (unit == EnergyUnit::KiloElectronVolt) {
         scale = 1000;
@@ -204,13 +212,16 @@ bool readEnergies(hid_t file, const QString &path, EnergyUnit unit, int frames, 
         if (units.compare("keV", Qt::CaseInsensitive) == 0)
             scale = 1000;
         else if (units.compare("eV", Qt::CaseInsensitive) != 0)
-            return fail(path, units.isEmpty() ? QString("has no \"units\" attribute: choose eV or keV")
-                                              : "has the unit \"" + units + "\"; eV or keV is needed");
+            return fail(
+                path,
+                units.isEmpty()
+                    ? QCoreApplication::translate("ImageStack", "has no \"units\" attribute: choose eV or keV")
+                    : QCoreApplication::translate("ImageStack", "has the unit \"%1\"; eV or keV is needed").arg(units));
     }
     energies.clear();
     for (double v : values) {
         if (!std::isfinite(v))
-            return fail(path, "holds an energy that is not a number");
+            return fail(path, QCoreApplication::translate("ImageStack", "holds an energy that is not a number"));
         energies.append(v * scale);
     }
     return true;
@@ -223,7 +234,9 @@ bool readAxis(hid_t file, const QString &path, qint64 count, ImageAxis &axis, co
     if (!readVector(file, path, values, fail))
         return false;
     if (qint64(values.size()) != count)
-        return fail(path, QString("holds %1 positions for %2 pixels").arg(values.size()).arg(count));
+        return fail(path, QCoreApplication::translate("ImageStack", "holds %1 positions for %2 pixels")
+                              .arg(values.size())
+                              .arg(count));
     axis.start = values.empty() ? 0 : values[0];
     axis.step = values.size() > 1 ? values[1] - values[0] : 1;
     axis.unit = unitsOf(file, path);
@@ -257,26 +270,31 @@ bool checkField(hid_t file, const QString &path, const ImageStack &stack, const 
     if (!numericShape(dataset.get(), path, shape, nullptr, fail))
         return false;
     if (shape.size() != 2 && shape.size() != 3)
-        return fail(path,
-                    QString("has %1 dimensions; a flat-field or dark image has 2, or 3 for several").arg(shape.size()));
+        return fail(path, QCoreApplication::translate(
+                              "ImageStack", "has %1 dimensions; a flat-field or dark image has 2, or 3 for several")
+                              .arg(shape.size()));
     if (shape.size() == 3 && shape[0] < 1)
-        return fail(path, "holds no image");
+        return fail(path, QCoreApplication::translate("ImageStack", "holds no image"));
     const qint64 ny = shape[shape.size() - 2], nx = shape[shape.size() - 1];
     if (nx != stack.nx || ny != stack.ny)
-        return fail(path, QString("holds images of %1 x %2 pixels; the stack's are %3 x %4")
-                              .arg(nx)
-                              .arg(ny)
-                              .arg(stack.nx)
-                              .arg(stack.ny));
+        return fail(path,
+                    QCoreApplication::translate("ImageStack", "holds images of %1 x %2 pixels; the stack's are %3 x %4")
+                        .arg(nx)
+                        .arg(ny)
+                        .arg(stack.nx)
+                        .arg(stack.ny));
     return true;
 }
 
 bool setImageSize(ImageStack &stack, qint64 ny, qint64 nx, const QString &path, const Failure &fail)
 {
     if (nx < 1 || ny < 1)
-        return fail(path, "holds no pixels");
+        return fail(path, QCoreApplication::translate("ImageStack", "holds no pixels"));
     if (!ValenceMap::fits(nx, ny))
-        return fail(path, QString("images of %1 x %2 pixels are larger than a map can be").arg(nx).arg(ny));
+        return fail(path,
+                    QCoreApplication::translate("ImageStack", "images of %1 x %2 pixels are larger than a map can be")
+                        .arg(nx)
+                        .arg(ny));
     stack.nx = int(nx);
     stack.ny = int(ny);
     return true;
@@ -298,10 +316,11 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
         if (!numericShape(dataset.get(), choice.data, shape, nullptr, fail))
             return false;
         if (shape.size() != 3)
-            return fail(choice.data,
-                        QString("has %1 dimensions; an image stack has 3 (energy, y, x)").arg(shape.size()));
+            return fail(choice.data, QCoreApplication::translate(
+                                         "ImageStack", "has %1 dimensions; an image stack has 3 (energy, y, x)")
+                                         .arg(shape.size()));
         if (shape[0] < 1 || shape[0] > (1 << 20))
-            return fail(choice.data, QString("holds %1 images").arg(shape[0]));
+            return fail(choice.data, QCoreApplication::translate("ImageStack", "holds %1 images").arg(shape[0]));
         s.data = choice.data;
         s.frames = int(shape[0]);
         if (!setImageSize(s, shape[1], shape[2], choice.data, fail))
@@ -315,12 +334,13 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
             if (!numericShape(dataset.get(), frame, shape, nullptr, fail))
                 return false;
             if (shape.size() != 2)
-                return fail(frame, QString("has %1 dimensions; an image has 2 (y, x)").arg(shape.size()));
+                return fail(frame, QCoreApplication::translate("ImageStack", "has %1 dimensions; an image has 2 (y, x)")
+                                       .arg(shape.size()));
             if (s.frameDatasets.isEmpty()) {
                 if (!setImageSize(s, shape[0], shape[1], frame, fail))
                     return false;
             } else if (shape[0] != s.ny || shape[1] != s.nx) {
-                return fail(frame, QString("holds %1 x %2 pixels; %3 holds %4 x %5")
+                return fail(frame, QCoreApplication::translate("ImageStack", "holds %1 x %2 pixels; %3 holds %4 x %5")
                                        .arg(shape[1])
                                        .arg(shape[0])
                                        .arg(s.frameDatasets.first())
@@ -331,22 +351,25 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
         }
         s.frames = s.frameDatasets.size();
     } else {
-        return fail("no image stack chosen");
+        return fail(QCoreApplication::translate("ImageStack", "no image stack chosen"));
     }
     if (!checkField(file, s.flat, s, fail) || !checkField(file, s.dark, s, fail))
         return false;
     if (!s.dark.isEmpty() && s.flat.isEmpty())
-        return fail(s.dark, "a dark image needs a flat field beside it");
+        return fail(s.dark, QCoreApplication::translate("ImageStack", "a dark image needs a flat field beside it"));
 
     if (!choice.energyDataset.isEmpty()) {
         if (!readEnergies(file, choice.energyDataset, choice.unit, s.frames, s.energies, fail))
             return false;
     } else if (!choice.energyValues.isEmpty()) {
         if (choice.energyValues.size() != s.frames)
-            return fail(QString("%1 energies given for %2 images").arg(choice.energyValues.size()).arg(s.frames));
+            return fail(QCoreApplication::translate("ImageStack", "%1 energies given for %2 images")
+                            .arg(choice.energyValues.size())
+                            .arg(s.frames));
         s.energies = choice.energyValues;
     } else {
-        return fail(s.data.isEmpty() ? s.frameDatasets.first() : s.data, "no energies for the images");
+        return fail(s.data.isEmpty() ? s.frameDatasets.first() : s.data,
+                    QCoreApplication::translate("ImageStack", "no energies for the images"));
     }
     if (!choice.xDataset.isEmpty() && !readAxis(file, choice.xDataset, s.nx, s.xAxis, fail))
         return false;
@@ -421,8 +444,11 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
         status = H5Dread(dataset.get(), memoryType, memory.get(), space.get(), H5P_DEFAULT, out);
     }
     if (status < 0)
-        return fail(path, index >= 0 ? QString("image %1 cannot be read (truncated or damaged?)").arg(index)
-                                     : QString("cannot be read (truncated or damaged?)"));
+        return fail(path,
+                    index >= 0
+                        ? QCoreApplication::translate("ImageStack", "image %1 cannot be read (truncated or damaged?)")
+                              .arg(index)
+                        : QCoreApplication::translate("ImageStack", "cannot be read (truncated or damaged?)"));
     return true;
 }
 
@@ -463,49 +489,12 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::
     return true;
 }
 
-} // namespace
-
-bool Hdf5Stack::isHdf5(const QString &path)
+// The datasets of the file's recognised layout (see Hdf5Stack::recognise).
+bool findLayout(hid_t f, const QString &path, Hdf5Stack::Choice &out, const Failure &fail)
 {
-    silenceLibrary();
-    return QFileInfo(path).isFile() && H5Fis_hdf5(QFile::encodeName(path).constData()) > 0;
-}
-
-bool Hdf5Stack::listTree(const QString &path, QVector<Node> &nodes, QString *error)
-{
-    nodes.clear();
-    const Failure fail{path, error};
-    Handle file = openFile(path, fail);
-    if (!file)
-        return false;
-    Node root;
-    root.path = "/";
-    root.isGroup = true;
-    QVector<Node> found{root};
-    if (H5Lvisit(file.get(), H5_INDEX_NAME, H5_ITER_INC, collectNode, &found) < 0)
-        return fail("the list of groups and datasets cannot be read (truncated or damaged?)");
-    nodes = found;
-    return true;
-}
-
-bool Hdf5Stack::open(const QString &path, const Choice &choice, ImageStack &stack, QString *error)
-{
-    const Failure fail{path, error};
-    Handle file = openFile(path, fail);
-    return file && openChoice(file.get(), path, choice, stack, fail);
-}
-
-bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error)
-{
-    const Failure fail{path, error};
-    Handle file = openFile(path, fail);
-    if (!file)
-        return false;
-    const hid_t f = file.get();
-    Choice choice;
-    choice.unit = unit;
-    if (exists(f, "/exchange/data")) {
-        choice.data = "/exchange/data";
+    Hdf5Stack::Choice choice;
+    if (exists(f, kExchangeData)) {
+        choice.data = kExchangeData;
         if (exists(f, "/exchange/data_white"))
             choice.flat = "/exchange/data_white";
         if (exists(f, "/exchange/data_dark"))
@@ -517,17 +506,16 @@ bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stac
             }
         }
         if (choice.energyDataset.isEmpty())
-            return fail("/exchange/data", "no energies beside it (/exchange/energy)");
-        if (!openChoice(f, path, choice, stack, fail))
-            return false;
-        readPixelSize(f, "/measurement/instrument/detector/x_pixel_size", stack.xAxis);
-        readPixelSize(f, "/measurement/instrument/detector/y_pixel_size", stack.yAxis);
+            return fail(kExchangeData,
+                        QCoreApplication::translate("ImageStack", "no energies beside it (/exchange/energy)"));
+        out = choice;
         return true;
     }
 
     QStringList groups;
     if (H5Lvisit(f, H5_INDEX_NAME, H5_ITER_INC, collectNxData, &groups) < 0)
-        return fail("the list of groups and datasets cannot be read (truncated or damaged?)");
+        return fail(QCoreApplication::translate(
+            "ImageStack", "the list of groups and datasets cannot be read (truncated or damaged?)"));
     for (const QString &group : groups) {
         Handle g(H5Gopen2(f, group.toUtf8().constData(), H5P_DEFAULT), H5Gclose);
         const QStringList signal = g ? stringAttribute(g.get(), "signal") : QStringList();
@@ -548,12 +536,73 @@ bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stac
         };
         choice.energyDataset = axisPath(0);
         if (choice.energyDataset.isEmpty())
-            return fail(data, "no energy axis in the \"axes\" attribute of " + group);
+            return fail(
+                data,
+                QCoreApplication::translate("ImageStack", "no energy axis in the \"axes\" attribute of %1").arg(group));
         choice.yDataset = axisPath(1);
         choice.xDataset = axisPath(2);
-        return openChoice(f, path, choice, stack, fail);
+        out = choice;
+        return true;
     }
-    return fail("neither /exchange/data nor an NXdata group with an image stack");
+    return fail(
+        QCoreApplication::translate("ImageStack", "neither /exchange/data nor an NXdata group with an image stack"));
+}
+
+} // namespace
+
+bool Hdf5Stack::isHdf5(const QString &path)
+{
+    silenceLibrary();
+    return QFileInfo(path).isFile() && H5Fis_hdf5(QFile::encodeName(path).constData()) > 0;
+}
+
+bool Hdf5Stack::listTree(const QString &path, QVector<Node> &nodes, QString *error)
+{
+    nodes.clear();
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    if (!file)
+        return false;
+    Node root;
+    root.path = "/";
+    root.isGroup = true;
+    QVector<Node> found{root};
+    if (H5Lvisit(file.get(), H5_INDEX_NAME, H5_ITER_INC, collectNode, &found) < 0)
+        return fail(QCoreApplication::translate(
+            "ImageStack", "the list of groups and datasets cannot be read (truncated or damaged?)"));
+    nodes = found;
+    return true;
+}
+
+bool Hdf5Stack::open(const QString &path, const Choice &choice, ImageStack &stack, QString *error)
+{
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    return file && openChoice(file.get(), path, choice, stack, fail);
+}
+
+bool Hdf5Stack::recognisedChoice(const QString &path, Choice &choice, QString *error)
+{
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    return file && findLayout(file.get(), path, choice, fail);
+}
+
+bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error)
+{
+    const Failure fail{path, error};
+    Handle file = openFile(path, fail);
+    Choice choice;
+    if (!file || !findLayout(file.get(), path, choice, fail))
+        return false;
+    choice.unit = unit;
+    if (!openChoice(file.get(), path, choice, stack, fail))
+        return false;
+    if (choice.data == kExchangeData) {
+        readPixelSize(file.get(), "/measurement/instrument/detector/x_pixel_size", stack.xAxis);
+        readPixelSize(file.get(), "/measurement/instrument/detector/y_pixel_size", stack.yAxis);
+    }
+    return true;
 }
 
 bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
@@ -613,7 +662,8 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             out.append(StackRow{frame, stack.energies.at(frame), std::move(data)});
         }
     } catch (const std::bad_alloc &) {
-        return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data, "the images do not fit in memory");
+        return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data,
+                    QCoreApplication::translate("ImageStack", "the images do not fit in memory"));
     }
     rows = out;
     return true;

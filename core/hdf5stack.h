@@ -56,6 +56,10 @@ bool listTree(const QString &path, QVector<Node> &nodes, QString *error = nullpt
 // attribute the energy, y and x datasets). unit overrides the energies' "units" attribute.
 bool recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error = nullptr);
 
+// The datasets recognise() would take, as the browser's choice (unit FromFile), for a
+// browser that shows them preselected.
+bool recognisedChoice(const QString &path, Choice &choice, QString *error = nullptr);
+
 // Opens the stack the user chose in the browser.
 bool open(const QString &path, const Choice &choice, ImageStack &stack, QString *error = nullptr);
 

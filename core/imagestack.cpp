@@ -5,6 +5,7 @@
 #include "tiffstack.h"
 #include "threadpolicy.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -62,12 +63,16 @@ bool ImageStacks::readFrames(const ImageStack &stack, const QVector<int> &frames
         return false;
     };
     if (frames.size() > kMaxRows)
-        return fail(QString("%1 images chosen; a panel holds at most %2 rows").arg(frames.size()).arg(kMaxRows));
+        return fail(QCoreApplication::translate("ImageStack", "%1 images chosen; a panel holds at most %2 rows")
+                        .arg(frames.size())
+                        .arg(kMaxRows));
     if (stack.energies.size() != stack.frames)
-        return fail("no energies for the images");
+        return fail(QCoreApplication::translate("ImageStack", "no energies for the images"));
     for (int frame : frames) {
         if (frame < 0 || frame >= stack.frames)
-            return fail(QString("there is no image %1 among the %2").arg(frame).arg(stack.frames));
+            return fail(QCoreApplication::translate("ImageStack", "there is no image %1 among the %2")
+                            .arg(frame)
+                            .arg(stack.frames));
     }
     return stack.source == ImageStack::Source::Hdf5 ? Hdf5Stack::readFrames(stack, frames, rows, error)
                                                     : TiffStack::readFrames(stack, frames, rows, error);
@@ -79,7 +84,7 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         if (error)
-            *error = name + ": cannot be opened";
+            *error = name + ": " + QCoreApplication::translate("ImageStack", "cannot be opened");
         return false;
     }
     QVector<double> values;
@@ -88,7 +93,7 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
     constexpr qint64 kMostBytes = 1 << 20;
     if (file.size() > kMostBytes) {
         if (error)
-            *error = name + ": is too large for a list of energies";
+            *error = name + ": " + QCoreApplication::translate("ImageStack", "is too large for a list of energies");
         return false;
     }
     const double scale = unit == EnergyUnit::KiloElectronVolt ? 1000 : 1;
@@ -101,8 +106,8 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
         const double e = line.toDouble(&ok);
         if (!ok || !std::isfinite(e)) {
             if (error)
-                *error = QString("%1: line %2: expected an energy, found \"%3\"")
-                             .arg(name)
+                *error = name + ": " +
+                         QCoreApplication::translate("ImageStack", "line %1: expected an energy, found \"%2\"")
                              .arg(lineNumber)
                              .arg(line.left(40));
             return false;
@@ -111,7 +116,7 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
     }
     if (values.isEmpty()) {
         if (error)
-            *error = name + ": holds no energies";
+            *error = name + ": " + QCoreApplication::translate("ImageStack", "holds no energies");
         return false;
     }
     energies = values;

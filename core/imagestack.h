@@ -23,6 +23,10 @@
 // flat = dark; not a number where the ratio is negative), dark being 0 without a dark
 // image. Without a flat field the stack holds the absorbance itself.
 //
+// Refusals reach the user in the window and from zendrel-batch: the readers' messages are
+// in the user's language (catalogue context "ImageStack"), the file and dataset names that
+// lead them as they are.
+//
 // Usage:
 //     ImageStack stack;
 //     QString error;

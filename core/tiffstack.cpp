@@ -4,6 +4,7 @@
 
 #include <tiffio.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,12 +72,12 @@ TiffFile openTiff(const QString &path, const Failure &fail)
 {
     quietLibrary();
     if (!QFileInfo(path).isFile()) {
-        fail("cannot be opened");
+        fail(QCoreApplication::translate("ImageStack", "cannot be opened"));
         return nullptr;
     }
     TiffFile tif(TIFFOpen(QFile::encodeName(path).constData(), "r"));
     if (!tif)
-        fail("is not a TIFF file, or a damaged one");
+        fail(QCoreApplication::translate("ImageStack", "is not a TIFF file, or a damaged one"));
     return tif;
 }
 
@@ -92,33 +93,39 @@ struct PageLayout
 bool readLayout(TIFF *tif, int page, PageLayout &layout, const Failure &fail)
 {
     if (page < 0 || page > 65535 || !TIFFSetDirectory(tif, tdir_t(page)))
-        return fail(QString("has no page %1").arg(page + 1));
+        return fail(QCoreApplication::translate("ImageStack", "has no page %1").arg(page + 1));
     uint16_t samples = 1;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
         !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height))
-        return fail(QString("page %1 has no image size").arg(page + 1));
+        return fail(QCoreApplication::translate("ImageStack", "page %1 has no image size").arg(page + 1));
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &layout.format);
     if (samples != 1)
-        return fail(QString("page %1 has %2 samples per pixel; a grey image has one").arg(page + 1).arg(samples));
+        return fail(QCoreApplication::translate("ImageStack", "page %1 has %2 samples per pixel; a grey image has one")
+                        .arg(page + 1)
+                        .arg(samples));
     const bool integer = layout.format == SAMPLEFORMAT_UINT || layout.format == SAMPLEFORMAT_INT;
     const bool ok = integer ? layout.bits == 8 || layout.bits == 16 || layout.bits == 32
                             : layout.format == SAMPLEFORMAT_IEEEFP && (layout.bits == 32 || layout.bits == 64);
     if (!ok)
-        return fail(QString("page %1 holds %2-bit %3 values; 8, 16 or 32-bit integers or 32 or 64-bit floats are read")
+        return fail(QCoreApplication::translate(
+                        "ImageStack",
+                        "page %1 holds %2-bit %3 values; 8, 16 or 32-bit integers or 32 or 64-bit floats are read")
                         .arg(page + 1)
                         .arg(layout.bits)
-                        .arg(integer                                ? "integer"
-                             : layout.format == SAMPLEFORMAT_IEEEFP ? "floating-point"
-                                                                    : "other"));
+                        .arg(integer ? QCoreApplication::translate("ImageStack", "integer")
+                             : layout.format == SAMPLEFORMAT_IEEEFP
+                                 ? QCoreApplication::translate("ImageStack", "floating-point")
+                                 : QCoreApplication::translate("ImageStack", "other")));
     if (layout.width < 1 || layout.height < 1)
-        return fail(QString("page %1 holds no pixels").arg(page + 1));
+        return fail(QCoreApplication::translate("ImageStack", "page %1 holds no pixels").arg(page + 1));
     if (!ValenceMap::fits(layout.width, layout.height))
-        return fail(QString("page %1: images of %2 x %3 pixels are larger than a map can be")
-                        .arg(page + 1)
-                        .arg(layout.width)
-                        .arg(layout.height));
+        return fail(
+            QCoreApplication::translate("ImageStack", "page %1: images of %2 x %3 pixels are larger than a map can be")
+                .arg(page + 1)
+                .arg(layout.width)
+                .arg(layout.height));
     return true;
 }
 
@@ -146,7 +153,10 @@ template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int p
 {
     const size_t bytesPerSample = layout.bits / 8;
     const size_t width = layout.width, height = layout.height;
-    auto damaged = [&] { return fail(QString("page %1 cannot be read (truncated or damaged?)").arg(page + 1)); };
+    auto damaged = [&] {
+        return fail(
+            QCoreApplication::translate("ImageStack", "page %1 cannot be read (truncated or damaged?)").arg(page + 1));
+    };
     if (TIFFIsTiled(tif)) {
         uint32_t tileWidth = 0, tileHeight = 0;
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -251,7 +261,7 @@ int TiffStack::pageCount(const QString &path, QString *error)
         return -1;
     const int count = int(TIFFNumberOfDirectories(tif.get()));
     if (count < 1) {
-        fail("holds no image");
+        fail(QCoreApplication::translate("ImageStack", "holds no image"));
         return -1;
     }
     return count;
@@ -276,7 +286,8 @@ bool TiffStack::readPage(const QString &path, int page, std::vector<double> *dou
                 return false;
         } else {
             if (!doubles)
-                return fail(QString("page %1 does not hold 32-bit floats").arg(page + 1));
+                return fail(
+                    QCoreApplication::translate("ImageStack", "page %1 does not hold 32-bit floats").arg(page + 1));
             if (floats)
                 floats->clear();
             ImageStacks::sizePlane(*doubles, pixels);
@@ -284,7 +295,7 @@ bool TiffStack::readPage(const QString &path, int page, std::vector<double> *dou
                 return false;
         }
     } catch (const std::bad_alloc &) {
-        return fail(QString("page %1 does not fit in memory").arg(page + 1));
+        return fail(QCoreApplication::translate("ImageStack", "page %1 does not fit in memory").arg(page + 1));
     }
     nx = int(layout.width);
     ny = int(layout.height);
@@ -298,15 +309,20 @@ bool TiffStack::openPairs(const QStringList &sampleFiles, const QStringList &fla
 {
     const Failure fail{sampleFiles.value(0), error};
     if (sampleFiles.isEmpty())
-        return fail("no sample images given");
+        return fail(QCoreApplication::translate("ImageStack", "no sample images given"));
     if (flatFiles.size() != sampleFiles.size())
-        return fail(QString("%1 sample images and %2 flat-field images").arg(sampleFiles.size()).arg(flatFiles.size()));
+        return fail(QCoreApplication::translate("ImageStack", "%1 sample images and %2 flat-field images")
+                        .arg(sampleFiles.size())
+                        .arg(flatFiles.size()));
     if (!darkFiles.isEmpty() && darkFiles.size() != sampleFiles.size())
-        return fail(QString("%1 sample images and %2 dark images").arg(sampleFiles.size()).arg(darkFiles.size()));
+        return fail(QCoreApplication::translate("ImageStack", "%1 sample images and %2 dark images")
+                        .arg(sampleFiles.size())
+                        .arg(darkFiles.size()));
     if (energies.size() != sampleFiles.size())
-        return fail(energies.isEmpty()
-                        ? QString("no energies for the images")
-                        : QString("%1 energies for %2 images").arg(energies.size()).arg(sampleFiles.size()));
+        return fail(energies.isEmpty() ? QCoreApplication::translate("ImageStack", "no energies for the images")
+                                       : QCoreApplication::translate("ImageStack", "%1 energies for %2 images")
+                                             .arg(energies.size())
+                                             .arg(sampleFiles.size()));
     int nx = 0, ny = 0;
     for (const QStringList *files : {&sampleFiles, &flatFiles, &darkFiles}) {
         for (const QString &file : *files) {
@@ -317,12 +333,13 @@ bool TiffStack::openPairs(const QStringList &sampleFiles, const QStringList &fla
                 nx = w;
                 ny = h;
             } else if (w != nx || h != ny) {
-                return Failure{file, error}(QString("holds %1 x %2 pixels; %3 holds %4 x %5")
-                                                .arg(w)
-                                                .arg(h)
-                                                .arg(QFileInfo(sampleFiles.first()).fileName())
-                                                .arg(nx)
-                                                .arg(ny));
+                return Failure{file, error}(
+                    QCoreApplication::translate("ImageStack", "holds %1 x %2 pixels; %3 holds %4 x %5")
+                        .arg(w)
+                        .arg(h)
+                        .arg(QFileInfo(sampleFiles.first()).fileName())
+                        .arg(nx)
+                        .arg(ny));
             }
         }
     }
@@ -352,10 +369,12 @@ bool TiffStack::openPages(const QString &path, const QVector<double> &energies, 
     const int pages = int(TIFFNumberOfDirectories(tif.get()));
     // A cut file can still hold whole pages: the link to the next page is what breaks.
     if (!lastLibraryError.isEmpty())
-        return fail(QString("is damaged or cut short after page %1").arg(pages));
+        return fail(QCoreApplication::translate("ImageStack", "is damaged or cut short after page %1").arg(pages));
     if (energies.size() != pages)
-        return fail(energies.isEmpty() ? QString("no energies for the pages")
-                                       : QString("%1 energies for %2 pages").arg(energies.size()).arg(pages));
+        return fail(energies.isEmpty() ? QCoreApplication::translate("ImageStack", "no energies for the pages")
+                                       : QCoreApplication::translate("ImageStack", "%1 energies for %2 pages")
+                                             .arg(energies.size())
+                                             .arg(pages));
     PageLayout first;
     for (int page = 0; page < pages; ++page) {
         PageLayout layout;
@@ -364,7 +383,7 @@ bool TiffStack::openPages(const QString &path, const QVector<double> &energies, 
         if (page == 0)
             first = layout;
         else if (layout.width != first.width || layout.height != first.height)
-            return fail(QString("page %1 holds %2 x %3 pixels; page 1 holds %4 x %5")
+            return fail(QCoreApplication::translate("ImageStack", "page %1 holds %2 x %3 pixels; page 1 holds %4 x %5")
                             .arg(page + 1)
                             .arg(layout.width)
                             .arg(layout.height)
@@ -403,25 +422,33 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                     return false;
                 if (w != nx || h != ny)
                     return Failure{stack.flatFiles.at(frame), error}(
-                        QString("holds %1 x %2 pixels; the sample holds %3 x %4").arg(w).arg(h).arg(nx).arg(ny));
+                        QCoreApplication::translate("ImageStack", "holds %1 x %2 pixels; the sample holds %3 x %4")
+                            .arg(w)
+                            .arg(h)
+                            .arg(nx)
+                            .arg(ny));
                 if (!stack.darkFiles.isEmpty()) {
                     if (!readPage(stack.darkFiles.at(frame), 0, &dark, nullptr, w, h, nullptr, nullptr, error))
                         return false;
                     if (w != nx || h != ny)
                         return Failure{stack.darkFiles.at(frame), error}(
-                            QString("holds %1 x %2 pixels; the sample holds %3 x %4").arg(w).arg(h).arg(nx).arg(ny));
+                            QCoreApplication::translate("ImageStack", "holds %1 x %2 pixels; the sample holds %3 x %4")
+                                .arg(w)
+                                .arg(h)
+                                .arg(nx)
+                                .arg(ny));
                 }
                 ImageStacks::toAbsorbance(data->plane, flat, dark);
             }
             // The files may have changed since the stack was opened: every frame must still fit.
             if (nx != stack.nx || ny != stack.ny)
-                return Failure{stack.file.isEmpty() ? stack.sampleFiles.at(frame) : stack.file,
-                               error}(QString("image %1 holds %2 x %3 pixels; the stack's are %4 x %5")
-                                          .arg(frame + 1)
-                                          .arg(nx)
-                                          .arg(ny)
-                                          .arg(stack.nx)
-                                          .arg(stack.ny));
+                return Failure{stack.file.isEmpty() ? stack.sampleFiles.at(frame) : stack.file, error}(
+                    QCoreApplication::translate("ImageStack", "image %1 holds %2 x %3 pixels; the stack's are %4 x %5")
+                        .arg(frame + 1)
+                        .arg(nx)
+                        .arg(ny)
+                        .arg(stack.nx)
+                        .arg(stack.ny));
             data->nx = nx;
             data->ny = ny;
             data->xAxis = x;
@@ -430,7 +457,7 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
         }
     } catch (const std::bad_alloc &) {
         return Failure{stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file,
-                       error}("the images do not fit in memory");
+                       error}(QCoreApplication::translate("ImageStack", "the images do not fit in memory"));
     }
     rows = out;
     return true;

@@ -33,6 +33,12 @@ void select(QComboBox *box, const QString &dataset)
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 
+bool isNumeric(const Hdf5Stack::Node &node)
+{
+    return node.type.startsWith(QLatin1String("int")) || node.type.startsWith(QLatin1String("uint")) ||
+           node.type.startsWith(QLatin1String("float"));
+}
+
 } // namespace
 
 StackDialog::StackDialog(QWidget *parent) : QDialog(parent)
@@ -52,11 +58,19 @@ StackDialog::StackDialog(QWidget *parent) : QDialog(parent)
     energyBox = new QComboBox(this);
     unitBox = new QComboBox(this);
     unitBox->addItems({tr("As the file says"), tr("eV"), tr("keV")});
+    xBox = new QComboBox(this);
+    yBox = new QComboBox(this);
+    frameDatasetList = new QListWidget(this);
+    frameDatasetList->setDragDropMode(QAbstractItemView::InternalMove);
+    frameDatasetList->setToolTip(tr("Tick one 2-D dataset per energy and drag them into the order of the energies"));
     form->addRow(tr("Image stack"), dataBox);
+    form->addRow(tr("Or one image per energy"), frameDatasetList);
     form->addRow(tr("Flat field"), flatBox);
     form->addRow(tr("Dark image"), darkBox);
     form->addRow(tr("Energies"), energyBox);
     form->addRow(tr("Energy unit"), unitBox);
+    form->addRow(tr("Pixel x positions"), xBox);
+    form->addRow(tr("Pixel y positions"), yBox);
     layout->addLayout(form);
 
     auto *tiffRow = new QHBoxLayout;
@@ -79,14 +93,10 @@ StackDialog::StackDialog(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox})
-        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-            if (filling)
-                return;
-            // Back at the recognised datasets, the file's layout gives the pixel size too.
-            recognised = !recognisedChoice.isEmpty() && currentChoice() == recognisedChoice;
-            reopen();
-        });
+    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox, xBox, yBox})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &StackDialog::choiceChanged);
+    connect(frameDatasetList, &QListWidget::itemChanged, this, &StackDialog::choiceChanged);
+    connect(frameDatasetList->model(), &QAbstractItemModel::rowsMoved, this, &StackDialog::choiceChanged);
     connect(unitBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
         if (!filling)
             reopen();
@@ -122,12 +132,11 @@ bool StackDialog::setHdf5File(const QString &path, QString *error)
     file = path;
     filling = true;
     tree->clear();
-    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox})
+    frameDatasetList->clear();
+    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox, xBox, yBox}) {
         box->clear();
-    dataBox->addItem(tr("(none)"), QString());
-    flatBox->addItem(tr("(none)"), QString());
-    darkBox->addItem(tr("(none)"), QString());
-    energyBox->addItem(tr("(none)"), QString());
+        box->addItem(tr("(none)"), QString());
+    }
     QHash<QString, QTreeWidgetItem *> items;
     for (const Hdf5Stack::Node &node : qAsConst(nodes)) {
         const QString parentPath = node.path.section('/', 0, -2);
@@ -140,37 +149,42 @@ bool StackDialog::setHdf5File(const QString &path, QString *error)
             continue;
         if (node.shape.size() == 3)
             dataBox->addItem(node.path, node.path);
+        if (node.shape.size() == 2 && isNumeric(node)) {
+            auto *image = new QListWidgetItem(node.path, frameDatasetList);
+            image->setData(Qt::UserRole, node.path);
+            image->setFlags((image->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsDropEnabled);
+            image->setCheckState(Qt::Unchecked);
+        }
         if (node.shape.size() == 2 || node.shape.size() == 3) {
             flatBox->addItem(node.path, node.path);
             darkBox->addItem(node.path, node.path);
         }
-        if (node.shape.size() == 1)
-            energyBox->addItem(node.path, node.path);
+        if (node.shape.size() == 1) {
+            for (QComboBox *box : {energyBox, xBox, yBox})
+                box->addItem(node.path, node.path);
+        }
     }
     tree->expandAll();
-    for (QWidget *w : {static_cast<QWidget *>(tree), static_cast<QWidget *>(dataBox), static_cast<QWidget *>(flatBox),
-                       static_cast<QWidget *>(darkBox), static_cast<QWidget *>(energyBox)})
+    for (QWidget *w : std::initializer_list<QWidget *>{tree, dataBox, flatBox, darkBox, energyBox, xBox, yBox})
         w->setEnabled(true);
-    for (QPushButton *b : {samplesButton, flatsButton, darksButton, energyFileButton})
+    for (QPushButton *b : {samplesButton, flatsButton, darksButton})
         b->setEnabled(false);
+    energyFileButton->setEnabled(true);
 
     // A recognised layout comes preselected; the user may still choose otherwise.
-    ImageStack found;
-    recognised = Hdf5Stack::recognise(path, unit(), found, nullptr);
-    recognisedChoice.clear();
-    if (recognised) {
+    Hdf5Stack::Choice found;
+    recognisedBoxes.clear();
+    if (Hdf5Stack::recognisedChoice(path, found)) {
         select(dataBox, found.data);
         select(flatBox, found.flat);
         select(darkBox, found.dark);
-        for (int i = 1; i < energyBox->count(); ++i) {
-            const QString dataset = energyBox->itemData(i).toString();
-            if (dataset.contains(QLatin1String("energy"), Qt::CaseInsensitive)) {
-                energyBox->setCurrentIndex(i);
-                break;
-            }
-        }
-        recognisedChoice = currentChoice();
+        select(energyBox, found.energyDataset);
+        select(xBox, found.xDataset);
+        select(yBox, found.yDataset);
+        recognisedBoxes = currentChoice();
     }
+    recognised = !recognisedBoxes.isEmpty();
+    frameDatasetList->setEnabled(dataBox->currentIndex() == 0);
     filling = false;
     reopen();
     return true;
@@ -181,7 +195,7 @@ void StackDialog::setTiffFiles(const QStringList &sampleFiles, const QStringList
 {
     hdf5 = false;
     recognised = false;
-    recognisedChoice.clear();
+    recognisedBoxes.clear();
     samples = sampleFiles;
     flats = flatFiles;
     darks = darkFiles;
@@ -189,11 +203,13 @@ void StackDialog::setTiffFiles(const QStringList &sampleFiles, const QStringList
         file = samples.first();
     filling = true;
     tree->clear();
-    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox}) {
+    frameDatasetList->clear();
+    for (QComboBox *box : {dataBox, flatBox, darkBox, energyBox, xBox, yBox}) {
         box->clear();
         box->setEnabled(false);
     }
     tree->setEnabled(false);
+    frameDatasetList->setEnabled(false);
     for (QPushButton *b : {samplesButton, flatsButton, darksButton, energyFileButton})
         b->setEnabled(true);
     filling = false;
@@ -219,12 +235,36 @@ QVector<int> StackDialog::chosenFrames() const
     return frames;
 }
 
+QStringList StackDialog::tickedFrameDatasets() const
+{
+    QStringList datasets;
+    for (int i = 0; i < frameDatasetList->count(); ++i) {
+        const QListWidgetItem *item = frameDatasetList->item(i);
+        if (item->checkState() == Qt::Checked)
+            datasets.append(item->data(Qt::UserRole).toString());
+    }
+    return datasets;
+}
+
 QStringList StackDialog::currentChoice() const
 {
     QStringList choice;
-    for (const QComboBox *box : {dataBox, flatBox, darkBox, energyBox})
+    for (const QComboBox *box : {dataBox, flatBox, darkBox, energyBox, xBox, yBox})
         choice.append(box->currentData().toString());
+    if (dataBox->currentIndex() == 0)
+        choice += tickedFrameDatasets();
     return choice;
+}
+
+void StackDialog::choiceChanged()
+{
+    if (filling)
+        return;
+    // The list of images per energy counts only while no 3-D stack is chosen.
+    frameDatasetList->setEnabled(hdf5 && dataBox->currentIndex() == 0);
+    // Back at the recognised datasets, the file's layout gives the pixel size too.
+    recognised = !recognisedBoxes.isEmpty() && currentChoice() == recognisedBoxes;
+    reopen();
 }
 
 EnergyUnit StackDialog::unit() const
@@ -249,13 +289,19 @@ void StackDialog::reopen()
         } else {
             Hdf5Stack::Choice choice;
             choice.data = dataBox->currentData().toString();
+            if (choice.data.isEmpty())
+                choice.frameDatasets = tickedFrameDatasets();
             choice.flat = flatBox->currentData().toString();
             choice.dark = darkBox->currentData().toString();
             choice.energyDataset = energyBox->currentData().toString();
             choice.unit = unit();
-            if (choice.data.isEmpty())
-                why = tr("Choose the dataset of the image stack.");
-            else
+            choice.xDataset = xBox->currentData().toString();
+            choice.yDataset = yBox->currentData().toString();
+            // Without an energy dataset, the energies come from the list when there is one.
+            if (choice.data.isEmpty() && choice.frameDatasets.isEmpty())
+                why = tr("Choose the dataset of the image stack, or tick one image per energy.");
+            else if (!choice.energyDataset.isEmpty() || energyFile.isEmpty() ||
+                     ImageStacks::readEnergyList(energyFile, unit(), choice.energyValues, &why))
                 ok = Hdf5Stack::open(file, choice, opened, &why);
         }
     } else {
@@ -284,8 +330,10 @@ void StackDialog::listFrames()
     const QVector<int> spread = ImageStacks::spreadFrames(opened.frames);
     for (int i = 0; i < opened.frames; ++i) {
         const double e = i < opened.energies.size() ? opened.energies[i] : 0;
-        auto *item = new QListWidgetItem(
-            tr("Frame %1: %2 eV").arg(i).arg(QString::number(e, 'g', QLocale::FloatingPointShortest)), frameList);
+        QString text = tr("Frame %1: %2 eV").arg(i).arg(QString::number(e, 'g', QLocale::FloatingPointShortest));
+        if (i < opened.frameDatasets.size())
+            text += QStringLiteral(" (%1)").arg(opened.frameDatasets[i]);
+        auto *item = new QListWidgetItem(text, frameList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(spread.contains(i) ? Qt::Checked : Qt::Unchecked);
     }

@@ -1021,6 +1021,253 @@
     </message>
 </context>
 <context>
+    <name>ImageStack</name>
+    <message>
+        <source>cannot be opened</source>
+        <translation>開けません</translation>
+    </message>
+    <message>
+        <source>is not an HDF5 file</source>
+        <translation>HDF5 ファイルではありません</translation>
+    </message>
+    <message>
+        <source>cannot be opened as an HDF5 file (truncated or damaged?)</source>
+        <translation>HDF5 ファイルとして開けません (途中で切れているか壊れています)</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>読み込めません</translation>
+    </message>
+    <message>
+        <source>holds %1 values, not numbers</source>
+        <translation>%1 の値を含み、数値ではありません</translation>
+    </message>
+    <message>
+        <source>no such dataset</source>
+        <translation>このデータセットはありません</translation>
+    </message>
+    <message>
+        <source>has %1 dimensions; a list of numbers has one</source>
+        <translation>%1 次元です。数値の一覧は 1 次元です</translation>
+    </message>
+    <message>
+        <source>is too long for a list of numbers</source>
+        <translation>数値の一覧としては長すぎます</translation>
+    </message>
+    <message>
+        <source>cannot be read (truncated or damaged?)</source>
+        <translation>読み込めません (途中で切れているか壊れています)</translation>
+    </message>
+    <message>
+        <source>holds %1 energies for %2 images</source>
+        <translation>%2 枚の画像に対しエネルギーが %1 個です</translation>
+    </message>
+    <message>
+        <source>has no &quot;units&quot; attribute: choose eV or keV</source>
+        <translation>&quot;units&quot; 属性がありません。eV か keV を選んでください</translation>
+    </message>
+    <message>
+        <source>has the unit &quot;%1&quot;; eV or keV is needed</source>
+        <translation>単位が &quot;%1&quot; です。eV か keV が必要です</translation>
+    </message>
+    <message>
+        <source>holds an energy that is not a number</source>
+        <translation>数値でないエネルギーを含みます</translation>
+    </message>
+    <message>
+        <source>holds %1 positions for %2 pixels</source>
+        <translation>%2 ピクセルに対し位置が %1 個です</translation>
+    </message>
+    <message>
+        <source>has %1 dimensions; a flat-field or dark image has 2, or 3 for several</source>
+        <translation>%1 次元です。フラットフィールドやダーク画像は 2 次元 (複数なら 3 次元) です</translation>
+    </message>
+    <message>
+        <source>holds no image</source>
+        <translation>画像がありません</translation>
+    </message>
+    <message>
+        <source>holds images of %1 x %2 pixels; the stack&apos;s are %3 x %4</source>
+        <translation>画像が %1 x %2 ピクセルです。スタックの画像は %3 x %4 ピクセルです</translation>
+    </message>
+    <message>
+        <source>holds no pixels</source>
+        <translation>ピクセルがありません</translation>
+    </message>
+    <message>
+        <source>images of %1 x %2 pixels are larger than a map can be</source>
+        <translation>%1 x %2 ピクセルの画像はマップの上限を超えています</translation>
+    </message>
+    <message>
+        <source>has %1 dimensions; an image stack has 3 (energy, y, x)</source>
+        <translation>%1 次元です。画像スタックは 3 次元 (エネルギー, y, x) です</translation>
+    </message>
+    <message>
+        <source>holds %1 images</source>
+        <translation>画像が %1 枚です</translation>
+    </message>
+    <message>
+        <source>has %1 dimensions; an image has 2 (y, x)</source>
+        <translation>%1 次元です。画像は 2 次元 (y, x) です</translation>
+    </message>
+    <message>
+        <source>holds %1 x %2 pixels; %3 holds %4 x %5</source>
+        <translation>%1 x %2 ピクセルです。%3 は %4 x %5 ピクセルです</translation>
+    </message>
+    <message>
+        <source>no image stack chosen</source>
+        <translation>画像スタックが選ばれていません</translation>
+    </message>
+    <message>
+        <source>a dark image needs a flat field beside it</source>
+        <translation>ダーク画像にはフラットフィールドが必要です</translation>
+    </message>
+    <message>
+        <source>%1 energies given for %2 images</source>
+        <translation>%2 枚の画像に対し指定されたエネルギーが %1 個です</translation>
+    </message>
+    <message>
+        <source>no energies for the images</source>
+        <translation>画像のエネルギーがありません</translation>
+    </message>
+    <message>
+        <source>image %1 cannot be read (truncated or damaged?)</source>
+        <translation>画像 %1 を読み込めません (途中で切れているか壊れています)</translation>
+    </message>
+    <message>
+        <source>the list of groups and datasets cannot be read (truncated or damaged?)</source>
+        <translation>グループとデータセットの一覧を読み込めません (途中で切れているか壊れています)</translation>
+    </message>
+    <message>
+        <source>no energies beside it (/exchange/energy)</source>
+        <translation>隣にエネルギーがありません (/exchange/energy)</translation>
+    </message>
+    <message>
+        <source>no energy axis in the &quot;axes&quot; attribute of %1</source>
+        <translation>%1 の &quot;axes&quot; 属性にエネルギー軸がありません</translation>
+    </message>
+    <message>
+        <source>neither /exchange/data nor an NXdata group with an image stack</source>
+        <translation>/exchange/data も画像スタックを含む NXdata グループもありません</translation>
+    </message>
+    <message>
+        <source>the images do not fit in memory</source>
+        <translation>画像がメモリに収まりません</translation>
+    </message>
+    <message>
+        <source>%1 images chosen; a panel holds at most %2 rows</source>
+        <translation>画像が %1 枚選ばれています。パネルの行は最大 %2 行です</translation>
+    </message>
+    <message>
+        <source>there is no image %1 among the %2</source>
+        <translation>%2 枚の中に画像 %1 はありません</translation>
+    </message>
+    <message>
+        <source>is too large for a list of energies</source>
+        <translation>エネルギー一覧としては大きすぎます</translation>
+    </message>
+    <message>
+        <source>line %1: expected an energy, found &quot;%2&quot;</source>
+        <translation>%1 行目: エネルギーが必要ですが &quot;%2&quot; でした</translation>
+    </message>
+    <message>
+        <source>holds no energies</source>
+        <translation>エネルギーがありません</translation>
+    </message>
+    <message>
+        <source>is not a TIFF file, or a damaged one</source>
+        <translation>TIFF ファイルではないか、壊れています</translation>
+    </message>
+    <message>
+        <source>has no page %1</source>
+        <translation>ページ %1 がありません</translation>
+    </message>
+    <message>
+        <source>page %1 has no image size</source>
+        <translation>ページ %1 に画像の大きさがありません</translation>
+    </message>
+    <message>
+        <source>page %1 has %2 samples per pixel; a grey image has one</source>
+        <translation>ページ %1 は 1 ピクセルあたり %2 サンプルです。グレー画像は 1 サンプルです</translation>
+    </message>
+    <message>
+        <source>page %1 holds %2-bit %3 values; 8, 16 or 32-bit integers or 32 or 64-bit floats are read</source>
+        <translation>ページ %1 は %2 ビットの%3値です。読めるのは 8, 16, 32 ビットの整数と 32, 64 ビットの浮動小数点数です</translation>
+    </message>
+    <message>
+        <source>integer</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>floating-point</source>
+        <translation>浮動小数点</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>その他の</translation>
+    </message>
+    <message>
+        <source>page %1 holds no pixels</source>
+        <translation>ページ %1 にピクセルがありません</translation>
+    </message>
+    <message>
+        <source>page %1: images of %2 x %3 pixels are larger than a map can be</source>
+        <translation>ページ %1: %2 x %3 ピクセルの画像はマップの上限を超えています</translation>
+    </message>
+    <message>
+        <source>page %1 cannot be read (truncated or damaged?)</source>
+        <translation>ページ %1 を読み込めません (途中で切れているか壊れています)</translation>
+    </message>
+    <message>
+        <source>page %1 does not hold 32-bit floats</source>
+        <translation>ページ %1 は 32 ビット浮動小数点数ではありません</translation>
+    </message>
+    <message>
+        <source>page %1 does not fit in memory</source>
+        <translation>ページ %1 がメモリに収まりません</translation>
+    </message>
+    <message>
+        <source>no sample images given</source>
+        <translation>試料画像が指定されていません</translation>
+    </message>
+    <message>
+        <source>%1 sample images and %2 flat-field images</source>
+        <translation>試料画像が %1 枚、フラットフィールド画像が %2 枚です</translation>
+    </message>
+    <message>
+        <source>%1 sample images and %2 dark images</source>
+        <translation>試料画像が %1 枚、ダーク画像が %2 枚です</translation>
+    </message>
+    <message>
+        <source>%1 energies for %2 images</source>
+        <translation>%2 枚の画像に対しエネルギーが %1 個です</translation>
+    </message>
+    <message>
+        <source>is damaged or cut short after page %1</source>
+        <translation>ページ %1 の後が壊れているか切れています</translation>
+    </message>
+    <message>
+        <source>no energies for the pages</source>
+        <translation>ページのエネルギーがありません</translation>
+    </message>
+    <message>
+        <source>%1 energies for %2 pages</source>
+        <translation>%2 ページに対しエネルギーが %1 個です</translation>
+    </message>
+    <message>
+        <source>page %1 holds %2 x %3 pixels; page 1 holds %4 x %5</source>
+        <translation>ページ %1 は %2 x %3 ピクセルです。ページ 1 は %4 x %5 ピクセルです</translation>
+    </message>
+    <message>
+        <source>holds %1 x %2 pixels; the sample holds %3 x %4</source>
+        <translation>%1 x %2 ピクセルです。試料画像は %3 x %4 ピクセルです</translation>
+    </message>
+    <message>
+        <source>image %1 holds %2 x %3 pixels; the stack&apos;s are %4 x %5</source>
+        <translation>画像 %1 は %2 x %3 ピクセルです。スタックの画像は %4 x %5 ピクセルです</translation>
+    </message>
+</context>
+<context>
     <name>InputFile</name>
     <message>
         <source>%1 is not a regular file (a folder, a device, a FIFO or a socket); it is not read.</source>
@@ -1446,10 +1693,6 @@
         <translation>ファイルを選んでください。</translation>
     </message>
     <message>
-        <source>Choose the dataset of the image stack.</source>
-        <translation>画像スタックのデータセットを選んでください。</translation>
-    </message>
-    <message>
         <source>Choose the sample images.</source>
         <translation>試料画像を選んでください。</translation>
     </message>
@@ -1480,6 +1723,26 @@
     <message>
         <source>TIFF images (*.tif *.tiff)</source>
         <translation>TIFF 画像 (*.tif *.tiff)</translation>
+    </message>
+    <message>
+        <source>Tick one 2-D dataset per energy and drag them into the order of the energies</source>
+        <translation>エネルギーごとに 2 次元データセットを 1 つずつ選び、エネルギーの順に並べ替えてください</translation>
+    </message>
+    <message>
+        <source>Or one image per energy</source>
+        <translation>またはエネルギーごとの画像</translation>
+    </message>
+    <message>
+        <source>Pixel x positions</source>
+        <translation>ピクセルの x 位置</translation>
+    </message>
+    <message>
+        <source>Pixel y positions</source>
+        <translation>ピクセルの y 位置</translation>
+    </message>
+    <message>
+        <source>Choose the dataset of the image stack, or tick one image per energy.</source>
+        <translation>画像スタックのデータセットを選ぶか、エネルギーごとの画像を選んでください。</translation>
     </message>
 </context>
 <context>

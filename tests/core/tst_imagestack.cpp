@@ -2,7 +2,9 @@
 // and NeXus) and as TIFF pairs give the same map; the results written as HDF5 and TIFF read
 // back; bad files are refused with a message naming the file and the dataset, and nothing
 // is loaded.
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <tiffio.h>
@@ -10,6 +12,7 @@
 #include <cmath>
 
 #include "a2ddata.h"
+#include "hdf5files.h"
 #include "hdf5handle.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
@@ -92,32 +95,7 @@ QVector<int> allFrames(const ImageStack &stack)
     return frames;
 }
 
-// A small HDF5 file made by the test itself; write(file) fills it.
-template <typename Fill> QString makeHdf5(const QString &path, const Fill &fill)
-{
-    Hdf5Handle::silenceLibrary();
-    Handle file(H5Fcreate(QFile::encodeName(path).constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), H5Fclose);
-    fill(file.get());
-    return path;
-}
-
-void addDataset(hid_t file, const char *path, QVector<hsize_t> dims, hid_t type = H5T_IEEE_F64LE, double value = 1,
-                const char *units = nullptr)
-{
-    Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
-    H5Pset_create_intermediate_group(links.get(), 1);
-    Handle space(H5Screate_simple(dims.size(), dims.constData(), nullptr), H5Sclose);
-    Handle dataset(H5Dcreate2(file, path, type, space.get(), links.get(), H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
-    qint64 count = 1;
-    for (hsize_t d : dims)
-        count *= qint64(d);
-    if (H5Tget_class(type) != H5T_STRING) {
-        const std::vector<double> values(size_t(count), value);
-        H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
-    }
-    if (units)
-        Hdf5Handle::writeStringAttribute(dataset.get(), "units", units);
-}
+using Hdf5Files::addDataset;
 
 } // namespace
 
@@ -136,6 +114,7 @@ private slots:
     void badInputIsRefused_data();
     void badInputIsRefused();
     void emptyEnergyListIsRefused();
+    void refusalsInTheUsersLanguage();
 
 private:
     QTemporaryDir dir;
@@ -237,7 +216,7 @@ void TestImageStack::float32StackGivesTheMapToFloatPrecision()
 void TestImageStack::nexusDataIsRecognised()
 {
     // An NXdata group: signal "absorbance" (energy, y, x), axes energy (keV), y, x (um).
-    const QString path = makeHdf5(dir.filePath("nexus.h5"), [](hid_t file) {
+    const QString path = Hdf5Files::make(dir.filePath("nexus.h5"), [](hid_t file) {
         Handle group(H5Gcreate2(file, "/entry", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
         Hdf5Handle::writeStringAttribute(group.get(), "NX_class", "NXentry");
         Handle data(H5Gcreate2(file, "/entry/data", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
@@ -342,7 +321,7 @@ void TestImageStack::chosenFramesAndEnergies()
 // dark image, the energies given by the user.
 void TestImageStack::oneDatasetPerEnergy()
 {
-    const QString path = makeHdf5(dir.filePath("groups.h5"), [](hid_t file) {
+    const QString path = Hdf5Files::make(dir.filePath("groups.h5"), [](hid_t file) {
         addDataset(file, "/e8313/image", {2, 3}, H5T_STD_I32LE, 110);
         addDataset(file, "/e8390/image", {2, 3}, H5T_IEEE_F32LE, 60);
         addDataset(file, "/flat", {2, 3}, H5T_STD_U16LE, 1010);
@@ -502,7 +481,7 @@ void TestImageStack::badInputIsRefused()
     SyntheticData s = sample(SyntheticData::Columns::Intensities);
     s.nx = s.ny = 4;
     QVERIFY(s.writeHdf5Stack(ok));
-    auto stackFile = [&](auto &&fill) { makeHdf5(path, [&](hid_t file) { fill(file); }); };
+    auto stackFile = [&](auto &&fill) { Hdf5Files::make(path, [&](hid_t file) { fill(file); }); };
     if (kind.startsWith("text")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -590,6 +569,36 @@ void TestImageStack::emptyEnergyListIsRefused()
     QVERIFY(!ImageStacks::readEnergyList(list, EnergyUnit::FromFile, energies, &error));
     QCOMPARE(error, QString("empty.txt: holds no energies"));
     QCOMPARE(energies, QVector<double>{1});
+}
+
+// With the Japanese catalogue loaded, a refusal comes in Japanese, its numbers in place and
+// the file and dataset names as they are.
+void TestImageStack::refusalsInTheUsersLanguage()
+{
+    QTranslator japanese;
+    QVERIFY(japanese.load(":zendrel_ja_JP"));
+    QCoreApplication::installTranslator(&japanese);
+    const auto restore = qScopeGuard([&] { QCoreApplication::removeTranslator(&japanese); });
+
+    const QString h5 = Hdf5Files::make(dir.filePath("japanese.h5"), [](hid_t f) {
+        addDataset(f, "/exchange/data", {3, 4, 4});
+        addDataset(f, "/exchange/energy", {2}, H5T_IEEE_F64LE, 8000, "eV");
+    });
+    ImageStack stack;
+    QString error;
+    QVERIFY(!Hdf5Stack::recognise(h5, EnergyUnit::FromFile, stack, &error));
+    QCOMPARE(error, QString::fromUtf8("japanese.h5: /exchange/energy: 3 枚の画像に対しエネルギーが 2 個です"));
+
+    QVERIFY(!TiffStack::openPairs({dir.filePath("sample.tif")}, {}, {}, {8000}, stack, &error));
+    QCOMPARE(error, QString::fromUtf8("sample.tif: 試料画像が 1 枚、フラットフィールド画像が 0 枚です"));
+
+    QFile list(dir.filePath("japanese.txt"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("8313\n8.39 keV\n");
+    list.close();
+    QVector<double> energies;
+    QVERIFY(!ImageStacks::readEnergyList(list.fileName(), EnergyUnit::FromFile, energies, &error));
+    QCOMPARE(error, QString::fromUtf8("japanese.txt: 2 行目: エネルギーが必要ですが \"8.39 keV\" でした"));
 }
 
 QTEST_GUILESS_MAIN(TestImageStack)
