@@ -14,6 +14,7 @@
 #include "axafsfileselect.h"
 #include "histgram.h"
 #include "pixel.h"
+#include "textline.h"
 #include "valence.h"
 
 namespace {
@@ -39,6 +40,8 @@ const QColor kBlue(0, 0, 255);
 // The pixels of the region chosen on the map, and the valence range chosen on the histogram.
 const QColor kRegion(200, 0, 200);
 const QColor kChosenRange(255, 0, 255, 50);
+// The edge region of "Align edges" behind the spectra.
+const QColor kAlignRegion(255, 200, 0, 60);
 
 // Light to dark blue over the counts of a density cell, on a logarithmic scale.
 QColor densityColour(int count, int maxCount)
@@ -169,11 +172,28 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
     const double e0 = EdgeE->text().toDouble();
     const double eFrom = e0 + PreEEndDE->text().toDouble();
     const double eTo = e0 + PostEStartDE->text().toDouble();
+    // A spectrum with a shift is drawn on the true energies, its recorded energy + shift,
+    // normalized by lines fitted to the limits on its own scale, as the analysis reads it.
+    AnalysisInputs limits;
+    limits.edgeEnergy = e0;
+    limits.preEdgeEnd = PreEEndDE->text().toDouble();
+    limits.postEdgeStart = PostEStartDE->text().toDouble();
+    QVector<double> shifts(spectra.size(), 0.0);
+    std::vector<std::shared_ptr<const AXafsData>> refitted;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount && k < spectra.size(); ++k) {
+        shifts[k] = TextLine::number(shiftEdits[k]->text());
+        if (!std::isfinite(shifts[k]) || spectra[k]->points.isEmpty())
+            shifts[k] = 0;
+        if (shifts[k] != 0) {
+            refitted.push_back(limits.fitted(*spectra[k], shifts[k]));
+            spectra[k] = refitted.back().get();
+        }
+    }
     // The y range always follows the edge-jump normalization, whichever curves are drawn.
     double yMin = 1e300, yMax = -1e300;
-    for (const AXafsData *xafs : qAsConst(spectra)) {
-        if (!xafs->points.isEmpty())
-            xafs->normalizedRange(eFrom, eTo, yMin, yMax);
+    for (int i = 0; i < spectra.size(); ++i) {
+        if (!spectra[i]->points.isEmpty())
+            spectra[i]->normalizedRange(eFrom - shifts[i], eTo - shifts[i], yMin, yMax);
     }
     // No finite value between the fit limits (no point there, or an edge jump of 0): show the
     // normalized scale 0 to 1 rather than a range that maps nothing.
@@ -190,6 +210,15 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
     for (double y : {0.0, 0.5, 1.0}) {
         const double py = c.yToPixel(y);
         Pixel::drawLine(*p, c.winX0, py, c.winX1, py);
+    }
+    // The edge region that "Align edges" compares, once the user has set it.
+    bool fromSet = false, toSet = false;
+    const double alignFrom = alignFromEdit->text().trimmed().toDouble(&fromSet);
+    const double alignTo = alignToEdit->text().trimmed().toDouble(&toSet);
+    const bool alignRegion = fromSet && toSet && alignFrom < alignTo;
+    if (alignRegion) {
+        const double xl = c.xToPixel(e0 + alignFrom), xr = c.xToPixel(e0 + alignTo);
+        p->fillRect(QRectF(std::min(xl, xr), 0, std::abs(xr - xl), h), kAlignRegion);
     }
     const QColor edgeGreen(80, 255, 80);
     p->setPen(edgeGreen);
@@ -234,7 +263,7 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
                          {}};
         curve.points.reserve(pts.size());
         for (const XafsPoint &q : pts)
-            curve.points.append(QPointF(q.energy, normalized(q)));
+            curve.points.append(QPointF(q.energy + shifts[i], normalized(q)));
         double prevX = c.xToPixel(curve.points.at(0).x());
         double prevY = c.yToPixel(curve.points.at(0).y());
         for (int k = 1; k < curve.points.size(); ++k) {
@@ -262,6 +291,8 @@ void FourPs::drawMuts(DispABase *dab, QStylePainter *p)
         dab->addSeries(fit);
     }
     dab->addSeries({tr("E0 and fit limits"), edgeGreen, 1, PlotSeries::Line, {}, {}});
+    if (alignRegion)
+        dab->addSeries({tr("Align edges region"), kAlignRegion, 1, PlotSeries::Bars, {}, {}});
     if (anyRatioRow)
         dab->addSeries({tr("Rows for t/ts"), kRed, 1, PlotSeries::Line, {}, {}});
     if (anyOtherRow)
