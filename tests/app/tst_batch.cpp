@@ -407,6 +407,8 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     QCOMPARE(batch.messages.value("align edges"), aligned.mid(0, 1));
     QCOMPARE(batch.results.value("align edges"),
              QStringList{"shift = " + panel.shiftEdits[AnalysisInputs::Target]->text() + " eV"});
+    // The region compared stays in its fields, and so in the spectra plot.
+    QCOMPARE(panel.alignFromEdit->text() + " " + panel.alignToEdit->text(), QString("-30 70"));
 
     QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
     const QStringList point = messageLines(panel);
