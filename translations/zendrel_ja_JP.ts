@@ -1274,6 +1274,10 @@
         <source>y (pixels)</source>
         <translation>y (ピクセル)</translation>
     </message>
+    <message>
+        <source>  σ(valence) %1  σ(t/ts) %2</source>
+        <translation>  σ(価数) %1  σ(t/ts) %2</translation>
+    </message>
 </context>
 <context>
     <name>PopBase</name>

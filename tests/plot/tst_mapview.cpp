@@ -323,6 +323,11 @@ void TestMapView::panelOffersSigmaOnlyWithCountingNoise()
     QCOMPARE(box->itemText(int(MapQuantity::SigmaValence)), QString::fromUtf8("\u03c3(valence)"));
     QCOMPARE(box->itemText(int(MapQuantity::SigmaThickness)), QString::fromUtf8("\u03c3(t/ts)"));
     QVERIFY(panel.sigmaThresholdEdit()->isEnabled());
+    // The read-out adds both sigmas: pixel 10's sigma(valence) is 1 * 0.05 * 10 / n.
+    QVERIFY2(
+        panel.view()->readoutText(10, 0).endsWith(
+            QString::fromUtf8("  \u03c3(valence) %1  \u03c3(t/ts) 0.02").arg(QString::number(0.05 * 10 / n, 'g', 6))),
+        qPrintable(panel.view()->readoutText(10, 0)));
     const MapMaskRule &rule = panel.view()->settings().mask;
     QVERIFY(rule.sigmaValenceAbove);
     QCOMPARE(rule.maxSigmaValence, 0.03);
