@@ -158,6 +158,10 @@ public:
     QComboBox *alignCriterion = nullptr; // normalized spectra, first derivatives
     QPushButton *alignB = nullptr;
     QCheckBox *lcfFitShiftCB = nullptr;
+    // The edge region of "Align edges", as offsets from the edge (eV); empty: the model's
+    // default. The spectra plot shows the region once both are set.
+    QLineEdit *alignFromEdit = nullptr;
+    QLineEdit *alignToEdit = nullptr;
     // Runs "Align edges" and puts the shift found into the moved spectrum's field.
     void alignEdges();
     // The links of the map picture, as the histograms and the t/a plot draw them: the pixels

@@ -64,6 +64,8 @@ void FourPs::fillFromJob(const BatchJob &job)
         countingCB->setChecked(job.counting.value);
     if (job.lcfFitShift.given)
         lcfFitShiftCB->setChecked(job.lcfFitShift.value);
+    setNumber(alignFromEdit, job.alignFrom);
+    setNumber(alignToEdit, job.alignTo);
 
     if (job.vicReferences.given)
         UseVicCB->setChecked(job.vicReferences.value);

@@ -6,6 +6,7 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "resultplots.h"
+#include "textline.h"
 
 void FourPs::draw(Displays::DispId id, DispABase *dab, QStylePainter *p)
 {
@@ -30,6 +31,13 @@ ResultPlotData FourPs::plotData() const
     d.edge = EdgeE->text().toDouble();
     d.preEdgeEnd = PreEEndDE->text().toDouble();
     d.postEdgeStart = PostEStartDE->text().toDouble();
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        d.shifts[k] = TextLine::number(shiftEdits[k]->text());
+    // The edge region that "Align edges" compares, once the user has set it.
+    bool fromSet = false, toSet = false;
+    d.alignFrom = alignFromEdit->text().trimmed().toDouble(&fromSet);
+    d.alignTo = alignToEdit->text().trimmed().toDouble(&toSet);
+    d.alignRegion = fromSet && toSet && d.alignFrom < d.alignTo;
     for (const AEPoint *row : ePoints) {
         // The blank is taken off the reference absorbances unless a Victoreen line already was.
         const double blank = row->useVic ? 0 : row->MutBlank->text().toDouble();

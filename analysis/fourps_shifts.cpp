@@ -71,6 +71,17 @@ void FourPs::buildShiftFields()
     alignCriterion->addItem(tr("normalized spectra"));
     alignCriterion->addItem(tr("first derivatives"));
     grid->addWidget(alignCriterion, 2, 6, 1, 5);
+    const AnalysisInputs defaults;
+    grid->addWidget(new QLabel(tr("Edge region [eV]:"), box), 3, 0);
+    alignFromEdit = numberEdit(box, QString());
+    alignToEdit = numberEdit(box, QString());
+    alignFromEdit->setPlaceholderText(QString::number(defaults.alignFrom));
+    alignToEdit->setPlaceholderText(QString::number(defaults.alignTo));
+    for (QLineEdit *edit : {alignFromEdit, alignToEdit})
+        edit->setToolTip(tr("The region that Align edges compares, from the edge (E0); the spectra plot shows it."));
+    grid->addWidget(alignFromEdit, 3, 1, 1, 2);
+    grid->addWidget(new QLabel(tr("to"), box), 3, 3, Qt::AlignRight);
+    grid->addWidget(alignToEdit, 3, 4, 1, 2);
     gridLayout_8->addWidget(box, gridLayout_8->rowCount(), 0);
 
     // A committed shift reads its spectrum anew at the rows, then recalculates.
@@ -87,6 +98,8 @@ void FourPs::buildShiftFields()
     connect(countingCB, &QCheckBox::toggled, this, &FourPs::calcBoth);
     connect(lcfFitShiftCB, &QCheckBox::toggled, this, &FourPs::lcf);
     connect(alignB, &QPushButton::clicked, this, &FourPs::alignEdges);
+    for (QLineEdit *edit : {alignFromEdit, alignToEdit})
+        connect(edit, &QLineEdit::editingFinished, this, &FourPs::repaintPlots);
 }
 
 void FourPs::readShiftFields(AnalysisInputs &in) const
@@ -99,6 +112,13 @@ void FourPs::readShiftFields(AnalysisInputs &in) const
     in.gain = gain > 0 ? gain : 1;
     in.lcfFitShift = lcfFitShiftCB->isChecked();
     in.alignDerivatives = alignCriterion->currentIndex() == 1;
+    bool ok = false;
+    const double from = alignFromEdit->text().trimmed().toDouble(&ok);
+    if (ok)
+        in.alignFrom = from;
+    const double to = alignToEdit->text().trimmed().toDouble(&ok);
+    if (ok)
+        in.alignTo = to;
 }
 
 void FourPs::alignEdges()
@@ -109,10 +129,16 @@ void FourPs::alignEdges()
         showMessage(tr("Align edges needs two different spectra."));
         return;
     }
-    const AlignResult r = Analysis(inputs()).alignEdges(spectrum, reference);
+    const AnalysisInputs in = inputs();
+    const AlignResult r = Analysis(in).alignEdges(spectrum, reference);
     showMessages(r.messages);
     if (!r.ok())
         return;
+    // The region compared, shown in the spectra plot from now on.
+    if (alignFromEdit->text().trimmed().isEmpty())
+        alignFromEdit->setText(QString::number(in.alignFrom, 'g', 6));
+    if (alignToEdit->text().trimmed().isEmpty())
+        alignToEdit->setText(QString::number(in.alignTo, 'g', 6));
     shiftEdits[spectrum]->setText(QString::number(r.shift, 'g', 6));
     refill(-1, spectrum);
     calcBoth();

@@ -97,6 +97,7 @@ int BatchRun::exec()
     if (job.alignGiven && !align(in))
         return BatchJob::NotPossible;
     const Analysis analysis(std::move(in));
+    summary.setShifts(analysis.inputs());
     if (verbose) {
         QStringList rows;
         for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
@@ -329,7 +330,7 @@ bool BatchRun::lcf(const Analysis &analysis)
 {
     lcfResult = analysis.lcf();
     const LcfResult &r = lcfResult;
-    summary.setLcf(r);
+    summary.setLcf(r, analysis.inputs().valence1, analysis.inputs().valence2);
     printStep("LCF", r.messages);
     if (!r.ok()) {
         fail(BatchJob::NotPossible, "the LCF is not possible" + lastOf(r.messages));
@@ -441,21 +442,20 @@ WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult
     if (!job.writePath.isEmpty())
         MapResults::addTo(set, job.writePath, result.header, result.nx, result.ny, result.points, result.valence1,
                           result.valence2, result.histA, result.histT);
+    // The maps with their sigma planes when the map has them.
+    const MapPictureData maps = MapImageFiles::pictureData(result);
     QString error;
     if (!job.exports.hdf5.isEmpty()) {
         const QByteArray bytes = MapExport::hdf5Bytes(
-            job.exports.hdf5, result.nx, result.ny, result.points, result.valence1, result.valence2, xAxis.unit,
-            yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
+            job.exports.hdf5, maps, xAxis.unit, yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
             job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error);
         if (bytes.isEmpty())
             return refuse(error);
         set.add(job.exports.hdf5, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
     }
     if (!job.exports.tiff.isEmpty()) {
-        const QByteArray bytes = MapExport::tiffBytes(
-            result.nx, result.ny,
-            MapExport::planes(result.nx, result.ny, result.points, result.valence1, result.valence2),
-            std::abs(xAxis.step), xAxis.unit, &error);
+        const QByteArray bytes = MapExport::tiffBytes(result.nx, result.ny, MapExport::planes(maps),
+                                                      std::abs(xAxis.step), xAxis.unit, &error);
         if (bytes.isEmpty())
             return refuse(error);
         set.add(job.exports.tiff, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });

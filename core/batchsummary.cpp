@@ -73,15 +73,55 @@ void SummaryRow::setPoint(const PointResult &r)
         tts = r.tts;
         tRatio = r.tRatio.chosen;
     }
+    if (r.hasSigma) {
+        sigmaA = r.sigmaA;
+        sigmaValence = r.sigmaValence;
+        if (r.method != PointMethod::ThreePoint)
+            sigmaTts = r.sigmaTts;
+    }
 }
 
-void SummaryRow::setLcf(const LcfResult &r)
+void SummaryRow::setLcf(const LcfResult &r, double v1, double v2)
 {
     if (!r.ok())
         return;
     lcfWeight1 = r.fit.a();
     lcfWeight2 = r.fit.oneMinusA();
     lcfValence = r.valence;
+    const LcfStatistics &s = r.statistics;
+    lcfPoints = s.n;
+    if (s.defined) {
+        lcfChi2 = s.chi2;
+        lcfReducedChi2 = s.reducedChi2;
+        lcfRFactor = s.rFactor;
+        lcfSigmaC1 = s.sigmaC1;
+        lcfSigmaC2 = s.sigmaC2;
+        lcfSigmaC0 = s.sigmaC0;
+    }
+    if (s.defined && s.fractionDefined) {
+        lcfSigmaA = s.sigmaA;
+        lcfSigmaValence = s.sigmaValence;
+    }
+    if (r.hasShiftFit && r.shiftFit.ok) {
+        const LcfShiftFit &f = r.shiftFit;
+        lcfFittedShift = f.shift;
+        lcfSigmaFittedShift = f.sigmaShift;
+        lcfFittedShiftA = f.result.a();
+        lcfFittedShiftSigmaA = f.sigmaA;
+        lcfFittedShiftValence = f.result.valence(v1, v2);
+        lcfFittedShiftSigmaValence = std::abs(v1 - v2) * f.sigmaA;
+    }
+}
+
+void SummaryRow::setShifts(const AnalysisInputs &in)
+{
+    double *const spectra[] = {&shiftReference1, &shiftReference2, &shiftTarget, &shiftBlank};
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        *spectra[k] = in.spectra[k].valid() ? in.shifts[k] : kNone;
+    bool images = false;
+    for (const RowInput &row : in.rows)
+        images = images || row.image;
+    shiftImages = images ? in.imageShift : kNone;
 }
 
 void SummaryRow::setMap(const MapResult &r)
@@ -107,19 +147,29 @@ void SummaryRow::setMap(const MapResult &r)
 QString SummaryTable::header()
 {
     return "job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,map_pixels,"
-           "valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files\r\n";
+           "valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files,"
+           "sigma_a,sigma_valence,sigma_t_ts,lcf_points,lcf_chi2,lcf_reduced_chi2,lcf_r_factor,lcf_sigma_c1,"
+           "lcf_sigma_c2,lcf_sigma_c0,lcf_sigma_a,lcf_sigma_valence,shift_reference1,shift_reference2,shift_target,"
+           "shift_blank,shift_images,lcf_fitted_shift,lcf_fitted_shift_sigma,lcf_fitted_shift_a,"
+           "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence\r\n";
 }
 
 QString SummaryTable::line(const SummaryRow &r)
 {
     const bool map = r.mapPixels >= 0;
-    const QStringList fields = {field(r.job), field(r.sample), field(r.status), field(r.method), number(r.a),
-                                number(r.valence), number(r.tts), number(r.tRatio), number(r.lcfWeight1),
-                                number(r.lcfWeight2), number(r.lcfValence), count(r.mapPixels, map),
-                                count(r.valenceCount, map), number(r.valenceMean), number(r.valenceSd),
-                                count(r.ttsCount, map), number(r.ttsMean), number(r.ttsSd),
-                                // Several files in one field, apart by a semicolon.
-                                field(r.files.join(';'))};
+    const QStringList fields = {
+        field(r.job), field(r.sample), field(r.status), field(r.method), number(r.a), number(r.valence), number(r.tts),
+        number(r.tRatio), number(r.lcfWeight1), number(r.lcfWeight2), number(r.lcfValence), count(r.mapPixels, map),
+        count(r.valenceCount, map), number(r.valenceMean), number(r.valenceSd), count(r.ttsCount, map),
+        number(r.ttsMean), number(r.ttsSd),
+        // Several files in one field, apart by a semicolon.
+        field(r.files.join(';')), number(r.sigmaA), number(r.sigmaValence), number(r.sigmaTts),
+        count(r.lcfPoints, r.lcfPoints >= 0), number(r.lcfChi2), number(r.lcfReducedChi2), number(r.lcfRFactor),
+        number(r.lcfSigmaC1), number(r.lcfSigmaC2), number(r.lcfSigmaC0), number(r.lcfSigmaA),
+        number(r.lcfSigmaValence), number(r.shiftReference1), number(r.shiftReference2), number(r.shiftTarget),
+        number(r.shiftBlank), number(r.shiftImages), number(r.lcfFittedShift), number(r.lcfSigmaFittedShift),
+        number(r.lcfFittedShiftA), number(r.lcfFittedShiftSigmaA), number(r.lcfFittedShiftValence),
+        number(r.lcfFittedShiftSigmaValence)};
     return fields.join(',') + "\r\n";
 }
 

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+struct AnalysisInputs;
 struct LcfResult;
 struct MapResult;
 struct PointResult;
@@ -42,9 +43,41 @@ struct SummaryRow
 
     QStringList files; // the result files written
 
+    // The columns after files, added later so that readers of the first ones keep working.
+    // The point method's uncertainties from counting noise (sigma(t/ts): four-point methods).
+    double sigmaA = kNone;
+    double sigmaValence = kNone;
+    double sigmaTts = kNone;
+    // The LCF's statistics (LcfStatistics), each only where it is defined.
+    long long lcfPoints = -1; // -1: no LCF
+    double lcfChi2 = kNone;
+    double lcfReducedChi2 = kNone;
+    double lcfRFactor = kNone;
+    double lcfSigmaC1 = kNone;
+    double lcfSigmaC2 = kNone;
+    double lcfSigmaC0 = kNone;
+    double lcfSigmaA = kNone;
+    double lcfSigmaValence = kNone;
+    // The energy shifts used, eV: one per spectrum in the job (reference 1, reference 2,
+    // target, blank) and one for the rows' images when there are any.
+    double shiftReference1 = kNone;
+    double shiftReference2 = kNone;
+    double shiftTarget = kNone;
+    double shiftBlank = kNone;
+    double shiftImages = kNone;
+    // The LCF with the target's shift fitted (LcfShiftFit), when asked and found.
+    double lcfFittedShift = kNone;
+    double lcfSigmaFittedShift = kNone;
+    double lcfFittedShiftA = kNone;
+    double lcfFittedShiftSigmaA = kNone;
+    double lcfFittedShiftValence = kNone;
+    double lcfFittedShiftSigmaValence = kNone;
+
     void setPoint(const PointResult &r);
-    void setLcf(const LcfResult &r);
+    // v1, v2: the valences of reference 1 and 2, for the fitted shift's valence.
+    void setLcf(const LcfResult &r, double v1, double v2);
     void setMap(const MapResult &r);
+    void setShifts(const AnalysisInputs &in);
 };
 
 // The results table as CSV (RFC 4180): a header line, one line per row, fields with a

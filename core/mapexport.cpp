@@ -1,6 +1,7 @@
 #include "mapexport.h"
 
 #include "hdf5handle.h"
+#include "mappicture.h"
 #include "valence.h"
 
 #include <tiffio.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 using Hdf5Handle::Handle;
@@ -109,6 +111,36 @@ QVector<MapExport::FloatPlane> MapExport::planes(int nx, int ny, const QVector<M
         out[1].values[k] = float(p.a);
         out[2].values[k] = float(p.t);
         out[3].values[k] = std::isfinite(p.a) && std::isfinite(p.t) ? 1.0f : 0.0f;
+    }
+    return out;
+}
+
+namespace {
+
+// Plane k of the map's sigma(valence) (sigmaA scaled) or sigma(t/ts), NaN beyond its values.
+double sigmaAt(const QVector<double> &plane, double scale, size_t k)
+{
+    return k < size_t(plane.size()) ? scale * plane[int(k)] : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
+QVector<MapExport::FloatPlane> MapExport::planes(const MapPictureData &map)
+{
+    QVector<FloatPlane> out = planes(map.nx, map.ny, map.points, map.v1, map.v2);
+    const size_t count = size_t(map.pixelCount());
+    const double scale = std::abs(map.v1 - map.v2);
+    if (map.has(MapQuantity::SigmaValence)) {
+        FloatPlane plane{"sigma_valence", std::vector<float>(count)};
+        for (size_t k = 0; k < count; ++k)
+            plane.values[k] = float(sigmaAt(map.sigmaA, scale, k));
+        out.append(plane);
+    }
+    if (map.has(MapQuantity::SigmaThickness)) {
+        FloatPlane plane{"sigma_t_over_ts", std::vector<float>(count)};
+        for (size_t k = 0; k < count; ++k)
+            plane.values[k] = float(sigmaAt(map.sigmaT, 1, k));
+        out.append(plane);
     }
     return out;
 }
@@ -274,6 +306,22 @@ QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVect
                                 double v2, const QString &xUnit, const QString &yUnit, const QString &job,
                                 const QString &version, Precision precision, QString *error)
 {
+    MapPictureData map;
+    map.nx = nx;
+    map.ny = ny;
+    map.points = points;
+    map.v1 = v1;
+    map.v2 = v2;
+    return hdf5Bytes(path, map, xUnit, yUnit, job, version, precision, error);
+}
+
+QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit,
+                                const QString &yUnit, const QString &job, const QString &version, Precision precision,
+                                QString *error)
+{
+    const int nx = map.nx, ny = map.ny;
+    const QVector<MapPoint> &points = map.points;
+    const double v1 = map.v1, v2 = map.v2;
     auto fail = [&](const QString &what) {
         if (error)
             *error = fileName(path) + ": " + what;
@@ -308,6 +356,17 @@ QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVect
         for (size_t k = 0; k < count; ++k)
             values[k] = std::isfinite(at(k).a) && std::isfinite(at(k).t) ? 1 : 0;
         ok = ok && writePlane(file.get(), "mask", nx, ny, values, precision);
+        if (map.has(MapQuantity::SigmaValence)) {
+            const double scale = std::abs(v1 - v2);
+            for (size_t k = 0; k < count; ++k)
+                values[k] = sigmaAt(map.sigmaA, scale, k);
+            ok = ok && writePlane(file.get(), "sigma_valence", nx, ny, values, precision);
+        }
+        if (map.has(MapQuantity::SigmaThickness)) {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = sigmaAt(map.sigmaT, 1, k);
+            ok = ok && writePlane(file.get(), "sigma_t_over_ts", nx, ny, values, precision);
+        }
         ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job) &&
              Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get()) &&
              (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version));

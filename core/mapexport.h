@@ -9,6 +9,8 @@
 
 #include "mappoint.h"
 
+struct MapPictureData;
+
 // The map's results in the imaging beamlines' formats: 32-bit float TIFF (libtiff) and one
 // HDF5 file (the HDF5 library). Both files are built in memory and put in place whole,
 // as the text result files are: a failure never leaves a part of a file behind.
@@ -43,6 +45,10 @@ QByteArray tiffBytes64(int nx, int ny, const std::vector<double> &values, double
 // The planes of a map: "valence" (v1 * a + v2 * (1 - a), as in the map file), "a",
 // "t_over_ts" and "mask" (1 where a and t are numbers, 0 elsewhere), as floats.
 QVector<FloatPlane> planes(int nx, int ny, const QVector<MapPoint> &points, double v1, double v2);
+// The same planes of a map, and after them, for a map made with counting noise,
+// "sigma_valence" (|v1 - v2| * sigma(a)) and "sigma_t_over_ts" (NaN where a pixel's sigma
+// is not known). A map without sigma gives exactly the four planes above.
+QVector<FloatPlane> planes(const MapPictureData &map);
 
 enum class Precision { Float32, Float64 };
 
@@ -62,6 +68,11 @@ bool writeHdf5(const QString &path, int nx, int ny, const QVector<MapPoint> &poi
 QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint> &points, double v1, double v2,
                      const QString &xUnit, const QString &yUnit, const QString &job, const QString &version,
                      Precision precision, QString *error = nullptr);
+// The same file of a map; one made with counting noise adds the datasets /sigma_valence
+// (|v1 - v2| * sigma(a)) and /sigma_t_over_ts after /mask, NaN where a pixel's sigma is not
+// known. Without sigma the bytes are those of the form above.
+QByteArray hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit, const QString &yUnit,
+                     const QString &job, const QString &version, Precision precision, QString *error = nullptr);
 
 // Writes bytes at path through a save file (a device is written in place); false with a
 // message naming the file when that fails. The writers of this file share it.

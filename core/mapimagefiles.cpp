@@ -19,6 +19,8 @@ MapPictureData pictureData(const MapResult &map)
     data.comments = map.header;
     data.v1 = map.valence1;
     data.v2 = map.valence2;
+    data.sigmaA = map.sigmaA;
+    data.sigmaT = map.sigmaT;
     return data;
 }
 
@@ -42,8 +44,7 @@ bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
     double size;
     QString unit;
     pixelSize(data, size, unit);
-    return MapExport::writeTiff(path, data.nx, data.ny,
-                                MapExport::planes(data.nx, data.ny, data.points, data.v1, data.v2), size, unit, error);
+    return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data), size, unit, error);
 }
 
 MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo)

@@ -9,11 +9,13 @@ struct MapResult;
 
 // The image files of a map, as the map panel exports them and zendrel-batch writes them:
 // the maps as one multi-page 32-bit float TIFF (pages "valence", "a", "t_over_ts" and
-// "mask", MapExport::planes) with the pixel size in the file's units, and the settings of
-// the picture a fresh panel shows.
+// "mask", and with counting noise "sigma_valence" and "sigma_t_over_ts": MapExport::planes)
+// with the pixel size in the file's units, and the settings of the picture a fresh panel
+// shows.
 namespace MapImageFiles {
 
-// The plain map of an analysis result (no absorbance: the caller adds the V row's).
+// The map of an analysis result with its sigma planes when it has them (no absorbance:
+// the caller adds the V row's).
 MapPictureData pictureData(const MapResult &map);
 
 // The pixel size and its unit for the TIFF resolution tags: the x axis's step in the unit

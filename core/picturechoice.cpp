@@ -42,7 +42,8 @@ MapMaskRule PictureChoice::maskRule(const MapPictureData &data, const MapRange &
         rule.minThickness = thicknessBelow;
     rule.valenceRange = valenceRange(data, histogramRange);
     rule.outsideValenceRange = valenceOutsideRange && rule.valenceRange.valid();
-    if (std::isfinite(sigmaValenceAbove)) {
+    // Without sigma planes every pixel's sigma is unknown: the threshold would hide them all.
+    if (std::isfinite(sigmaValenceAbove) && data.has(MapQuantity::SigmaValence)) {
         rule.sigmaValenceAbove = true;
         rule.maxSigmaValence = sigmaValenceAbove;
     }
@@ -52,10 +53,12 @@ MapMaskRule PictureChoice::maskRule(const MapPictureData &data, const MapRange &
 MapPicture::Settings PictureChoice::settings(const MapPictureData &data, const MapRange &histogramRange) const
 {
     MapPicture::Settings s;
-    s.quantity = quantity;
-    MapRange range = wantedRange(quantity, histogramRange);
+    // A map without sigma shows the valence in place of a sigma quantity.
+    const bool sigma = quantity == MapQuantity::SigmaValence || quantity == MapQuantity::SigmaThickness;
+    s.quantity = sigma && !data.has(quantity) ? MapQuantity::Valence : quantity;
+    MapRange range = wantedRange(s.quantity, histogramRange);
     if (!range.valid())
-        range = MapRange::percentiles(data, quantity);
+        range = MapRange::percentiles(data, s.quantity);
     s.scale = MapColorScale(colours, range, centre);
     s.mask = maskRule(data, histogramRange);
     return s;

@@ -51,6 +51,10 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     centre->setToolTip(tr("The value at the middle of the diverging colour map (empty: the middle of the range)"));
     threshold = new QLineEdit(this);
     threshold->setToolTip(tr("Pixels whose t/ts is below this value are masked (empty: none)"));
+    sigmaThreshold = new QLineEdit(this);
+    sigmaThreshold->setToolTip(tr("Pixels whose \u03c3(valence) is above this value, or not known, are masked (empty: "
+                                  "none); only for a map made with counting noise"));
+    sigmaThreshold->setEnabled(false);
     outsideRange = new QCheckBox(tr("Mask valence outside range"), this);
     maskPlots = new QCheckBox(tr("Mask histograms and t/a plot"), this);
     regionText = new QLabel(this);
@@ -62,7 +66,7 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     status = new QLabel(this);
     status->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    for (QLineEdit *e : {from, to, centre, threshold})
+    for (QLineEdit *e : {from, to, centre, threshold, sigmaThreshold})
         e->setMaximumWidth(80);
     auto *controls = new QGridLayout;
     controls->addWidget(new QLabel(tr("Show"), this), 0, 0);
@@ -80,6 +84,8 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     controls->addWidget(threshold, 2, 1);
     controls->addWidget(outsideRange, 2, 2, 1, 2);
     controls->addWidget(maskPlots, 2, 4, 1, 2);
+    controls->addWidget(new QLabel(tr("Mask \u03c3(valence) above"), this), 3, 0);
+    controls->addWidget(sigmaThreshold, 3, 1);
     auto *regionRow = new QHBoxLayout;
     regionRow->addWidget(regionText, 1);
     regionRow->addWidget(clearButton);
@@ -92,7 +98,10 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     layout->addLayout(regionRow);
     layout->addLayout(controls);
 
-    connect(quantity, QOverload<int>::of(&QComboBox::activated), this, &MapPanel::quantityChosen);
+    connect(quantity, QOverload<int>::of(&QComboBox::activated), this, [this] {
+        pendingQuantity = -1; // the user's choice wins over a job's that waits
+        quantityChosen();
+    });
     connect(colorMap, QOverload<int>::of(&QComboBox::activated), this,
             [this](int i) { picture->setColorMap(ColorMap::Kind(i)); });
     connect(from, &QLineEdit::editingFinished, this, &MapPanel::rangeTyped);
@@ -100,6 +109,7 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     connect(autoButton, &QPushButton::clicked, this, &MapPanel::autoRange);
     connect(centre, &QLineEdit::editingFinished, this, [this] { picture->setCentre(typed(centre)); });
     connect(threshold, &QLineEdit::editingFinished, this, &MapPanel::applyMask);
+    connect(sigmaThreshold, &QLineEdit::editingFinished, this, &MapPanel::applyMask);
     connect(outsideRange, &QCheckBox::toggled, this, &MapPanel::applyMask);
     connect(maskPlots, &QCheckBox::toggled, this, &MapPanel::applyMask);
     connect(clearButton, &QPushButton::clicked, picture, &MapView::clearRegion);
@@ -112,13 +122,35 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     showRegion();
 }
 
+void MapPanel::offerQuantities(const MapPictureData &map)
+{
+    const bool sigma = map.has(MapQuantity::SigmaValence) && map.has(MapQuantity::SigmaThickness);
+    const int wanted = sigma ? kMapQuantities : int(MapQuantity::SigmaValence);
+    if (quantity->count() != wanted) {
+        // The entries' indexes are the quantities': only the last two come and go.
+        if (quantity->currentIndex() >= wanted)
+            quantity->setCurrentIndex(int(MapQuantity::Valence));
+        while (quantity->count() > wanted)
+            quantity->removeItem(quantity->count() - 1);
+        if (quantity->count() < wanted)
+            quantity->addItems({tr("\u03c3(valence)"), tr("\u03c3(t/ts)")});
+    }
+    // A sigma quantity a job asked for before there was a map with sigma.
+    if (pendingQuantity >= 0 && pendingQuantity < quantity->count()) {
+        quantity->setCurrentIndex(pendingQuantity);
+        pendingQuantity = -1;
+    }
+    sigmaThreshold->setEnabled(sigma);
+}
+
 void MapPanel::setMap(const MapPictureData &data)
 {
+    offerQuantities(data);
     // One build of the picture: settings first, then the map with them.
     MapPicture::Settings settings;
     settings.quantity = MapQuantity(quantity->currentIndex());
     settings.scale = MapColorScale(ColorMap::Kind(colorMap->currentIndex()), wantedRange(), typed(centre));
-    settings.mask = maskRule();
+    settings.mask = maskRule(data);
     picture->setMap(data, settings);
     showRange();
     // An Auto valence range is known only now, with the map.
@@ -209,12 +241,18 @@ void MapPanel::showRange()
     to->setText(r.valid() ? number(r.to) : QString());
 }
 
-MapMaskRule MapPanel::maskRule() const
+MapMaskRule MapPanel::maskRule(const MapPictureData &map) const
 {
     MapMaskRule rule;
     const double t = typed(threshold);
     if (std::isfinite(t))
         rule.minThickness = t;
+    // Without sigma planes every pixel's sigma is unknown: the threshold would hide them all.
+    const double s = typed(sigmaThreshold);
+    if (std::isfinite(s) && map.has(MapQuantity::SigmaValence)) {
+        rule.sigmaValenceAbove = true;
+        rule.maxSigmaValence = s;
+    }
     rule.valenceRange = valenceRange();
     rule.outsideValenceRange = outsideRange->isChecked() && rule.valenceRange.valid();
     return rule;
@@ -222,7 +260,7 @@ MapMaskRule MapPanel::maskRule() const
 
 void MapPanel::applyMask()
 {
-    picture->setMaskRule(maskRule());
+    picture->setMaskRule(maskRule(picture->map()));
     emitPlotMask();
 }
 
@@ -301,7 +339,7 @@ void MapPanel::saveMask()
 PictureChoice MapPanel::choice() const
 {
     PictureChoice c;
-    c.quantity = MapQuantity(quantity->currentIndex());
+    c.quantity = MapQuantity(pendingQuantity >= 0 ? pendingQuantity : quantity->currentIndex());
     c.colours = ColorMap::Kind(colorMap->currentIndex());
     for (int q = 0; q < kMapQuantities; ++q) {
         c.modes[q] = modes.at(q);
@@ -310,6 +348,7 @@ PictureChoice MapPanel::choice() const
     }
     c.centre = typed(centre);
     c.thicknessBelow = typed(threshold);
+    c.sigmaValenceAbove = typed(sigmaThreshold);
     c.valenceOutsideRange = outsideRange->isChecked();
     c.maskPlots = maskPlots->isChecked();
     return c;
@@ -321,6 +360,7 @@ void MapPanel::setChoice(const PictureChoice &c)
     const auto exact = [](double v) {
         return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
     };
+    // A sigma quantity waits for a map with sigma.
     if (int(c.quantity) < quantity->count())
         quantity->setCurrentIndex(int(c.quantity));
     colorMap->setCurrentIndex(int(c.colours));
@@ -332,6 +372,7 @@ void MapPanel::setChoice(const PictureChoice &c)
     centre->setText(exact(c.centre));
     picture->setCentre(c.centre);
     threshold->setText(exact(c.thicknessBelow));
+    sigmaThreshold->setText(exact(c.sigmaValenceAbove));
     for (QCheckBox *box : {outsideRange, maskPlots})
         box->blockSignals(true);
     outsideRange->setChecked(c.valenceOutsideRange);
@@ -339,5 +380,7 @@ void MapPanel::setChoice(const PictureChoice &c)
     for (QCheckBox *box : {outsideRange, maskPlots})
         box->blockSignals(false);
     quantityChosen();
+    if (int(c.quantity) >= quantity->count())
+        pendingQuantity = int(c.quantity);
     applyMask();
 }

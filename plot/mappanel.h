@@ -15,10 +15,12 @@ class QPushButton;
 class MapView;
 
 // The map picture with its controls: quantity, colour map, range (typed, or Auto), the
-// diverging map's centre, the mask (t/ts threshold, valence outside the range, and whether
-// the mask applies to the histograms and the t/a plot), the region's statistics with Clear
-// and Save mask, PNG export, and a status line with the pixel under the cursor. It only
-// turns its fields into picture settings; the map comes from setMap.
+// diverging map's centre, the mask (t/ts threshold, valence outside the range, sigma(valence)
+// above a threshold, and whether the mask applies to the histograms and the t/a plot), the
+// region's statistics with Clear and Save mask, PNG export, and a status line with the
+// pixel under the cursor. It only turns its fields into picture settings; the map comes
+// from setMap. sigma(valence) and sigma(t/ts) are offered, and the sigma threshold
+// enabled, only for a map that has them (made with counting noise).
 //
 // The valence range follows the valence histogram's From..To (setValenceHistogramRange)
 // until the user types one or presses Auto; the other quantities start at Auto.
@@ -46,13 +48,15 @@ public:
     QLineEdit *toEdit() const { return to; }
     QLineEdit *centreEdit() const { return centre; }
     QLineEdit *thresholdEdit() const { return threshold; }
+    QLineEdit *sigmaThresholdEdit() const { return sigmaThreshold; }
     QCheckBox *outsideRangeBox() const { return outsideRange; }
     QCheckBox *maskPlotsBox() const { return maskPlots; }
     QLabel *regionLabel() const { return regionText; }
     QLabel *statusLabel() const { return status; }
 
-    // The maps as one float TIFF (valence, a, t/ts, mask) with the pixel size in the file's
-    // units, as zendrel-batch writes them; false with a message naming the file.
+    // The maps as one float TIFF (valence, a, t/ts, mask, and the sigma maps when the map
+    // has them) with the pixel size in the file's units, as zendrel-batch writes them; false
+    // with a message naming the file.
     bool writeTiff(const QString &path, QString *error = nullptr) const;
     // The region (or, without one, the mask) as a mask image: a float TIFF of 1 inside and 0
     // outside with the pixel size when the name ends in .tif or .tiff, an 8-bit PNG otherwise.
@@ -80,7 +84,10 @@ private:
     MapRange valenceRange() const;
     // The range the fields ask for, for the quantity shown; invalid for Auto.
     MapRange wantedRange() const;
-    MapMaskRule maskRule() const;
+    // The mask the fields ask for, over map (the sigma threshold only where map has sigma).
+    MapMaskRule maskRule(const MapPictureData &map) const;
+    // The quantity box's entries for map: the sigma quantities only when it has them.
+    void offerQuantities(const MapPictureData &map);
     void emitPlotMask();
 
     MapView *picture;
@@ -91,6 +98,7 @@ private:
     QPushButton *autoButton;
     QLineEdit *centre;
     QLineEdit *threshold;
+    QLineEdit *sigmaThreshold;
     QCheckBox *outsideRange;
     QCheckBox *maskPlots;
     QLabel *regionText;
@@ -103,6 +111,9 @@ private:
     QVector<RangeMode> modes = QVector<RangeMode>(kMapQuantities, RangeMode::Default);
     QVector<MapRange> typedRanges = QVector<MapRange>(kMapQuantities);
     MapRange histogramRange;
+    // The quantity a job chose that the box does not offer yet (sigma, before a map with
+    // sigma), -1 for none.
+    int pendingQuantity = -1;
 };
 
 #endif

@@ -257,6 +257,10 @@ QString MapView::readoutText(int ix, int iy) const
             .arg(x, y, number(data.valence(k)), number(data.value(MapQuantity::A, k)), number(data.thickness(k)));
     if (data.has(MapQuantity::Absorbance))
         text += tr("  absorbance %1").arg(number(data.value(MapQuantity::Absorbance, k)));
+    if (data.has(MapQuantity::SigmaValence) && data.has(MapQuantity::SigmaThickness))
+        text += tr("  \u03c3(valence) %1  \u03c3(t/ts) %2")
+                    .arg(number(data.value(MapQuantity::SigmaValence, k)),
+                         number(data.value(MapQuantity::SigmaThickness, k)));
     if (mask.value(int(k)))
         text += tr("  (masked)");
     return text;

@@ -72,8 +72,8 @@ public:
     bool pixelAt(const QPointF &pos, int &ix, int &iy) const;
     // The widget point at the centre of pixel (ix, iy).
     QPointF pointOf(double ix, double iy) const;
-    // What the status line shows for pixel (ix, iy): indices, position, valence, a, t/ts
-    // and absorbance.
+    // What the status line shows for pixel (ix, iy): indices, position, valence, a, t/ts,
+    // absorbance and, for a map made with counting noise, sigma(valence) and sigma(t/ts).
     QString readoutText(int ix, int iy) const;
 
     // The whole map with axes and colour bar in an image of the given size, as exported.

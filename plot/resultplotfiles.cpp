@@ -29,6 +29,12 @@ bool ResultPlotFiles::save(const BatchRun::PlotInput &input, QStringList &writte
     d.edge = in.edgeEnergy;
     d.preEdgeEnd = in.preEdgeEnd;
     d.postEdgeStart = in.postEdgeStart;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        d.shifts[k] = in.shifts[k];
+    // The window shows the region once "Align edges" has run.
+    d.alignRegion = job.alignGiven && in.alignFrom < in.alignTo;
+    d.alignFrom = in.alignFrom;
+    d.alignTo = in.alignTo;
     for (const RowInput &row : in.rows) {
         const double blank = in.vicReferences ? 0 : row.mut[AnalysisInputs::Blank];
         d.rows.append({row.hasEnergy ? row.energy : 0, row.use, row.tRatio, row.vPoint,

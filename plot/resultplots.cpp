@@ -6,7 +6,10 @@
 #include <QStylePainter>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
+#include "analysisinputs.h"
 #include "axafsdata.h"
 #include "histgram.h"
 #include "pixel.h"
@@ -36,6 +39,8 @@ const QColor kBlue(0, 0, 255);
 // The pixels of the region chosen on the map, and the valence range chosen on the histogram.
 const QColor kRegion(200, 0, 200);
 const QColor kChosenRange(255, 0, 255, 50);
+// The edge region of "Align edges" behind the spectra.
+const QColor kAlignRegion(255, 200, 0, 60);
 
 // Light to dark blue over the counts of a density cell, on a logarithmic scale.
 QColor densityColour(int count, int maxCount)
@@ -209,7 +214,7 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
 {
     // Reference 1, reference 2, target, blank, then the display-only spectra: the index is
     // the curve's colour in the palette.
-    const QVector<const AXafsData *> &spectra = d.spectra;
+    QVector<const AXafsData *> spectra = d.spectra;
     bool any = false;
     for (const AXafsData *xafs : qAsConst(spectra))
         any = any || !xafs->points.isEmpty();
@@ -223,11 +228,28 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     const double e0 = d.edge;
     const double eFrom = e0 + d.preEdgeEnd;
     const double eTo = e0 + d.postEdgeStart;
+    // A spectrum with a shift is drawn on the true energies, its recorded energy + shift,
+    // normalized by lines fitted to the limits on its own scale, as the analysis reads it.
+    AnalysisInputs limits;
+    limits.edgeEnergy = e0;
+    limits.preEdgeEnd = d.preEdgeEnd;
+    limits.postEdgeStart = d.postEdgeStart;
+    QVector<double> shifts(spectra.size(), 0.0);
+    std::vector<std::shared_ptr<const AXafsData>> refitted;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount && k < spectra.size(); ++k) {
+        shifts[k] = d.shifts[k];
+        if (!std::isfinite(shifts[k]) || spectra[k]->points.isEmpty())
+            shifts[k] = 0;
+        if (shifts[k] != 0) {
+            refitted.push_back(limits.fitted(*spectra[k], shifts[k]));
+            spectra[k] = refitted.back().get();
+        }
+    }
     // The y range always follows the edge-jump normalization, whichever curves are drawn.
     double yMin = 1e300, yMax = -1e300;
-    for (const AXafsData *xafs : qAsConst(spectra)) {
-        if (!xafs->points.isEmpty())
-            xafs->normalizedRange(eFrom, eTo, yMin, yMax);
+    for (int i = 0; i < spectra.size(); ++i) {
+        if (!spectra[i]->points.isEmpty())
+            spectra[i]->normalizedRange(eFrom - shifts[i], eTo - shifts[i], yMin, yMax);
     }
     // No finite value between the fit limits (no point there, or an edge jump of 0): show the
     // normalized scale 0 to 1 rather than a range that maps nothing.
@@ -244,6 +266,11 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     for (double y : {0.0, 0.5, 1.0}) {
         const double py = c.yToPixel(y);
         Pixel::drawLine(*p, c.winX0, py, c.winX1, py);
+    }
+    // The edge region that "Align edges" compares.
+    if (d.alignRegion) {
+        const double xl = c.xToPixel(e0 + d.alignFrom), xr = c.xToPixel(e0 + d.alignTo);
+        p->fillRect(QRectF(std::min(xl, xr), 0, std::abs(xr - xl), h), kAlignRegion);
     }
     const QColor edgeGreen(80, 255, 80);
     p->setPen(edgeGreen);
@@ -289,7 +316,7 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
                          {}};
         curve.points.reserve(pts.size());
         for (const XafsPoint &q : pts)
-            curve.points.append(QPointF(q.energy, normalized(q)));
+            curve.points.append(QPointF(q.energy + shifts[i], normalized(q)));
         double prevX = c.xToPixel(curve.points.at(0).x());
         double prevY = c.yToPixel(curve.points.at(0).y());
         for (int k = 1; k < curve.points.size(); ++k) {
@@ -318,6 +345,9 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     }
     dab->addSeries(
         {QCoreApplication::translate("FourPs", "E0 and fit limits"), edgeGreen, 1, PlotSeries::Line, {}, {}});
+    if (d.alignRegion)
+        dab->addSeries(
+            {QCoreApplication::translate("FourPs", "Align edges region"), kAlignRegion, 1, PlotSeries::Bars, {}, {}});
     if (anyRatioRow)
         dab->addSeries({QCoreApplication::translate("FourPs", "Rows for t/ts"), kRed, 1, PlotSeries::Line, {}, {}});
     if (anyOtherRow)

@@ -39,6 +39,13 @@ struct ResultPlotData
     double edge = 0;
     double preEdgeEnd = 0; // relative to the edge, eV
     double postEdgeStart = 0;
+    // The energy shifts of reference 1, reference 2, the target and the blank (eV): a shifted
+    // spectrum is drawn on its true energies, recorded energy + shift, normalized by lines
+    // fitted to the limits on its own scale, as the analysis reads it. Not finite: 0.
+    double shifts[4] = {0, 0, 0, 0};
+    // The edge region of "Align edges" (relative to the edge, eV), drawn behind the spectra.
+    bool alignRegion = false;
+    double alignFrom = 0, alignTo = 0;
     QVector<Row> rows;
     const QVector<XafsPoint> *lcfCurve = nullptr; // the LCF's fitted curve, normalized
 

@@ -1012,6 +1012,22 @@
         <source>Shown on the map</source>
         <translation>マップに表示中</translation>
     </message>
+    <message>
+        <source>Align edges region</source>
+        <translation>吸収端の位置合わせの範囲</translation>
+    </message>
+    <message>
+        <source>Edge region [eV]:</source>
+        <translation>吸収端の範囲 [eV]:</translation>
+    </message>
+    <message>
+        <source>The region that Align edges compares, from the edge (E0); the spectra plot shows it.</source>
+        <translation>吸収端の位置合わせで比べる範囲 (吸収端 E0 からのエネルギー)。スペクトルのプロットに表示します。</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>～</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -1483,6 +1499,22 @@
         <source>TIFF images (*.tif *.tiff);;PNG images (*.png)</source>
         <translation>TIFF 画像 (*.tif *.tiff);;PNG 画像 (*.png)</translation>
     </message>
+    <message>
+        <source>Pixels whose σ(valence) is above this value, or not known, are masked (empty: none); only for a map made with counting noise</source>
+        <translation>σ(価数) がこの値より大きい、または不明なピクセルをマスクします (空欄: なし)。計数ノイズ付きで作ったマップのみ</translation>
+    </message>
+    <message>
+        <source>Mask σ(valence) above</source>
+        <translation>σ(価数) 上限でマスク</translation>
+    </message>
+    <message>
+        <source>σ(valence)</source>
+        <translation>σ(価数)</translation>
+    </message>
+    <message>
+        <source>σ(t/ts)</source>
+        <translation>σ(t/ts)</translation>
+    </message>
 </context>
 <context>
     <name>MapPictureRender</name>
@@ -1512,6 +1544,10 @@
     <message>
         <source>y (pixels)</source>
         <translation>y (ピクセル)</translation>
+    </message>
+    <message>
+        <source>  σ(valence) %1  σ(t/ts) %2</source>
+        <translation>  σ(価数) %1  σ(t/ts) %2</translation>
     </message>
 </context>
 <context>

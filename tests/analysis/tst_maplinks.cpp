@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -57,6 +60,7 @@ private slots:
     void regionHighlightsHistogramsAndTA();
     void valenceRangeHighlightsMap();
     void maskAppliesToPlotsWhenAsked();
+    void sigmaMaskKeepsTrustedPixels();
     void popsOutAndBack();
 
 private:
@@ -179,6 +183,38 @@ void TestMapLinks::maskAppliesToPlotsWhenAsked()
     QCOMPARE(seriesTotal(ta, QString(), PlotSeries::Marks), double(kept));
     map->maskPlotsBox()->setChecked(false);
     QCOMPARE(barsTotal(histA), double(all));
+}
+
+// With counting noise the map has sigma planes: the picture offers them, and the sigma
+// threshold leaves the untrusted pixels out of the histograms when the mask applies to them.
+void TestMapLinks::sigmaMaskKeepsTrustedPixels()
+{
+    QCOMPARE(map->quantityBox()->count(), int(MapQuantity::SigmaValence));
+    panel->countingCB->click();
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    const MapResult &result = panel->map();
+    QCOMPARE(result.sigmaA.size(), result.points.size());
+    QCOMPARE(map->quantityBox()->count(), kMapQuantities);
+    QCOMPARE(map->view()->map().sigmaT, result.sigmaT);
+
+    // The median sigma(valence) as threshold: about half the pixels are trusted.
+    const double scale = std::abs(result.valence1 - result.valence2);
+    QVector<double> sorted = result.sigmaA;
+    std::sort(sorted.begin(), sorted.end());
+    const double threshold = scale * sorted[sorted.size() / 2];
+    qint64 kept = 0;
+    for (double s : result.sigmaA)
+        kept += scale * s <= threshold;
+    QVERIFY(kept > 0 && kept < result.points.size());
+
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    DispABase *histT = panel->displays->dispABase(Displays::DispHistT);
+    map->sigmaThresholdEdit()->setText(QString::number(threshold, 'g', 17));
+    emit map->sigmaThresholdEdit()->editingFinished();
+    QCOMPARE(barsTotal(histA), double(result.points.size())); // only when asked
+    map->maskPlotsBox()->setChecked(true);
+    QCOMPARE(barsTotal(histA), double(kept));
+    QCOMPARE(barsTotal(histT), double(kept));
 }
 
 void TestMapLinks::popsOutAndBack()

@@ -71,6 +71,7 @@ private slots:
     void mutsRowLines_data();
     void mutsRowLines();
     void mutsSpectraAndPalette();
+    void mutsShiftedSpectraAndAlignRegion();
     void lcfVs4psMarks();
     void doubleClickEmptiesLcfVs4ps();
     void histogramBars_data();
@@ -224,6 +225,66 @@ void TestResultPlots::mutsSpectraAndPalette()
     for (int y = int(c.yToPixel(0.05)); y <= int(c.yToPixel(-0.05)); ++y)
         found = found || img.pixelColor(x, y) == last;
     QVERIFY(found);
+}
+
+// A spectrum with a shift is drawn on its true energies; the Align edges region shows once
+// both its offsets are typed.
+void TestResultPlots::mutsShiftedSpectraAndAlignRegion()
+{
+    loadSpectra();
+    // The target's edge lies 3 eV above reference 1's: a shift of -3 eV puts them together.
+    panel->shiftEdits[AnalysisInputs::Target]->setText("-3");
+    render(Displays::DispMuts);
+    const QVector<PlotSeries> &series = panelOf(Displays::DispMuts)->series;
+    auto curve = [&](const QString &name) {
+        for (const PlotSeries &s : series)
+            if (s.name == name)
+                return s.points;
+        return QVector<QPointF>();
+    };
+    const QVector<QPointF> shifted = curve("Target"), reference = curve("Ref1");
+    QCOMPARE(shifted.size(), reference.size());
+    QCOMPARE(shifted.first().x(), panel->TargetFile->xafs->points.first().energy - 3);
+    // Both scans step 2 eV from 8200 eV: the midpoint of shifted points k and k + 1 lies on
+    // reference 1's point k - 1, and over the edge the two normalized curves agree there.
+    int compared = 0;
+    for (int k = 1; k + 1 < shifted.size(); ++k) {
+        const double e = (shifted[k].x() + shifted[k + 1].x()) / 2;
+        if (e < 8330 || e > 8370)
+            continue;
+        QCOMPARE(reference[k - 1].x(), e);
+        const double y = (shifted[k].y() + shifted[k + 1].y()) / 2;
+        QVERIFY2(std::abs(y - reference[k - 1].y()) < 0.03, qPrintable(QString::number(e)));
+        ++compared;
+    }
+    QCOMPARE(compared, 21);
+
+    const ChCoord &c = coordOf(Displays::DispMuts);
+    auto hasRegion = [&] {
+        for (const PlotSeries &s : panelOf(Displays::DispMuts)->series)
+            if (s.name == "Align edges region")
+                return true;
+        return false;
+    };
+    // The share of pixels tinted along a line at 0.8, which the curves cross only at the edge.
+    panelOf(Displays::DispMuts)->legendShown = false;
+    const int y = int(c.yToPixel(0.8));
+    auto tinted = [&](double e0, double e1) {
+        const QImage img = render(Displays::DispMuts);
+        int n = 0, all = 0;
+        for (int x = int(c.xToPixel(e0)); x <= int(c.xToPixel(e1)); ++x, ++all)
+            n += img.pixelColor(x, y).blue() + 30 < img.pixelColor(x, y).red();
+        return double(n) / all;
+    };
+    QVERIFY(tinted(8341, 8369) < 0.1);
+    QVERIFY(!hasRegion());
+    panel->alignFromEdit->setText("-10");
+    QVERIFY(tinted(8341, 8369) < 0.1); // one offset is not a region
+    QVERIFY(!hasRegion());
+    panel->alignToEdit->setText("20");
+    QVERIFY(tinted(8341, 8369) > 0.9);
+    QVERIFY(hasRegion());
+    QCOMPARE(tinted(8310, 8338), 0.0);
 }
 
 void TestResultPlots::lcfVs4psMarks()

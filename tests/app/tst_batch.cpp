@@ -373,17 +373,20 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     job["counting"] = QJsonObject{{"counts", true}, {"gain", 2}};
     job["lcfFitShift"] = true;
     job["alignEdges"] = QJsonObject{{"spectrum", "target"}, {"reference", "reference1"}};
+    QTemporaryDir out;
+    const QDir folder(out.path());
     QJsonObject run = job["run"].toObject();
     run["map"] = true;
+    run["mapTiff"] = folder.filePath("map.tif");
     job["run"] = run;
-    QTemporaryDir out;
-    const QString jobPath = QDir(out.path()).filePath("job.json");
+    job["export"] = QJsonObject{{"hdf5", folder.filePath("map.h5")}};
+    const QString jobPath = folder.filePath("job.json");
     {
         QFile f(jobPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(job).toJson());
     }
-    const Output batch = runBatch({jobPath});
+    const Output batch = runBatch({jobPath, "--summary", folder.filePath("results.csv")});
     QVERIFY2(batch.code == 0, qPrintable(batch.err));
 
     FourPs panel;
@@ -406,6 +409,8 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     QCOMPARE(batch.messages.value("align edges"), aligned.mid(0, 1));
     QCOMPARE(batch.results.value("align edges"),
              QStringList{"shift = " + panel.shiftEdits[AnalysisInputs::Target]->text() + " eV"});
+    // The region compared stays in its fields, and so in the spectra plot.
+    QCOMPARE(panel.alignFromEdit->text() + " " + panel.alignToEdit->text(), QString("-30 70"));
 
     QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
     const QStringList point = messageLines(panel);
@@ -426,6 +431,40 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     const QStringList map = batch.results.value("map");
     QCOMPARE(map.size(), 2);
     QVERIFY(map[1].startsWith("sigma(valence) "));
+
+    // The window's map panel offers the sigma maps, and exports them as the batch does.
+    MapPanel *mapPanel = panel.displays->mapPanel();
+    QCOMPARE(mapPanel->quantityBox()->count(), kMapQuantities);
+    QString error;
+    QVERIFY2(mapPanel->writeTiff(folder.filePath("panel_map.tif"), &error), qPrintable(error));
+    QCOMPARE(contents(folder.filePath("map.tif")), contents(folder.filePath("panel_map.tif")));
+    QCOMPARE(TiffStack::pageCount(folder.filePath("map.tif")), 6);
+    const hid_t file = H5Fopen(QFile::encodeName(folder.filePath("map.h5")).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    QVERIFY(file >= 0);
+    const hid_t dataset = H5Dopen2(file, "sigma_valence", H5P_DEFAULT);
+    std::vector<float> sigmaValence(size_t(panel.map().sigmaA.size()), -1);
+    const herr_t read = H5Dread(dataset, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, sigmaValence.data());
+    H5Dclose(dataset);
+    H5Fclose(file);
+    QVERIFY(read >= 0);
+    const double scale = std::abs(panel.map().valence1 - panel.map().valence2);
+    for (int k = 0; k < panel.map().sigmaA.size(); k += 7)
+        QCOMPARE(sigmaValence[size_t(k)], float(scale * panel.map().sigmaA[k]));
+
+    // The results table has the sigmas, the LCF's statistics and the shifts used.
+    const QStringList table = QString::fromUtf8(contents(folder.filePath("results.csv"))).split("\r\n");
+    const QStringList names = table.value(0).split(','), values = table.value(1).split(',');
+    QCOMPARE(values.size(), names.size());
+    auto cell = [&](const char *name) { return values.value(names.indexOf(name)); };
+    QVERIFY2(point[2].contains(" ± " + QString::number(cell("sigma_a").toDouble(), 'g', 6) + ","),
+             qPrintable(point[2] + " / " + cell("sigma_a")));
+    QVERIFY(!cell("sigma_t_ts").isEmpty());
+    QVERIFY(cell("lcf_points").toInt() > 3);
+    QVERIFY(!cell("lcf_r_factor").isEmpty());
+    QCOMPARE(cell("shift_reference2"), QString("-0.5"));
+    QCOMPARE(cell("shift_images"), QString("0.25"));
+    QCOMPARE(cell("shift_target").toDouble(), panel.shiftEdits[AnalysisInputs::Target]->text().toDouble());
+    QVERIFY(!cell("lcf_fitted_shift").isEmpty());
 }
 
 void TestBatch::mapImagesAsTheWindowExportsThem_data()

@@ -80,9 +80,10 @@ void TestJobWindow::openAndSaveIsTheSameJob_data()
     QTest::addColumn<QByteArray>("sections"); // added to the example
     QTest::newRow("example") << QByteArray();
     QTest::newRow("map picture and plots chosen") << QByteArray(R"({
-        "picture": {"show": "thickness", "colours": "diverging", "centre": 0.8125,
+        "picture": {"show": "sigmaValence", "colours": "diverging", "centre": 0.8125,
                     "ranges": {"valence": [2.2, 2.7], "thickness": "auto"},
-                    "mask": {"thicknessBelow": 0.1, "valenceOutsideRange": true, "plots": true}},
+                    "mask": {"thicknessBelow": 0.1, "valenceOutsideRange": true, "sigmaValenceAbove": 0.02,
+                             "plots": true}},
         "plots": {"format": "pdf", "width": 640, "height": 480, "dpi": 150}})");
 }
 
@@ -104,7 +105,9 @@ void TestJobWindow::openAndSaveIsTheSameJob()
     QVERIFY(body.openJob(example));
     if (!sections.isEmpty()) {
         MapPanel *map = body.panel->displays->mapPanel();
-        QCOMPARE(map->quantityBox()->currentIndex(), int(MapQuantity::Thickness));
+        // sigma(valence) waits for a map made with counting noise; the job keeps it meanwhile.
+        QCOMPARE(map->quantityBox()->currentIndex(), int(MapQuantity::Valence));
+        QCOMPARE(map->choice().quantity, MapQuantity::SigmaValence);
         QCOMPARE(map->centreEdit()->text(), QString("0.8125"));
         QCOMPARE(map->thresholdEdit()->text(), QString("0.1"));
         QVERIFY(map->outsideRangeBox()->isChecked() && map->maskPlotsBox()->isChecked());

@@ -236,7 +236,7 @@ void TestSeries::severalJobs()
              qPrintable(r.err));
     const QByteArray text = contents(folder.filePath("a,\"b\".csv"));
     QVERIFY(text.startsWith("job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,"
-                            "map_pixels,valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files\r\n"));
+                            "map_pixels,valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files,"));
     const auto rows = readCsv(text);
     QCOMPARE(rows.size(), 5);
     QCOMPARE(rows[0]["job"], QString("bad.json"));

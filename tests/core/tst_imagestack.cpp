@@ -18,6 +18,7 @@
 #include "imagestack.h"
 #include "mapexport.h"
 #include "mapfile.h"
+#include "mappicture.h"
 #include "syntheticdata.h"
 #include "tiffstack.h"
 #include "valencemap.h"
@@ -111,6 +112,7 @@ private slots:
     void oneDatasetPerEnergy();
     void hdf5ResultReadsBack();
     void tiffResultReadsBack();
+    void sigmaMapsInTheResults();
     void badInputIsRefused_data();
     void badInputIsRefused();
     void emptyEnergyListIsRefused();
@@ -438,6 +440,80 @@ void TestImageStack::tiffResultReadsBack()
     QVERIFY(imagej.startsWith("ImageJ="));
     QVERIFY(imagej.contains("\nimages=4\n"));
     QVERIFY(imagej.contains("\nunit=mm\n"));
+}
+
+// A map made with counting noise adds its sigma maps to both files; one without keeps
+// them as they were, byte for byte.
+void TestImageStack::sigmaMapsInTheResults()
+{
+    MapPictureData map;
+    map.nx = 3;
+    map.ny = 2;
+    for (int k = 0; k < 6; ++k)
+        map.points.append(MapPoint{double(k % 3), double(k / 3), 0.1 * k, 0.8});
+    map.v1 = 2;
+    map.v2 = 3.5;
+    // Pixel 4's sigma is not known; pixel 5 lies beyond the planes' values.
+    map.sigmaA = {0.01, 0.02, 0.03, 0.04, std::nan("")};
+    map.sigmaT = {0.1, 0.2, 0.3, 0.4, 0.5};
+    auto sigmaValence = [&](int k) { return k < 4 ? 1.5 * map.sigmaA[k] : std::nan(""); };
+    auto sigmaT = [&](int k) { return k < 5 ? map.sigmaT[k] : std::nan(""); };
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+
+    const QString path = dir.filePath("sigma.h5");
+    QString error;
+    const QByteArray h5 =
+        MapExport::hdf5Bytes(path, map, "mm", "mm", "{}", "1.0", MapExport::Precision::Float64, &error);
+    QVERIFY2(MapExport::putFile(path, h5, &error), qPrintable(error));
+    Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    QVERIFY(file);
+    auto read = [&](const char *name) {
+        Handle dataset(H5Dopen2(file.get(), name, H5P_DEFAULT), H5Dclose);
+        std::vector<double> values(6, -1);
+        if (!dataset || H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+            values.clear();
+        return values;
+    };
+    const std::vector<double> sv = read("sigma_valence"), st = read("sigma_t_over_ts");
+    QCOMPARE(int(sv.size()), 6);
+    QCOMPARE(int(st.size()), 6);
+    for (int k = 0; k < 6; ++k) {
+        QVERIFY2(same(sv[size_t(k)], sigmaValence(k)), qPrintable(QString::number(k)));
+        QVERIFY2(same(st[size_t(k)], sigmaT(k)), qPrintable(QString::number(k)));
+    }
+    QCOMPARE(read("a")[2], 0.1 * 2);
+
+    const QString tif = dir.filePath("sigma.tif");
+    QVERIFY2(MapExport::writeTiff(tif, map.nx, map.ny, MapExport::planes(map), 0, QString(), &error),
+             qPrintable(error));
+    QCOMPARE(TiffStack::pageCount(tif), 6);
+    QStringList names;
+    TIFF *t = TIFFOpen(QFile::encodeName(tif).constData(), "r");
+    QVERIFY(t);
+    do {
+        char *name = nullptr;
+        TIFFGetField(t, TIFFTAG_PAGENAME, &name);
+        names << QString::fromUtf8(name);
+    } while (TIFFReadDirectory(t));
+    TIFFClose(t);
+    QCOMPARE(names, QStringList({"valence", "a", "t_over_ts", "mask", "sigma_valence", "sigma_t_over_ts"}));
+    for (int page : {4, 5}) {
+        std::vector<float> values;
+        int w = 0, h = 0;
+        QVERIFY(TiffStack::readPage(tif, page, nullptr, &values, w, h, nullptr, nullptr, &error));
+        for (int k = 0; k < 6; ++k)
+            QVERIFY(same(values[size_t(k)], float(page == 4 ? sigmaValence(k) : sigmaT(k))));
+    }
+
+    // Without sigma: the files of the plain form.
+    map.sigmaA.clear();
+    map.sigmaT.clear();
+    QCOMPARE(MapExport::hdf5Bytes(path, map, "mm", "mm", "{}", "1.0", MapExport::Precision::Float32),
+             MapExport::hdf5Bytes(path, map.nx, map.ny, map.points, map.v1, map.v2, "mm", "mm", "{}", "1.0",
+                                  MapExport::Precision::Float32));
+    QCOMPARE(
+        MapExport::tiffBytes(map.nx, map.ny, MapExport::planes(map), 0.5, "mm"),
+        MapExport::tiffBytes(map.nx, map.ny, MapExport::planes(map.nx, map.ny, map.points, map.v1, map.v2), 0.5, "mm"));
 }
 
 void TestImageStack::badInputIsRefused_data()

@@ -59,6 +59,7 @@ private slots:
     void highlightFromAValueRange();
     void exportsPictureAndMaskImage();
     void panelTurnsFieldsIntoSettings();
+    void panelOffersSigmaOnlyWithCountingNoise();
 
 private:
     SyntheticData sample;
@@ -291,6 +292,65 @@ void TestMapView::panelTurnsFieldsIntoSettings()
     emit panel.thresholdEdit()->editingFinished();
     QVERIFY2(panel.regionLabel()->text().contains(QStringLiteral("valence 2.25 \u00b1 nan")),
              qPrintable(panel.regionLabel()->text()));
+}
+
+// The sigma quantities and the sigma threshold come with a map made with counting noise
+// and go with it; the threshold hides the pixels above it, in the picture and, when asked,
+// in the plots' mask.
+void TestMapView::panelOffersSigmaOnlyWithCountingNoise()
+{
+    MapPanel panel;
+    panel.resize(700, 700);
+    panel.setMap(data);
+    QComboBox *box = panel.quantityBox();
+    QCOMPARE(box->count(), int(MapQuantity::SigmaValence));
+    QVERIFY(!panel.sigmaThresholdEdit()->isEnabled());
+    // A threshold typed without sigma planes hides nothing (every sigma would be unknown).
+    panel.sigmaThresholdEdit()->setText(QStringLiteral("0.03"));
+    emit panel.sigmaThresholdEdit()->editingFinished();
+    QVERIFY(!panel.view()->settings().mask.sigmaValenceAbove);
+
+    // sigma(a) rises along the pixels; sigma(t/ts) is a constant; the last pixel's is unknown.
+    MapPictureData counted = data;
+    const int n = int(counted.pixelCount());
+    for (int k = 0; k < n; ++k)
+        counted.sigmaA.append(k == n - 1 ? std::nan("") : 0.05 * k / n);
+    counted.sigmaT.fill(0.02, n);
+    QSignalSpy plotMask(&panel, &MapPanel::plotMaskChanged);
+    panel.maskPlotsBox()->setChecked(true);
+    panel.setMap(counted);
+    QCOMPARE(box->count(), kMapQuantities);
+    QCOMPARE(box->itemText(int(MapQuantity::SigmaValence)), QString::fromUtf8("\u03c3(valence)"));
+    QCOMPARE(box->itemText(int(MapQuantity::SigmaThickness)), QString::fromUtf8("\u03c3(t/ts)"));
+    QVERIFY(panel.sigmaThresholdEdit()->isEnabled());
+    // The read-out adds both sigmas: pixel 10's sigma(valence) is 1 * 0.05 * 10 / n.
+    QVERIFY2(
+        panel.view()->readoutText(10, 0).endsWith(
+            QString::fromUtf8("  \u03c3(valence) %1  \u03c3(t/ts) 0.02").arg(QString::number(0.05 * 10 / n, 'g', 6))),
+        qPrintable(panel.view()->readoutText(10, 0)));
+    const MapMaskRule &rule = panel.view()->settings().mask;
+    QVERIFY(rule.sigmaValenceAbove);
+    QCOMPARE(rule.maxSigmaValence, 0.03);
+    // Pixels with sigma(valence) = 0.05 k / n <= 0.03 stay, and the one of unknown sigma goes.
+    const QVector<quint8> mask = plotMask.last().at(0).value<QVector<quint8>>();
+    QCOMPARE(mask, panel.view()->maskPlane());
+    QCOMPARE(mask.size(), n);
+    for (int k = 0; k < n; ++k) {
+        const bool hidden = !(0.05 * k / n <= 0.03) || k == n - 1 || !std::isfinite(data.valence(k)) ||
+                            !std::isfinite(data.thickness(k));
+        QVERIFY2(bool(mask[k]) == hidden, qPrintable(QString::number(k)));
+    }
+
+    box->setCurrentIndex(int(MapQuantity::SigmaThickness));
+    emit box->activated(int(MapQuantity::SigmaThickness));
+    QCOMPARE(panel.view()->settings().quantity, MapQuantity::SigmaThickness);
+
+    // A map without sigma again: back to the valence, nothing hidden for its sigma.
+    panel.setMap(data);
+    QCOMPARE(box->count(), int(MapQuantity::SigmaValence));
+    QCOMPARE(panel.view()->settings().quantity, MapQuantity::Valence);
+    QVERIFY(!panel.view()->settings().mask.sigmaValenceAbove);
+    QVERIFY(!panel.sigmaThresholdEdit()->isEnabled());
 }
 
 QTEST_MAIN(TestMapView)
