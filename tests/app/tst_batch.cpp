@@ -349,7 +349,7 @@ void TestBatch::zeroShiftsWriteTodaysFiles()
         QCOMPARE(b.messages.value(step), a.messages.value(step));
         QCOMPARE(b.results.value(step), a.results.value(step));
     }
-    for (const QString &tag : {"", "_HGAlpha", "_HGThick"})
+    for (const QString &tag : QStringList{"", "_HGAlpha", "_HGThick"})
         QCOMPARE(contents(QString(zeroMap).replace(".dat", tag + ".dat")),
                  contents(QString(plainMap).replace(".dat", tag + ".dat")));
 
