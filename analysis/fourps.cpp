@@ -31,6 +31,10 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
     Message->setMinimumHeight(Message->fontMetrics().lineSpacing() * kMessageLines + 2 * Message->frameWidth() +
                               int(Message->document()->documentMargin() * 2));
     MessageSplitter->setStretchFactor(1, 1);
+    // The result fields are as wide as a typical result in the language shown, minus signs and
+    // all, so that the window opens with room for the whole text.
+    LCFRes->setSampleText(tr("a : (1-a) = %1 : %2,  Valence = %3").arg("-0.399951", "-0.600049", "-2.60005"));
+    CalcRes->setSampleText(tr("4ps2: a = %1, Valence = %2, t/ts = %3").arg("-0.399966", "-2.60003", "-0.799969"));
 
     auto *trGroup = new QButtonGroup(this);
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(TRSbyS), static_cast<QAbstractButton *>(TRMean),

@@ -68,34 +68,41 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
 
     for (QLineEdit *e : {from, to, centre, threshold, sigmaThreshold})
         e->setMaximumWidth(80);
+    // Four columns (label, field, label, field) and the region's text on a line of its own, so
+    // that the panel stays narrow beside the plots in both languages.
     auto *controls = new QGridLayout;
-    controls->addWidget(new QLabel(tr("Show"), this), 0, 0);
+    auto label = [this](const QString &text) { return new QLabel(text, this); };
+    controls->addWidget(label(tr("Show")), 0, 0);
     controls->addWidget(quantity, 0, 1);
-    controls->addWidget(new QLabel(tr("Colours"), this), 0, 2);
+    controls->addWidget(label(tr("Colours")), 0, 2);
     controls->addWidget(colorMap, 0, 3);
-    controls->addWidget(new QLabel(tr("Centre"), this), 0, 4);
-    controls->addWidget(centre, 0, 5);
-    controls->addWidget(new QLabel(tr("From"), this), 1, 0);
+    controls->addWidget(label(tr("From")), 1, 0);
     controls->addWidget(from, 1, 1);
-    controls->addWidget(new QLabel(tr("To"), this), 1, 2);
+    controls->addWidget(label(tr("To")), 1, 2);
     controls->addWidget(to, 1, 3);
-    controls->addWidget(autoButton, 1, 4);
-    controls->addWidget(new QLabel(tr("Mask t/ts below"), this), 2, 0);
-    controls->addWidget(threshold, 2, 1);
-    controls->addWidget(outsideRange, 2, 2, 1, 2);
-    controls->addWidget(maskPlots, 2, 4, 1, 2);
-    controls->addWidget(new QLabel(tr("Mask \u03c3(valence) above"), this), 3, 0);
-    controls->addWidget(sigmaThreshold, 3, 1);
-    auto *regionRow = new QHBoxLayout;
-    regionRow->addWidget(regionText, 1);
-    regionRow->addWidget(clearButton);
-    regionRow->addWidget(saveMaskButton);
-    regionRow->addWidget(exportButton);
-    regionRow->addWidget(tiffButton);
+    controls->addWidget(label(tr("Centre")), 2, 0);
+    controls->addWidget(centre, 2, 1);
+    controls->addWidget(autoButton, 2, 2, 1, 2, Qt::AlignLeft);
+    controls->addWidget(label(tr("Mask t/ts below")), 3, 0);
+    controls->addWidget(threshold, 3, 1);
+    controls->addWidget(label(tr("Mask \u03c3(valence) above")), 3, 2);
+    controls->addWidget(sigmaThreshold, 3, 3);
+    controls->addWidget(outsideRange, 4, 0, 1, 2);
+    controls->addWidget(maskPlots, 4, 2, 1, 2);
+    controls->setColumnStretch(1, 1);
+    controls->setColumnStretch(3, 1);
+    regionText->setWordWrap(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(clearButton);
+    buttons->addWidget(saveMaskButton);
+    buttons->addWidget(exportButton);
+    buttons->addWidget(tiffButton);
+    buttons->addStretch(1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(picture, 1);
     layout->addWidget(status);
-    layout->addLayout(regionRow);
+    layout->addWidget(regionText);
+    layout->addLayout(buttons);
     layout->addLayout(controls);
 
     connect(quantity, QOverload<int>::of(&QComboBox::activated), this, [this] {
