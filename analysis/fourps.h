@@ -57,7 +57,8 @@ public:
     // Reads the frames of an image stack on a worker thread into rows 1, 2, ... (image and
     // energy, as a 2-D file with an "ENERGY" comment fills its row); stackLoaded follows.
     // False, and nothing read, while another stack is being read.
-    bool loadStack(const ImageStack &stack, const QVector<int> &frames);
+    // described: the stack as a job names it, kept for "Save job as..." once the rows are in.
+    bool loadStack(const ImageStack &stack, const QVector<int> &frames, const BatchJob::Stack &described = {});
     bool readingStack() const { return stackReader != nullptr; }
 
 signals:
@@ -217,6 +218,9 @@ private:
     int loadGeneration = 0;
     QString loadedPathsText;        // the multiple selector's text for the rows' files
     QThread *stackReader = nullptr; // reading a stack's frames, owned until it ends
+    // The stack the rows came from, as a job names it; not given when they came from 2-D files.
+    BatchJob::Stack heldStack;
+    QStringList stackSources; // what the rows it filled show as their file, row 1 first
     Histgram maskedA;
     Histgram maskedT;
     Histgram regionA;

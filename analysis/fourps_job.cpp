@@ -32,6 +32,16 @@ BatchJob FourPs::job() const
     for (const AXafsData *xafs : dispXafs)
         job.displayOnly.append(xafs->path);
     job.writePath = SaveFSelect->FileName->text().trimmed();
+    // The stack stands for the rows' images while the rows it filled still show it; their
+    // names ("stack.h5 [2]") are no files.
+    bool fromStack = heldStack.given && !stackSources.isEmpty();
+    for (int i = 0; fromStack && i < stackSources.size() && i < ePoints.size(); ++i)
+        fromStack = ePoints[i]->FileSelect->FileName->text() == stackSources[i];
+    if (fromStack) {
+        job.stack = heldStack;
+        for (BatchJob::Row &row : job.rows)
+            row.image.clear();
+    }
     job.picture = displays->mapPanel()->choice();
     job.plots = displays->plotChoice;
     return job;
@@ -117,6 +127,28 @@ void FourPs::fillFromJob(const BatchJob &job)
         }
         row->Energy->setText(energy);
         row->inNewEnergy();
+    }
+    // The stack's frames fill their rows on a worker thread; the job's energies win over the
+    // frames' as they do over a 2-D file's "ENERGY" line.
+    if (job.stack.given) {
+        ImageStack stack;
+        QVector<int> frames;
+        BatchJob::Failure failure;
+        if (!job.openStack(stack, frames, failure)) {
+            showMessage(failure.text());
+        } else if (loadStack(stack, frames, job.stack)) {
+            auto once = std::make_shared<QMetaObject::Connection>();
+            const QVector<BatchJob::Row> rows = job.rows;
+            *once = connect(this, &FourPs::stackLoaded, this, [this, rows, once](bool ok) {
+                QObject::disconnect(*once);
+                for (int i = 0; ok && i < rows.size() && i < ePoints.size(); ++i) {
+                    if (rows[i].energy.given) {
+                        ePoints[i]->Energy->setText(typed(rows[i].energy.value));
+                        ePoints[i]->inNewEnergy();
+                    }
+                }
+            });
+        }
     }
     if (!job.writePath.isEmpty())
         SaveFSelect->FileName->setText(job.writePath);

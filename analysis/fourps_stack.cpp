@@ -41,10 +41,10 @@ void FourPs::chooseImageStack()
         dialog.setTiffFiles(paths, {}, {});
     }
     if (dialog.exec() == QDialog::Accepted)
-        loadStack(dialog.stack(), dialog.chosenFrames());
+        loadStack(dialog.stack(), dialog.chosenFrames(), dialog.jobStack());
 }
 
-bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
+bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, const BatchJob::Stack &described)
 {
     if (stackReader)
         return false;
@@ -62,7 +62,7 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
     stackReader = QThread::create([stack, frames, outcome] {
         outcome->ok = ImageStacks::readFrames(stack, frames, outcome->rows, &outcome->error);
     });
-    connect(stackReader, &QThread::finished, this, [this, stack, outcome] {
+    connect(stackReader, &QThread::finished, this, [this, stack, described, outcome] {
         stackReader->deleteLater();
         stackReader = nullptr;
         stackButton->setEnabled(true);
@@ -72,6 +72,7 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
             return;
         }
         QStringList energies;
+        stackSources.clear();
         for (int i = 0; i < outcome->rows.size() && i < ePoints.size(); ++i) {
             const StackRow &row = outcome->rows[i];
             // The row names where its image came from: the file, and the frame or its dataset.
@@ -80,11 +81,13 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames)
                                        ? QString("%1 [%2]").arg(stack.file).arg(row.frame)
                                        : QString("%1 [%2]").arg(stack.file, stack.frameDatasets.value(row.frame));
             ePoints[i]->setStackRow(row, source);
+            stackSources.append(source);
             energies.append(ePoints[i]->Energy->text());
         }
         showMessage(tr("Rows 1 to %1 from %2: %3 eV.")
                         .arg(outcome->rows.size())
                         .arg(stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file, energies.join(", ")));
+        heldStack = described;
         emit stackLoaded(true);
     });
     stackReader->start();

@@ -226,7 +226,8 @@ bool Body::saveJob(const QString &path)
         job.runMap = heldJob.runMap;
         job.overwrite = heldJob.overwrite;
         // What the panel does not hold: the stack the rows came from and the other results.
-        job.stack = heldJob.stack;
+        if (!job.stack.given)
+            job.stack = heldJob.stack;
         job.exports = heldJob.exports;
         job.mapTiffPath = heldJob.mapTiffPath;
         job.mapPicturePath = heldJob.mapPicturePath;

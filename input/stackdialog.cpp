@@ -235,6 +235,38 @@ QVector<int> StackDialog::chosenFrames() const
     return frames;
 }
 
+BatchJob::Stack StackDialog::jobStack() const
+{
+    BatchJob::Stack s;
+    s.given = true;
+    if (hdf5) {
+        s.file = file;
+        if (!recognised) {
+            s.data = dataBox->currentData().toString();
+            if (s.data.isEmpty())
+                s.frameDatasets = tickedFrameDatasets();
+            s.flat = flatBox->currentData().toString();
+            s.dark = darkBox->currentData().toString();
+            s.energyDataset = energyBox->currentData().toString();
+            s.xDataset = xBox->currentData().toString();
+            s.yDataset = yBox->currentData().toString();
+            if (s.energyDataset.isEmpty())
+                s.energyFile = energyFile;
+        }
+    } else if (samples.size() == 1 && flats.isEmpty()) {
+        s.file = samples.first();
+        s.energyFile = energyFile;
+    } else {
+        s.samples = samples;
+        s.flats = flats;
+        s.darks = darks;
+        s.energyFile = energyFile;
+    }
+    s.unit = unit();
+    s.frames = chosenFrames();
+    return s;
+}
+
 QStringList StackDialog::tickedFrameDatasets() const
 {
     QStringList datasets;

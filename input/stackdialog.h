@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "batchjob.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
 
@@ -50,6 +51,10 @@ public:
     // The opened stack (frames = 0 while the choice is not a stack) and the ticked frames.
     const ImageStack &stack() const { return opened; }
     QVector<int> chosenFrames() const;
+    // The choice as a job's "stack" section names it (BatchJob::openStack opens the same
+    // stack and frames): a recognised layout by its file alone, otherwise the datasets or
+    // files chosen, the energy list and its unit, and the ticked frames.
+    BatchJob::Stack jobStack() const;
     // Why the current choice is not a stack; empty when it is one.
     const QString &problem() const { return why; }
 

@@ -1077,7 +1077,7 @@ void TestBatch::windowFillsRowsFromStack()
     static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
     static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
     QSignalSpy loaded(&panel, &FourPs::stackLoaded);
-    QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames()));
+    QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames(), dialog.jobStack()));
     QVERIFY(!panel.stackButton->isEnabled());
     QVERIFY(loaded.wait(60000));
     QCOMPARE(loaded.first().first().toBool(), true);
@@ -1092,6 +1092,31 @@ void TestBatch::windowFillsRowsFromStack()
     panel.UseVicCB->click();
     messageLines(panel);
     compareWithPanel(panel, batch, true, true, true, w.filePath("map.dat"), w.filePath("panel_map.dat"));
+
+    // Saved as a job, the stack stands for the rows' images (their names are no files), and
+    // the job fills a fresh panel's rows from it again.
+    const BatchJob saved = panel.job();
+    QVERIFY(saved.stack.given);
+    QCOMPARE(saved.stack.frames, dialog.chosenFrames());
+    for (const BatchJob::Row &row : saved.rows)
+        QVERIFY2(row.image.isEmpty(), qPrintable(row.image));
+    FourPs reopened;
+    QSignalSpy reloaded(&reopened, &FourPs::stackLoaded);
+    reopened.fillFromJob(saved);
+    QVERIFY(reloaded.wait(60000));
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(reopened.ePoints[i]->Energy->text(), panel.ePoints[i]->Energy->text());
+        QVERIFY(reopened.ePoints[i]->loaded);
+    }
+    QCOMPARE(reopened.job().toJson(w.path()), saved.toJson(w.path()));
+    BatchJob read;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::parse(saved.toJson(w.path()), w.path(), read, failure), qPrintable(failure.text()));
+    ImageStack stack;
+    QVector<int> frames;
+    QVERIFY2(read.openStack(stack, frames, failure), qPrintable(failure.text()));
+    QCOMPARE(frames, dialog.chosenFrames());
+    QCOMPARE(stack.energies, dialog.stack().energies);
 
     // A stack that cannot be read leaves the rows as they were.
     ImageStack broken = dialog.stack();
