@@ -143,7 +143,7 @@ void SummaryReporter::Finalize()
         std::string goal = st.leastMBs > 0 ? format("goal >= %.0f MB/s, ", st.leastMBs) : std::string();
         goal += "memory < 2x file";
         if (std::string(st.name) == "BM_Load_Stack/kind:1") {
-            goal = "as fast as the library decompresses (the synthetic images compress far)";
+            goal = "inflated on all cores (the library alone uses one; the synthetic images compress far)";
         } else if (run && !run->error_occurred) {
             const double ratio = counter(*run, "rise_MB") / counter(*run, "file_MB");
             goal += format(": %.2fx, ", ratio) +

@@ -1,6 +1,8 @@
 #include "hdf5stack.h"
 
 #include "hdf5handle.h"
+#include "parallelparts.h"
+#include "threadpolicy.h"
 
 #include "valencemap.h"
 
@@ -10,10 +12,14 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -452,6 +458,97 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
     return true;
 }
 
+// The frames of a gzip-compressed 3-D stack, read with the library's own chunk reads and
+// inflated with zlib on all cores: the library decompresses a read on the calling thread
+// alone (and, built thread-safe, lets one thread into it at a time). Taken only where it is
+// plainly the same: chunked storage with deflate (and at most a shuffle before it), the
+// stored type equal to the memory type, every chunk stored and filtered. Anything else, or
+// any chunk that does not inflate to its full size, answers false and the caller reads
+// through the library instead, so this path can only be faster, never different.
+template <typename T>
+bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &frames, qint64 nx, qint64 ny,
+                        const std::vector<T *> &outs)
+{
+    hbool_t threadSafe = false;
+    if (H5is_library_threadsafe(&threadSafe) < 0 || !threadSafe || frames.isEmpty())
+        return false;
+    const Handle dataset(H5Dopen2(file, path.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
+    const Handle create(dataset ? H5Dget_create_plist(dataset.get()) : -1, H5Pclose);
+    const Handle type(dataset ? H5Dget_type(dataset.get()) : -1, H5Tclose);
+    const hid_t memoryType = std::is_same<T, float>::value ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    hsize_t chunk[3] = {0, 0, 0};
+    if (!create || !type || H5Tequal(type.get(), memoryType) <= 0 || H5Pget_layout(create.get()) != H5D_CHUNKED ||
+        H5Pget_chunk(create.get(), 3, chunk) != 3 || chunk[0] == 0 || chunk[1] == 0 || chunk[2] == 0)
+        return false;
+    const int filters = H5Pget_nfilters(create.get());
+    bool shuffled = false;
+    for (int i = 0; i < filters; ++i) {
+        unsigned flags = 0;
+        size_t values = 0;
+        const H5Z_filter_t id =
+            H5Pget_filter2(create.get(), unsigned(i), &flags, &values, nullptr, 0, nullptr, nullptr);
+        if (id == H5Z_FILTER_SHUFFLE && i == 0 && filters == 2)
+            shuffled = true;
+        else if (id != H5Z_FILTER_DEFLATE || i != filters - 1)
+            return false;
+    }
+    if (filters < 1)
+        return false;
+
+    struct Piece
+    {
+        int row; // index into frames and outs
+        hsize_t y0, x0;
+    };
+    std::vector<Piece> pieces;
+    for (int i = 0; i < frames.size(); ++i)
+        for (hsize_t y0 = 0; y0 < hsize_t(ny); y0 += chunk[1])
+            for (hsize_t x0 = 0; x0 < hsize_t(nx); x0 += chunk[2])
+                pieces.push_back({i, y0, x0});
+    const size_t elements = size_t(chunk[0] * chunk[1] * chunk[2]);
+    const size_t chunkBytes = elements * sizeof(T);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const int parts = ThreadPolicy::threads(qint64(pieces.size()), 2);
+    ParallelParts::run(parts, [&](int) {
+        std::vector<unsigned char> stored, inflated(chunkBytes), unshuffled(shuffled ? chunkBytes : 0);
+        for (size_t k; !failed && (k = next++) < pieces.size();) {
+            const Piece &piece = pieces[k];
+            const hsize_t z0 = hsize_t(frames[piece.row]) / chunk[0] * chunk[0];
+            const hsize_t offset[3] = {z0, piece.y0, piece.x0};
+            hsize_t size = 0;
+            uint32_t skipped = 0;
+            uLongf length = uLongf(chunkBytes);
+            if (H5Dget_chunk_storage_size(dataset.get(), offset, &size) < 0 || size == 0) {
+                failed = true;
+                break;
+            }
+            stored.resize(size_t(size));
+            if (H5Dread_chunk(dataset.get(), H5P_DEFAULT, offset, &skipped, stored.data()) < 0 || skipped != 0 ||
+                uncompress(inflated.data(), &length, stored.data(), uLong(size)) != Z_OK || length != chunkBytes) {
+                failed = true;
+                break;
+            }
+            const unsigned char *bytes = inflated.data();
+            if (shuffled) {
+                // The shuffle stores byte b of every element together: element e's byte b is at
+                // b * elements + e.
+                for (size_t b = 0; b < sizeof(T); ++b)
+                    for (size_t e = 0; e < elements; ++e)
+                        unshuffled[e * sizeof(T) + b] = inflated[b * elements + e];
+                bytes = unshuffled.data();
+            }
+            const hsize_t z = hsize_t(frames[piece.row]) - z0;
+            const hsize_t rows = std::min(chunk[1], hsize_t(ny) - piece.y0);
+            const hsize_t columns = std::min(chunk[2], hsize_t(nx) - piece.x0);
+            for (hsize_t r = 0; r < rows; ++r)
+                std::memcpy(outs[size_t(piece.row)] + (piece.y0 + r) * hsize_t(nx) + piece.x0,
+                            bytes + ((z * chunk[1] + r) * chunk[2]) * sizeof(T), size_t(columns) * sizeof(T));
+        }
+    });
+    return !failed;
+}
+
 // A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
 // a 3-D one with another count than the stack's (averaged), or empty when the dataset has
 // one image per frame and each frame reads its own.
@@ -629,23 +726,38 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             if (!dataset || !numericShape(dataset.get(), first, shape, &float32, fail))
                 return false;
         }
-        for (int frame : frames) {
+        // Every frame's plane first, so that a compressed stack can be inflated on all cores.
+        std::vector<std::shared_ptr<A2DData>> planes;
+        std::vector<float *> floats;
+        std::vector<double *> doubles;
+        for (int i = 0; i < frames.size(); ++i) {
             auto data = std::make_shared<A2DData>();
             data->nx = stack.nx;
             data->ny = stack.ny;
             data->xAxis = stack.xAxis;
             data->yAxis = stack.yAxis;
-            const QString path = stack.data.isEmpty() ? stack.frameDatasets.at(frame) : stack.data;
-            const qint64 index = stack.data.isEmpty() ? -1 : frame;
             if (float32) {
                 ImageStacks::sizePlane(data->plane32, pixels);
-                if (!readImage(f, path, index, stack.nx, stack.ny, data->plane32.data(), fail))
-                    return false;
+                floats.push_back(data->plane32.data());
             } else {
                 ImageStacks::sizePlane(data->plane, pixels);
-                if (!readImage(f, path, index, stack.nx, stack.ny, data->plane.data(), fail))
-                    return false;
+                doubles.push_back(data->plane.data());
             }
+            planes.push_back(std::move(data));
+        }
+        const bool inflated =
+            !stack.data.isEmpty() && (float32 ? readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, floats)
+                                              : readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, doubles));
+        for (int i = 0; i < frames.size(); ++i) {
+            const int frame = frames[i];
+            std::shared_ptr<A2DData> data = std::move(planes[size_t(i)]);
+            const QString path = stack.data.isEmpty() ? stack.frameDatasets.at(frame) : stack.data;
+            const qint64 index = stack.data.isEmpty() ? -1 : frame;
+            const bool read =
+                inflated || (float32 ? readImage(f, path, index, stack.nx, stack.ny, data->plane32.data(), fail)
+                                     : readImage(f, path, index, stack.nx, stack.ny, data->plane.data(), fail));
+            if (!read)
+                return false;
             if (stack.hasFlat()) {
                 if (flatPerFrame) {
                     ImageStacks::sizePlane(flat, pixels);

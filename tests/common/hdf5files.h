@@ -31,14 +31,16 @@ template <typename Fill> QString make(const QString &path, const Fill &fill)
 // A dataset of the given shape and stored type, its groups made on the way, every value
 // set to value (string datasets stay empty), with a "units" attribute when units is given.
 // values, when not empty, gives the values one by one instead.
+// create: the dataset's creation properties (chunks, filters).
 inline void addDataset(hid_t file, const char *path, QVector<hsize_t> dims, hid_t type = H5T_IEEE_F64LE,
-                       double value = 1, const char *units = nullptr, std::vector<double> values = {})
+                       double value = 1, const char *units = nullptr, std::vector<double> values = {},
+                       hid_t create = H5P_DEFAULT)
 {
     using Hdf5Handle::Handle;
     Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
     H5Pset_create_intermediate_group(links.get(), 1);
     Handle space(H5Screate_simple(dims.size(), dims.constData(), nullptr), H5Sclose);
-    Handle dataset(H5Dcreate2(file, path, type, space.get(), links.get(), H5P_DEFAULT, H5P_DEFAULT), H5Dclose);
+    Handle dataset(H5Dcreate2(file, path, type, space.get(), links.get(), create, H5P_DEFAULT), H5Dclose);
     size_t count = 1;
     for (hsize_t d : dims)
         count *= size_t(d);

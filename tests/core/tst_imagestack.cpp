@@ -109,6 +109,8 @@ private slots:
     void float32StackGivesTheMapToFloatPrecision();
     void nexusDataIsRecognised();
     void chosenFramesAndEnergies();
+    void compressedStacksReadAsStored_data();
+    void compressedStacksReadAsStored();
     void oneDatasetPerEnergy();
     void hdf5ResultReadsBack();
     void tiffResultReadsBack();
@@ -185,6 +187,65 @@ void TestImageStack::sameMapAsText()
 
 // float32 rounds every stored value once: a and t/ts agree with the text's map to what
 // that rounding leaves, and the float32 absorbances are held as floats.
+void TestImageStack::compressedStacksReadAsStored_data()
+{
+    QTest::addColumn<bool>("float32");
+    QTest::addColumn<QVector<hsize_t>>("chunk");
+    QTest::addColumn<bool>("shuffle");
+    QTest::newRow("float32, a chunk per frame") << true << QVector<hsize_t>{1, 11, 13} << false;
+    QTest::newRow("float64, small chunks over the edges, shuffled") << false << QVector<hsize_t>{2, 5, 7} << true;
+    QTest::newRow("float32, one chunk for all, shuffled") << true << QVector<hsize_t>{3, 11, 13} << true;
+    QTest::newRow("float64, rows of chunks") << false << QVector<hsize_t>{1, 1, 13} << false;
+}
+
+// A gzip-compressed stack, however chunked and with or without a shuffle, gives the frames
+// as the same stack stored plain: value for value, in the order asked.
+void TestImageStack::compressedStacksReadAsStored()
+{
+    QFETCH(bool, float32);
+    QFETCH(QVector<hsize_t>, chunk);
+    QFETCH(bool, shuffle);
+    const QVector<hsize_t> dims{3, 11, 13};
+    std::vector<double> values(3 * 11 * 13);
+    for (size_t k = 0; k < values.size(); ++k)
+        values[k] = 0.37 * double(k) + 1 / (1.0 + double(k % 17));
+    const hid_t type = float32 ? H5T_IEEE_F32LE : H5T_IEEE_F64LE;
+    Hdf5Handle::Handle create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+    H5Pset_chunk(create.get(), 3, chunk.constData());
+    if (shuffle)
+        H5Pset_shuffle(create.get());
+    H5Pset_deflate(create.get(), 6);
+    const QString plain = Hdf5Files::make(
+        dir.filePath("plain.h5"), [&](hid_t f) { Hdf5Files::addDataset(f, "/data", dims, type, 1, nullptr, values); });
+    const QString packed = Hdf5Files::make(dir.filePath("packed.h5"), [&](hid_t f) {
+        Hdf5Files::addDataset(f, "/data", dims, type, 1, nullptr, values, create.get());
+    });
+    const auto frames = [](const QString &path) {
+        Hdf5Stack::Choice choice;
+        choice.data = "/data";
+        choice.energyValues = {8300, 8310, 8320};
+        ImageStack stack;
+        QVector<StackRow> rows;
+        QString error;
+        const bool ok =
+            Hdf5Stack::open(path, choice, stack, &error) && ImageStacks::readFrames(stack, {2, 0, 1}, rows, &error);
+        return std::make_pair(ok ? QString() : error + " ", rows);
+    };
+    const auto [plainError, expected] = frames(plain);
+    const auto [packedError, got] = frames(packed);
+    QVERIFY2(plainError.isEmpty() && packedError.isEmpty(), qPrintable(plainError + packedError));
+    QCOMPARE(got.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(got[i].frame, expected[i].frame);
+        QVERIFY(got[i].data->plane == expected[i].data->plane);
+        QVERIFY(got[i].data->plane32 == expected[i].data->plane32);
+        QCOMPARE(got[i].data->plane.size() + got[i].data->plane32.size(), size_t(11 * 13));
+    }
+    // The frame order as asked: frame 2 first, its first value 2 * 143 values in.
+    const double first = float32 ? double(got[0].data->plane32[0]) : got[0].data->plane[0];
+    QCOMPARE(first, float32 ? double(float(values[2 * 143])) : values[2 * 143]);
+}
+
 void TestImageStack::float32StackGivesTheMapToFloatPrecision()
 {
     for (const auto columns : {SyntheticData::Columns::Intensities, SyntheticData::Columns::Absorbance}) {
