@@ -471,20 +471,19 @@ void drawTA(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     dab->setRangeIfUnset(d.histAFrom, d.histTFrom, d.histATo, d.histTTo);
     dab->DispA->drawGrid(p);
 
-    // The region's pixels, drawn over the others, each visible pixel position once.
-    auto drawRegion = [&] {
-        if (plotRegion.size() != mapPoints.size())
-            return;
-        p->setPen(kRegion);
-        PlotSeries part{QCoreApplication::translate("FourPs", "Region"), kRegion, 1, PlotSeries::Marks, {}, {}};
+    // One mark per pixel of the map that skip leaves in, into series. All marks look alike, so a
+    // mark at a pixel already marked would paint the same pixels again, and one wholly outside
+    // the window paints none: each visible pixel position is drawn once, which leaves the
+    // picture as it would be.
+    auto markPixels = [&](PlotSeries &series, auto skip) {
         const int spanX = w + 4, spanY = h + 4;
         QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
         for (int k = 0; k < mapPoints.size(); ++k) {
-            if (!plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k)))
+            if (skip(k))
                 continue;
             const MapPoint &m = mapPoints.at(k);
-            const double v = v1 * m.a + v2 * (1 - m.a);
-            part.points.append(QPointF(v, m.t));
+            const double v = valenceOf(m.a, v1, v2);
+            series.points.append(QPointF(v, m.t));
             int x, y;
             if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))
                 continue;
@@ -496,6 +495,14 @@ void drawTA(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
                 drawMark(p, x, y, 2);
             }
         }
+    };
+    // The region's pixels, drawn over the others.
+    auto drawRegion = [&] {
+        if (plotRegion.size() != mapPoints.size())
+            return;
+        p->setPen(kRegion);
+        PlotSeries part{QCoreApplication::translate("FourPs", "Region"), kRegion, 1, PlotSeries::Marks, {}, {}};
+        markPixels(part, [&](int k) { return !plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k)); });
         dab->addSeries(part);
     };
 
@@ -505,31 +512,10 @@ void drawTA(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
         dab->DispA->drawFrame(p, true);
         return;
     }
-    // One mark per pixel of the map. All marks look alike, so a mark at a pixel already
-    // marked would paint the same pixels again, and one wholly outside the window paints none:
-    // each visible pixel position is drawn once, which leaves the picture as it would be.
     p->setPen(kBlack);
     PlotSeries marks{QString(), kBlack, 1, PlotSeries::Marks, {}, {}};
     marks.points.reserve(mapPoints.size());
-    const int spanX = w + 4, spanY = h + 4;
-    QVector<bool> marked(qMax(0, spanX) * qMax(0, spanY), false);
-    for (int k = 0; k < mapPoints.size(); ++k) {
-        if (!plotMask.isEmpty() && plotMask.at(k))
-            continue;
-        const MapPoint &m = mapPoints.at(k);
-        const double v = valenceOf(m.a, v1, v2);
-        marks.points.append(QPointF(v, m.t));
-        int x, y;
-        if (!Pixel::toInt(c.xToPixel(v), x) || !Pixel::toInt(c.yToPixel(m.t), y))
-            continue;
-        if (x < -2 || y < -2 || x >= spanX - 2 || y >= spanY - 2)
-            continue;
-        bool &done = marked[(y + 2) * spanX + (x + 2)];
-        if (done)
-            continue;
-        done = true;
-        drawMark(p, x, y, 2);
-    }
+    markPixels(marks, [&](int k) { return !plotMask.isEmpty() && plotMask.at(k); });
     dab->addSeries(marks);
     drawRegion();
 

@@ -238,6 +238,27 @@ void walkThrough(FourPs &panel, const QDir &examples)
     messageLines(panel);
 }
 
+// The example's files and job copied into work, where a run may write; the job, or an empty
+// object when a file could not be copied.
+QJsonObject exampleJobIn(const QDir &work)
+{
+    const QDir examples(ZENDREL_EXAMPLES);
+    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
+        if (!QFile::copy(examples.filePath(name), work.filePath(name)))
+            return {};
+    return QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
+}
+
+// Writes job as job.json into work and runs it.
+Output runJob(const QDir &work, const QJsonObject &job)
+{
+    QFile f(work.filePath("job.json"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(job).toJson()) < 0)
+        return {};
+    f.close();
+    return runBatch({work.filePath("job.json")});
+}
+
 } // namespace
 
 class TestBatch : public QObject
@@ -484,17 +505,12 @@ void TestBatch::mapImagesAsTheWindowExportsThem()
     QTemporaryDir copy;
     const QDir examples(ZENDREL_EXAMPLES);
     const QDir work(copy.path());
-    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
-        QVERIFY(QFile::copy(examples.filePath(name), work.filePath(name)));
-    QJsonObject job = QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
+    QJsonObject job = exampleJobIn(work);
+    QVERIFY(!job.isEmpty());
     job["run"] = QJsonObject{{"mapTiff", "map.tif"}, {"mapPicture", "map.png"}};
     if (!picture.isEmpty())
         job["picture"] = QJsonDocument::fromJson(picture).object();
-    QFile f(work.filePath("job.json"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(job).toJson());
-    f.close();
-    const Output batch = runBatch({work.filePath("job.json")});
+    const Output batch = runJob(work, job);
     QVERIFY2(batch.code == 0, qPrintable(batch.err));
     QCOMPARE(batch.results.value("map images"), QStringList({work.filePath("map.tif"), work.filePath("map.png")}));
 
@@ -525,17 +541,12 @@ void TestBatch::plotsAsTheWindowSavesThem()
     QTemporaryDir copy;
     const QDir examples(ZENDREL_EXAMPLES);
     const QDir work(copy.path());
-    for (const QString &name : SyntheticData().fileNames() + QStringList{"example.json"})
-        QVERIFY(QFile::copy(examples.filePath(name), work.filePath(name)));
-    QJsonObject job = QJsonDocument::fromJson(contents(work.filePath("example.json"))).object();
+    QJsonObject job = exampleJobIn(work);
+    QVERIFY(!job.isEmpty());
     job["run"] = QJsonObject{{"pointMethod", true}, {"lcf", true}, {"map", true}};
     job["plots"] = QJsonObject{{"folder", "plots"}, {"width", 480}, {"height", 360}, {"dpi", 96}};
     job["picture"] = QJsonObject{{"colours", "grey"}, {"mask", QJsonObject{{"thicknessBelow", 0.7}, {"plots", true}}}};
-    QFile f(work.filePath("job.json"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(job).toJson());
-    f.close();
-    const Output batch = runBatch({work.filePath("job.json")});
+    const Output batch = runJob(work, job);
     QVERIFY2(batch.code == 0, qPrintable(batch.err));
     const QStringList saved = batch.results.value("plots");
     QCOMPARE(saved.size(), 9); // eight plots and the map picture
