@@ -570,8 +570,10 @@ bool readSamples(Reader &r, const QJsonValue &v, BatchJob &job)
             return false;
         BatchJob::Sample sample;
         const QJsonValue name = o.value("name");
-        if (!name.isString() || name.toString().trimmed().isEmpty())
+        if (!name.isString())
             return r.expect(where + ".name", name, "the sample's name (a text)");
+        if (name.toString().trimmed().isEmpty())
+            return r.fail(where + ".name", "expected the sample's name, found an empty text");
         sample.name = name.toString();
         if (names.contains(sample.name))
             return r.fail(where + ".name", QString("the name \"%1\" is given to two samples").arg(sample.name));

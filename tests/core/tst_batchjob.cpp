@@ -20,6 +20,7 @@ private slots:
     void badSamples_data();
     void badSamples();
     void sampleFiles();
+    void samplePlotFolders();
     void shiftsAndNoiseKept();
     void sectionsRefused_data();
     void sectionsRefused();
@@ -145,6 +146,8 @@ void TestBatchJob::badSamples_data()
 
     QTest::newRow("no name") << QByteArray(R"([{"target": "t.dat"}])")
                              << "samples[0].name: expected the sample's name (a text), found nothing";
+    QTest::newRow("empty name") << QByteArray(R"([{"name": "  "}])")
+                                << "samples[0].name: expected the sample's name, found an empty text";
     QTest::newRow("same name") << QByteArray(R"([{"name": "a", "write": "1.dat"}, {"name": "a", "write": "2.dat"}])")
                                << "samples[1].name: the name \"a\" is given to two samples";
     QTest::newRow("unknown key") << QByteArray(R"([{"name": "a", "write": "1.dat", "image": "x"}])")
@@ -171,6 +174,27 @@ void TestBatchJob::badSamples()
     QVERIFY(!BatchJob::parse(R"({"run": {"write": "m.dat"}, "samples": )" + samples + "}", "/tmp", job, f));
     QCOMPARE(f.code, BatchJob::BadJob);
     QVERIFY2(f.text().startsWith(failure), qPrintable(f.text()));
+}
+
+// Each sample's plots go into a folder of its own inside the job's plot folder, named after
+// the sample as a plain name: no name leads out of the folder or hides as a dot file.
+void TestBatchJob::samplePlotFolders()
+{
+    BatchJob job;
+    BatchJob::Failure f;
+    QVERIFY2(BatchJob::parse(R"({"plots": {"folder": "plots"},
+        "samples": [{"name": "300 K"}, {"name": "../../etc"}, {"name": "/abs/x"}, {"name": ".hidden"},
+                    {"name": "ok-1.5_b"}],
+        "run": {"map": true}})",
+                             "/jobs", job, f),
+             qPrintable(f.text()));
+    QCOMPARE(job.plotFolder, QString("/jobs/plots"));
+    const QStringList expected{"300_K", "sample2_.._.._etc", "_abs_x", "sample4_.hidden", "ok-1.5_b"};
+    for (int i = 0; i < expected.size(); ++i) {
+        BatchJob one;
+        QVERIFY(job.forSample(i, one, f));
+        QCOMPARE(one.plotFolder, "/jobs/plots/" + expected[i]);
+    }
 }
 
 // A sample's files replace the job's: its target, its result file and all 2-D files, from
