@@ -2,7 +2,6 @@
 #include "fourps.h"
 
 #include "aepoint.h"
-#include "busycursor.h"
 #include "histgram.h"
 #include "mapimagefiles.h"
 #include "mappanel.h"
@@ -11,14 +10,6 @@
 #include "textline.h"
 
 #include <cmath>
-
-void FourPs::calcMap()
-{
-    const BusyCursor busy; // a map of millions of pixels
-    const MapResult map = Analysis(inputs()).map();
-    showMessages(map.messages);
-    showMap(map);
-}
 
 void FourPs::showMap(const MapResult &map)
 {
@@ -30,8 +21,9 @@ void FourPs::showMap(const MapResult &map)
         *histA = map.histA;
         *histT = map.histT;
     } else {
-        // The plots show no map rather than one of other settings.
-        mapPoints.clear();
+        // The plots show no map rather than one of other settings. (Assigned, not cleared:
+        // clearing a vector that shares its memory would copy it first.)
+        mapPoints = {};
         mapNx = 0;
         mapNy = 0;
         histA->clearCounts();
