@@ -207,12 +207,17 @@ private:
     // row's energy, as the model samples them.
     void refill(int row, int spectrum);
     void showMessages(const QStringList &lines);
-    // Shows the map, or no map when it was refused.
-    void showMap(const MapResult &map);
+    // Shows the map, or no map when it was refused. absorbance: the picture's V row
+    // absorbance (mapAbsorbance), already at hand, or empty to take it from the rows now.
+    void showMap(const MapResult &map, const QVector<double> &absorbance = {});
     void showPointResult(const PointResult &r);
     void showLcfResult(const LcfResult &r);
     // Hands the current map to the map picture: the one place that follows a new map.
-    void showMapPicture();
+    void showMapPicture(const QVector<double> &absorbance);
+    // The absorbance the map picture shows with a map of inputs: the first row ticked
+    // "V.Point", over the map's pixels; empty without a map. Several megabytes of
+    // logarithms: worked out with the map, on the worker.
+    static QVector<double> mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map);
     void connectMapPanel();
     // The histograms over the pixels the plot mask leaves, and over the highlighted ones.
     void recountLinkedHistograms();
@@ -260,7 +265,8 @@ private:
         PointResult point;
         LcfResult fit;
         WriteResult written;
-        QVector<MapPoint> unused; // the storage a refused map did not take
+        QVector<MapPoint> unused;   // the storage a refused map did not take
+        QVector<double> absorbance; // mapAbsorbance
     };
 
     void request(int steps);

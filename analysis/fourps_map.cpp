@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-void FourPs::showMap(const MapResult &map)
+void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
 {
     currentMap = map;
     if (map.ok()) {
@@ -29,7 +29,7 @@ void FourPs::showMap(const MapResult &map)
         histA->clearCounts();
         histT->clearCounts();
     }
-    showMapPicture();
+    showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap) : absorbance);
     repaintPlots();
 }
 
@@ -51,17 +51,21 @@ void FourPs::connectMapPanel()
         });
 }
 
-void FourPs::showMapPicture()
+QVector<double> FourPs::mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map)
+{
+    if (!map.ok() || map.nx <= 0 || map.ny <= 0)
+        return {};
+    for (const RowInput &row : inputs.rows)
+        if (row.vPoint)
+            return MapPictureData::absorbanceOf(row.image ? *row.image : A2DData(), map.nx, map.ny);
+    return {};
+}
+
+void FourPs::showMapPicture(const QVector<double> &absorbance)
 {
     MapPictureData data = MapImageFiles::pictureData(currentMap);
-    if (data.pixelCount() > 0) {
-        for (const AEPoint *row : qAsConst(ePoints)) {
-            if (row->VPointCB->isChecked()) {
-                data.absorbance = MapPictureData::absorbanceOf(*row, data.nx, data.ny);
-                break;
-            }
-        }
-    }
+    if (data.pixelCount() > 0)
+        data.absorbance = absorbance;
     // A new map has neither region nor chosen range; the panel sends its mask for it.
     plotRegion.clear();
     rangeChosen = false;

@@ -62,6 +62,8 @@ void FourPs::startNext()
         std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap()]() mutable {
             outcome->map = analysis.map(storage, progress);
             outcome->unused = std::move(storage);
+            if (!progress->cancelled())
+                outcome->absorbance = mapAbsorbance(analysis.inputs(), outcome->map);
             if (!progress->cancelled() && (steps & PointStep))
                 outcome->point = analysis.pointMethod();
             if (!progress->cancelled() && (steps & FitStep))
@@ -92,7 +94,7 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     // The map shown until now becomes the memory of the next one once nothing shows it.
     QVector<MapPoint> shown = currentMap.points;
     showMessages(outcome->map.messages);
-    showMap(outcome->map);
+    showMap(outcome->map, outcome->absorbance);
     keepSpareMap(std::move(shown));
     if (done->steps & PointStep)
         showPointResult(outcome->point);
@@ -142,7 +144,8 @@ void FourPs::cancelWork()
 
 void FourPs::waitForWork()
 {
-    while (work || loadWork || pendingSteps != 0) {
+    // Requests made while Write's question is open wait for its answer, not for this.
+    while (work || loadWork || (pendingSteps != 0 && !askingToOverwrite)) {
         if (work)
             work->job.wait();
         if (loadWork)
