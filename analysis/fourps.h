@@ -214,10 +214,20 @@ private:
     void showLcfResult(const LcfResult &r);
     // Hands the current map to the map picture: the one place that follows a new map.
     void showMapPicture(const QVector<double> &absorbance);
-    // The absorbance the map picture shows with a map of inputs: the first row ticked
-    // "V.Point", over the map's pixels; empty without a map. Several megabytes of
-    // logarithms: worked out with the map, on the worker.
-    static QVector<double> mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map);
+    // The absorbance the map picture shows with a map of inputs: that of the first row
+    // ticked "V.Point", over the map's pixels; empty without a map. A logarithm a pixel:
+    // worked out with the map, on the worker, and taken over from the last map (last)
+    // while the image and the map's size are the same. last holds its image, so an image
+    // read since can never take the old one's place in memory and pass for it.
+    struct PictureAbsorbance
+    {
+        std::shared_ptr<const A2DData> image;
+        int nx = 0;
+        int ny = 0;
+        QVector<double> values;
+    };
+    static PictureAbsorbance mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map,
+                                           const PictureAbsorbance &last);
     void connectMapPanel();
     // The histograms over the pixels the plot mask leaves, and over the highlighted ones.
     void recountLinkedHistograms();
@@ -265,8 +275,8 @@ private:
         PointResult point;
         LcfResult fit;
         WriteResult written;
-        QVector<MapPoint> unused;   // the storage a refused map did not take
-        QVector<double> absorbance; // mapAbsorbance
+        QVector<MapPoint> unused; // the storage a refused map did not take
+        PictureAbsorbance absorbance;
     };
 
     void request(int steps);
@@ -282,6 +292,7 @@ private:
     int pendingSteps = 0;
     bool askingToOverwrite = false;
     std::vector<QVector<MapPoint>> spareMaps;
+    PictureAbsorbance shownAbsorbance;
 
     MapResult currentMap;
     std::unique_ptr<WorkProgress> loadWork;

@@ -29,7 +29,7 @@ void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
         histA->clearCounts();
         histT->clearCounts();
     }
-    showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap) : absorbance);
+    showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap, {}).values : absorbance);
     repaintPlots();
 }
 
@@ -51,13 +51,27 @@ void FourPs::connectMapPanel()
         });
 }
 
-QVector<double> FourPs::mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map)
+FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map,
+                                                const PictureAbsorbance &last)
 {
     if (!map.ok() || map.nx <= 0 || map.ny <= 0)
         return {};
-    for (const RowInput &row : inputs.rows)
-        if (row.vPoint)
-            return MapPictureData::absorbanceOf(row.image ? *row.image : A2DData(), map.nx, map.ny);
+    for (const RowInput &row : inputs.rows) {
+        if (!row.vPoint)
+            continue;
+        const A2DData *image = row.image.get();
+        const A2DData *held = last.image.get();
+        // The same records or planes in memory, not only equal ones (a plane is copied
+        // into every set of inputs, so it is worked out anew).
+        const bool same =
+            (!image && !held) ||
+            (image && held && image->pixels.constData() == held->pixels.constData() &&
+             image->pixels.size() == held->pixels.size() && image->plane.data() == held->plane.data() &&
+             image->plane32.data() == held->plane32.data() && image->nx == held->nx && image->ny == held->ny);
+        if (same && !last.values.isEmpty() && last.nx == map.nx && last.ny == map.ny)
+            return last;
+        return {row.image, map.nx, map.ny, MapPictureData::absorbanceOf(image ? *image : A2DData(), map.nx, map.ny)};
+    }
     return {};
 }
 

@@ -58,20 +58,20 @@ void FourPs::startNext()
     work->steps = steps;
     const WorkProgress *progress = work->progress.get();
     auto outcome = std::make_shared<WorkOutcome>();
-    work->job =
-        std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap()]() mutable {
-            outcome->map = analysis.map(storage, progress);
-            outcome->unused = std::move(storage);
-            if (!progress->cancelled())
-                outcome->absorbance = mapAbsorbance(analysis.inputs(), outcome->map);
-            if (!progress->cancelled() && (steps & PointStep))
-                outcome->point = analysis.pointMethod();
-            if (!progress->cancelled() && (steps & FitStep))
-                outcome->fit = analysis.lcf();
-            // Dropped unread when the panel is gone; the panel waits for this thread first.
-            QMetaObject::invokeMethod(
-                this, [this, outcome] { finishMap(outcome); }, Qt::QueuedConnection);
-        });
+    work->job = std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap(),
+                                                last = shownAbsorbance]() mutable {
+        outcome->map = analysis.map(storage, progress);
+        outcome->unused = std::move(storage);
+        if (!progress->cancelled())
+            outcome->absorbance = mapAbsorbance(analysis.inputs(), outcome->map, last);
+        if (!progress->cancelled() && (steps & PointStep))
+            outcome->point = analysis.pointMethod();
+        if (!progress->cancelled() && (steps & FitStep))
+            outcome->fit = analysis.lcf();
+        // Dropped unread when the panel is gone; the panel waits for this thread first.
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finishMap(outcome); }, Qt::QueuedConnection);
+    });
     emit workStarted(work->progress.get());
     work->progress->report(1, 0, what);
 }
@@ -94,7 +94,8 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     // The map shown until now becomes the memory of the next one once nothing shows it.
     QVector<MapPoint> shown = currentMap.points;
     showMessages(outcome->map.messages);
-    showMap(outcome->map, outcome->absorbance);
+    shownAbsorbance = outcome->absorbance;
+    showMap(outcome->map, shownAbsorbance.values);
     keepSpareMap(std::move(shown));
     if (done->steps & PointStep)
         showPointResult(outcome->point);

@@ -21,6 +21,8 @@
 #include "body.h"
 #include "fourps.h"
 #include "mapfile.h"
+#include "mappanel.h"
+#include "mapview.h"
 #include "marklines.h"
 #include "markline.h"
 #include "syntheticdata.h"
@@ -68,6 +70,7 @@ private slots:
     void windowAnswersWhileAMapRuns();
     void cancelKeepsTheMap();
     void requestsDuringAMapEndInTheLast();
+    void pictureFollowsTheVRowImage();
     void cancelledWriteChangesNoFile();
     void closingDuringAWrite();
 
@@ -197,6 +200,25 @@ void TestMapWork::requestsDuringAMapEndInTheLast()
     QCOMPARE(panel->CalcRes->text(), point.text);
     QCOMPARE(panel->LCFRes->text(), fit.text);
     QCOMPARE(lines(panel->Message->toPlainText()), map.messages + point.messages + fit.messages);
+}
+
+// The picture's absorbance, worked out on the worker, is taken over from the last map only
+// while the V row holds the same image.
+void TestMapWork::pictureFollowsTheVRowImage()
+{
+    const MapView *view = panel->displays->mapPanel()->view();
+    AEPoint *vRow = panel->ePoints[2];
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            SyntheticData other;
+            other.nx = other.ny = 512;
+            other.slope = 0;
+            other.fillImage(2, *vRow);
+        }
+        QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+        panel->waitForWork();
+        QCOMPARE(view->map().absorbance, MapPictureData::absorbanceOf(*vRow, 512, 512));
+    }
 }
 
 void TestMapWork::cancelledWriteChangesNoFile()
