@@ -9,7 +9,6 @@
 
 #include <future>
 #include <memory>
-#include <vector>
 
 #include "analysis.h"
 #include "batchjob.h"
@@ -246,7 +245,7 @@ private:
     {
         bool done = false;
         QVector<ImageRead> reads;
-        QVector<QVector<MapPoint>> mapMemory; // made ready for the maps of the new images
+        QVector<MapPoint> mapMemory; // made ready for the first map of the new images
     };
     void loadRow(int row, const QString &path);
     void startLoad(int firstRow, const QStringList &paths);
@@ -291,7 +290,7 @@ private:
     std::unique_ptr<Work> work;
     int pendingSteps = 0;
     bool askingToOverwrite = false;
-    std::vector<QVector<MapPoint>> spareMaps;
+    QVector<MapPoint> spareMap;
     PictureAbsorbance shownAbsorbance;
 
     MapResult currentMap;

@@ -50,26 +50,19 @@ void FourPs::startLoad(int firstRow, const QStringList &paths)
     loadPaths = paths;
     const int generation = ++loadGeneration;
     WorkProgress *work = loadWork.get();
-    // Memory for the maps of the new images, made here where waiting is expected anyway:
-    // the map and the one after it (computed while the first is shown) need two.
-    QVector<qint64> held;
-    held.append(currentMap.points.capacity());
-    for (const QVector<MapPoint> &spare : spareMaps)
-        held.append(spare.capacity());
-    loadJob = std::async(std::launch::async, [this, paths, work, generation, held] {
+    // Memory for the first map of the new images, made here where waiting is expected
+    // anyway, unless a spare one fits. One only: a second, for the map after it, would hold
+    // another map's worth while it waits, where the worker can ask for it when needed.
+    const qint64 spare = spareMap.capacity();
+    loadJob = std::async(std::launch::async, [this, paths, work, generation, spare] {
         auto outcome = std::make_shared<LoadOutcome>();
         outcome->done = ImageSet::read(paths, outcome->reads, work);
         for (const ImageRead &read : qAsConst(outcome->reads)) {
             if (!outcome->done || work->cancelled() || !read.data.hasImage())
                 continue;
-            const qint64 pixels = qint64(read.data.nx) * read.data.ny;
-            int fitting = int(std::count_if(held.begin(), held.end(), [pixels](qint64 c) { return c >= pixels; }));
-            for (; fitting < 2; ++fitting) {
-                QVector<MapPoint> points;
-                if (!ValenceMap::prepare(points, read.data.nx, read.data.ny))
-                    break;
-                outcome->mapMemory.append(points);
-            }
+            QVector<MapPoint> points;
+            if (qint64(read.data.nx) * read.data.ny > spare && ValenceMap::prepare(points, read.data.nx, read.data.ny))
+                outcome->mapMemory = std::move(points);
             break;
         }
         // Dropped unread when the panel is gone; the panel waits for this thread first.
@@ -122,8 +115,7 @@ void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outc
     const int first = std::max(loadFirstRow, 0);
     for (int i = 0; i < outcome->reads.size() && first + i < ePoints.size(); ++i)
         ePoints[first + i]->adoptData(outcome->reads[i]);
-    for (QVector<MapPoint> &points : outcome->mapMemory)
-        spareMaps.push_back(std::move(points));
+    keepSpareMap(std::move(outcome->mapMemory));
     if (!queuedRowLoads.isEmpty() && !loadWork) {
         const QPair<int, QString> next = queuedRowLoads.takeFirst();
         startLoad(next.first, {next.second});

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <algorithm>
+#include <utility>
 
 #include "a2ddata.h"
 #include "workprogress.h"
@@ -160,22 +160,13 @@ void FourPs::waitForWork()
 
 QVector<MapPoint> FourPs::takeSpareMap()
 {
-    if (spareMaps.empty())
-        return {};
-    QVector<MapPoint> points = std::move(spareMaps.back());
-    spareMaps.pop_back();
-    return points;
+    return std::exchange(spareMap, {});
 }
 
 void FourPs::keepSpareMap(QVector<MapPoint> points)
 {
     // Two maps' memory in all: the one shown and one to compute the next into. The larger
-    // one is kept, being the one a map of the loaded rows fits.
-    if (points.capacity() == 0)
-        return;
-    spareMaps.push_back(std::move(points));
-    std::sort(spareMaps.begin(), spareMaps.end(),
-              [](const QVector<MapPoint> &a, const QVector<MapPoint> &b) { return a.capacity() < b.capacity(); });
-    while (spareMaps.size() > 1)
-        spareMaps.erase(spareMaps.begin());
+    // is kept, being the one that a map of the loaded rows fits.
+    if (points.capacity() > spareMap.capacity())
+        spareMap = std::move(points);
 }
