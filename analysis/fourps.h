@@ -65,8 +65,9 @@ public:
     // run on a worker thread from a copy of the inputs taken when they start; the panel shows
     // their results when they end. A request that comes while a map runs stops that map and
     // is merged with it and any other waiting: the inputs as they are when the next map
-    // starts are the ones computed and shown. A stopped or cancelled map leaves the shown map,
-    // rows and messages as they were; a cancelled write leaves every file as it was.
+    // starts are the ones computed and shown. A write is never stopped by a request, which
+    // waits for it. A stopped or cancelled map leaves the shown map, rows and messages as
+    // they were; a cancelled write leaves every file as it was.
     bool working() const { return work != nullptr || pendingSteps != 0; }
     // Returns once the reads, maps and writes under way, and those that follow from them,
     // are done and shown, as if the window had waited for them: for tests and for callers
