@@ -72,6 +72,9 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
         connect(row, &AEPoint::loadFinished, this, &FourPs::receiveNewImage);
         connect(row, &AEPoint::newEnergy, this, &FourPs::receiveNewEnergy);
         connect(row, &AEPoint::changedCB, this, &FourPs::calcBoth);
+        // A file chosen in the row's selector is read away from the window.
+        row->readsChosenFiles = false;
+        connect(row, &AEPoint::loadRequested, this, [this, i](const QString &path) { loadRow(i - 1, path); });
         recalcOnCommit(row->Energy);
         if (i <= 4)
             row->UseCB->setChecked(true);
@@ -146,6 +149,9 @@ FourPs::~FourPs()
     // A read still running stops here; the window around the panel, being taken down,
     // hears nothing of it.
     blockSignals(true);
+    cancelWork();
+    if (work)
+        work->job.wait(); // a write stops before its files are put in place, or completes
     cancelLoad();
     // The reader works on copies only; its result has nowhere to go once the panel is gone.
     if (stackReader) {
@@ -516,19 +522,4 @@ void FourPs::receiveNewImage()
         showMessage(row->readError);
     else if (!row->countWarning(index + 1).isEmpty())
         showMessage(row->countWarning(index + 1));
-}
-
-void FourPs::calcBoth()
-{
-    if (!built)
-        return;
-    calcMap();
-    calcTarget();
-    lcf();
-}
-
-void FourPs::calcAndWrite()
-{
-    calcMap();
-    write();
 }

@@ -3,6 +3,7 @@
 
 #include <QFrame>
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QVector>
 
@@ -11,6 +12,7 @@
 
 #include "analysis.h"
 #include "batchjob.h"
+#include "imageset.h"
 #include "imagestack.h"
 #include "histgram.h"
 #include "ccolors.h"
@@ -19,6 +21,7 @@
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
 #include "valencemap.h"
+#include "workprogress.h"
 #include "ui_aepoint.h"
 #include "ui_fourps.h"
 
@@ -33,8 +36,6 @@ class AXafsFileSelect;
 class MouseC;
 class QPushButton;
 class QStylePainter;
-class WorkProgress;
-struct ImageRead;
 class QThread;
 
 // The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
@@ -52,14 +53,31 @@ public:
     // Appends one simplified line to the message area.
     void showMessage(const QString &text);
 
-    // True while the files of the multiple 2-D selector are being read on a worker thread.
-    bool loading() const { return loadWork != nullptr; }
+    // True while 2-D files, chosen in the multiple 2-D selector or in a row's own, are being
+    // read on a worker thread (a row's file waits while others are read).
+    bool loading() const { return loadWork != nullptr || !queuedRowLoads.isEmpty(); }
     // Reads the frames of an image stack on a worker thread into rows 1, 2, ... (image and
     // energy, as a 2-D file with an "ENERGY" comment fills its row); stackLoaded follows.
     // False, and nothing read, while another stack is being read.
     // described: the stack as a job names it, kept for "Save job as..." once the rows are in.
     bool loadStack(const ImageStack &stack, const QVector<int> &frames, const BatchJob::Stack &described = {});
     bool readingStack() const { return stackReader != nullptr; }
+
+    // The map (calcMap, and the map, point method and fit of a click: calcBoth) and Write
+    // run on a worker thread from a copy of the inputs taken when they start; the panel shows
+    // their results when they end. A request that comes while a map runs stops that map and
+    // is merged with it and any other waiting: the inputs as they are when the next map
+    // starts are the ones computed and shown. A write is never stopped by a request, which
+    // waits for it. A stopped or cancelled map leaves the shown map, rows and messages as
+    // they were; a cancelled write leaves every file as it was.
+    bool working() const { return work != nullptr || pendingSteps != 0; }
+    // Returns once the reads, maps and writes under way, and those that follow from them,
+    // are done and shown, as if the window had waited for them: for tests and for callers
+    // that read the results at once.
+    void waitForWork();
+    // Stops the read, map or write under way, as Cancel in the status bar does, and drops
+    // the requests waiting for them.
+    void cancelWork();
 
 signals:
     // Work on a worker thread has begun: work reports its progress and takes Cancel until
@@ -191,10 +209,27 @@ private:
     // row's energy, as the model samples them.
     void refill(int row, int spectrum);
     void showMessages(const QStringList &lines);
-    // Shows the map, or no map when it was refused.
-    void showMap(const MapResult &map);
+    // Shows the map, or no map when it was refused. absorbance: the picture's V row
+    // absorbance (mapAbsorbance), already at hand, or empty to take it from the rows now.
+    void showMap(const MapResult &map, const QVector<double> &absorbance = {});
+    void showPointResult(const PointResult &r);
+    void showLcfResult(const LcfResult &r);
     // Hands the current map to the map picture: the one place that follows a new map.
-    void showMapPicture();
+    void showMapPicture(const QVector<double> &absorbance);
+    // The absorbance the map picture shows with a map of inputs: that of the first row
+    // ticked "V.Point", over the map's pixels; empty without a map. A logarithm a pixel:
+    // worked out with the map, on the worker, and taken over from the last map (last)
+    // while the image and the map's size are the same. last holds its image, so an image
+    // read since can never take the old one's place in memory and pass for it.
+    struct PictureAbsorbance
+    {
+        std::shared_ptr<const A2DData> image;
+        int nx = 0;
+        int ny = 0;
+        QVector<double> values;
+    };
+    static PictureAbsorbance mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map,
+                                           const PictureAbsorbance &last);
     void connectMapPanel();
     // The histograms over the pixels the plot mask leaves, and over the highlighted ones.
     void recountLinkedHistograms();
@@ -206,18 +241,70 @@ private:
     // The files of a write at path that are there already.
     static QStringList existingFiles(const QString &path);
 
-    // The files of the multiple 2-D selector are read on a worker thread, the rows taking
-    // the data only once every file has been read (finishLoad): a cancelled or replaced
-    // read leaves the rows as they were.
+    // The files of the multiple 2-D selector (firstRow -1: from row 1 on) or of one row's
+    // selector are read on a worker thread, the rows taking the data only once every file
+    // has been read (finishLoad): a cancelled or replaced read leaves the rows as they were.
+    struct LoadOutcome
+    {
+        bool done = false;
+        QVector<ImageRead> reads;
+        QVector<MapPoint> mapMemory; // made ready for the first map of the new images
+    };
+    void loadRow(int row, const QString &path);
+    void startLoad(int firstRow, const QStringList &paths);
     void cancelLoad();
-    void finishLoad(int generation, bool done, std::shared_ptr<QVector<ImageRead>> reads);
+    void finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outcome);
+    // The selectors of the read under way show the files the rows hold again.
+    void showHeldFiles();
+
+    // The work on the worker thread (fourps_work.cpp): what a request asks for, merged.
+    enum Step { MapStep = 1, PointStep = 2, FitStep = 4, WriteStep = 8 };
+    // One piece of work on the worker thread: a map (with what a click adds) or a write.
+    struct Work
+    {
+        std::unique_ptr<WorkProgress> progress = std::make_unique<WorkProgress>();
+        std::future<void> job;
+        int steps = 0;
+        // Stopped for a newer request, which then runs with the steps of both.
+        bool superseded = false;
+        bool writing = false;
+    };
+
+    // What the worker hands back; written there only, read on the window's thread once posted.
+    struct WorkOutcome
+    {
+        MapResult map;
+        PointResult point;
+        LcfResult fit;
+        WriteResult written;
+        QVector<MapPoint> unused; // the storage a refused map did not take
+        PictureAbsorbance absorbance;
+    };
+
+    void request(int steps);
+    void startNext();
+    void finishMap(const std::shared_ptr<WorkOutcome> &outcome);
+    void startWrite(const QString &path, bool overwrite);
+    void finishWrite(const std::shared_ptr<WorkOutcome> &outcome);
+    // The memory of maps no longer shown, for the next map to reuse.
+    QVector<MapPoint> takeSpareMap();
+    void keepSpareMap(QVector<MapPoint> points);
+
+    std::unique_ptr<Work> work;
+    int pendingSteps = 0;
+    bool askingToOverwrite = false;
+    QVector<MapPoint> spareMap;
+    PictureAbsorbance shownAbsorbance;
 
     MapResult currentMap;
     std::unique_ptr<WorkProgress> loadWork;
     std::future<void> loadJob;
     int loadGeneration = 0;
-    QString loadedPathsText;        // the multiple selector's text for the rows' files
-    QThread *stackReader = nullptr; // reading a stack's frames, owned until it ends
+    int loadFirstRow = -1;
+    QStringList loadPaths;
+    QVector<QPair<int, QString>> queuedRowLoads; // rows whose files wait for the read under way
+    QString loadedPathsText;                     // the multiple selector's text for the rows' files
+    QThread *stackReader = nullptr;              // reading a stack's frames, owned until it ends
     // The stack the rows came from, as a job names it; not given when they came from 2-D files.
     BatchJob::Stack heldStack;
     QStringList stackSources; // what the rows it filled show as their file, row 1 first

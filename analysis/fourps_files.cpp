@@ -29,12 +29,17 @@ void FourPs::write()
             const QString question =
                 there.size() == 1 ? tr("The file %1 is already there.").arg(there.first())
                                   : tr("The files %1 are already there and will be replaced.").arg(there.join(", "));
+            // Requests made while the question is open wait for the write.
+            askingToOverwrite = true;
             const auto answer = QMessageBox::warning(this, tr("Over Write"), question,
                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-            if (answer != QMessageBox::Ok)
+            askingToOverwrite = false;
+            if (answer != QMessageBox::Ok) {
+                startNext();
                 return;
+            }
             overwrite = true;
         }
     }
-    showMessages(Analysis::write(path, currentMap, overwrite).messages);
+    startWrite(path, overwrite);
 }

@@ -5,7 +5,11 @@
 
 void FourPs::lcf()
 {
-    const LcfResult r = Analysis(inputs()).lcf();
+    showLcfResult(Analysis(inputs()).lcf());
+}
+
+void FourPs::showLcfResult(const LcfResult &r)
+{
     showMessages(r.messages);
     delete LCFCurve;
     LCFCurve = nullptr;

@@ -1,10 +1,14 @@
-// The 2-D files of the multiple selector, read on a worker thread while the window answers.
+// The rows' 2-D files, chosen in the multiple selector or in a row's own, read on a worker
+// thread while the window answers.
 #include "fourps.h"
 
 #include "aepoint.h"
 #include "afileselect.h"
 #include "imageset.h"
+#include "valencemap.h"
 #include "workprogress.h"
+
+#include <algorithm>
 
 void FourPs::receiveNewPaths(const QStringList &paths)
 {
@@ -12,46 +16,108 @@ void FourPs::receiveNewPaths(const QStringList &paths)
     const QString chosen = multi2DSelect->FileName->text();
     cancelLoad();
     multi2DSelect->FileName->setText(chosen);
-    const QStringList wanted = paths.mid(0, ePoints.size());
+    startLoad(-1, paths.mid(0, ePoints.size()));
+}
+
+void FourPs::loadRow(int row, const QString &path)
+{
+    // A cleared selector empties the row at once: there is nothing to read.
+    if (path.isEmpty()) {
+        ePoints[row]->loadData(path);
+        return;
+    }
+    queuedRowLoads.erase(std::remove_if(queuedRowLoads.begin(), queuedRowLoads.end(),
+                                        [row](const QPair<int, QString> &q) { return q.first == row; }),
+                         queuedRowLoads.end());
+    if (loadWork && loadFirstRow == row && loadPaths.size() == 1) {
+        // The same row chosen again (a file highlighted in its dialog): the newer one wins.
+        loadWork->cancel();
+        loadJob.wait();
+        ++loadGeneration;
+        loadWork.reset();
+        emit workEnded();
+    } else if (loadWork) {
+        queuedRowLoads.append({row, path});
+        return;
+    }
+    startLoad(row, {path});
+}
+
+void FourPs::startLoad(int firstRow, const QStringList &paths)
+{
     loadWork = std::make_unique<WorkProgress>();
+    loadFirstRow = firstRow;
+    loadPaths = paths;
     const int generation = ++loadGeneration;
     WorkProgress *work = loadWork.get();
-    loadJob = std::async(std::launch::async, [this, wanted, work, generation] {
-        auto reads = std::make_shared<QVector<ImageRead>>();
-        const bool done = ImageSet::read(wanted, *reads, work);
+    // Memory for the first map of the new images, made here where waiting is expected
+    // anyway, unless a spare one fits. One only: a second, for the map after it, would hold
+    // another map's worth while it waits, where the worker can ask for it when needed.
+    const qint64 spare = spareMap.capacity();
+    loadJob = std::async(std::launch::async, [this, paths, work, generation, spare] {
+        auto outcome = std::make_shared<LoadOutcome>();
+        outcome->done = ImageSet::read(paths, outcome->reads, work);
+        for (const ImageRead &read : qAsConst(outcome->reads)) {
+            if (!outcome->done || work->cancelled() || !read.data.hasImage())
+                continue;
+            QVector<MapPoint> points;
+            if (qint64(read.data.nx) * read.data.ny > spare && ValenceMap::prepare(points, read.data.nx, read.data.ny))
+                outcome->mapMemory = std::move(points);
+            break;
+        }
         // Dropped unread when the panel is gone; the panel waits for this thread first.
         QMetaObject::invokeMethod(
-            this, [this, generation, done, reads] { finishLoad(generation, done, reads); }, Qt::QueuedConnection);
+            this, [this, generation, outcome] { finishLoad(generation, outcome); }, Qt::QueuedConnection);
     });
     emit workStarted(work);
 }
 
 void FourPs::cancelLoad()
 {
+    // The rows waiting for their turn show their files again too.
+    for (const QPair<int, QString> &queued : qAsConst(queuedRowLoads))
+        ePoints[queued.first]->FileSelect->FileName->setText(ePoints[queued.first]->heldFile);
+    queuedRowLoads.clear();
     if (!loadWork)
         return;
     loadWork->cancel();
     loadJob.wait();
     ++loadGeneration; // its result, already posted, is not taken
     loadWork.reset();
-    multi2DSelect->FileName->setText(loadedPathsText);
+    showHeldFiles();
     emit workEnded();
 }
 
-void FourPs::finishLoad(int generation, bool done, std::shared_ptr<QVector<ImageRead>> reads)
+void FourPs::showHeldFiles()
+{
+    if (loadFirstRow < 0)
+        multi2DSelect->FileName->setText(loadedPathsText);
+    else
+        ePoints[loadFirstRow]->FileSelect->FileName->setText(ePoints[loadFirstRow]->heldFile);
+}
+
+void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outcome)
 {
     if (generation != loadGeneration || !loadWork)
         return;
     // Cancel pressed after the last file was read still keeps the rows as they were.
-    done = done && !loadWork->cancelled();
+    const bool done = outcome->done && !loadWork->cancelled();
     loadJob.wait();
     loadWork.reset();
     emit workEnded();
     if (!done) {
-        multi2DSelect->FileName->setText(loadedPathsText);
+        showHeldFiles();
+        cancelLoad(); // Cancel drops the rows' reads waiting for this one too
         return;
     }
-    loadedPathsText = multi2DSelect->FileName->text();
-    for (int i = 0; i < reads->size() && i < ePoints.size(); ++i)
-        ePoints[i]->adoptData((*reads)[i]);
+    if (loadFirstRow < 0)
+        loadedPathsText = multi2DSelect->FileName->text();
+    const int first = std::max(loadFirstRow, 0);
+    for (int i = 0; i < outcome->reads.size() && first + i < ePoints.size(); ++i)
+        ePoints[first + i]->adoptData(outcome->reads[i]);
+    keepSpareMap(std::move(outcome->mapMemory));
+    if (!queuedRowLoads.isEmpty() && !loadWork) {
+        const QPair<int, QString> next = queuedRowLoads.takeFirst();
+        startLoad(next.first, {next.second});
+    }
 }

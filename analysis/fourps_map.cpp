@@ -2,7 +2,6 @@
 #include "fourps.h"
 
 #include "aepoint.h"
-#include "busycursor.h"
 #include "histgram.h"
 #include "mapimagefiles.h"
 #include "mappanel.h"
@@ -12,15 +11,7 @@
 
 #include <cmath>
 
-void FourPs::calcMap()
-{
-    const BusyCursor busy; // a map of millions of pixels
-    const MapResult map = Analysis(inputs()).map();
-    showMessages(map.messages);
-    showMap(map);
-}
-
-void FourPs::showMap(const MapResult &map)
+void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
 {
     currentMap = map;
     if (map.ok()) {
@@ -30,14 +21,15 @@ void FourPs::showMap(const MapResult &map)
         *histA = map.histA;
         *histT = map.histT;
     } else {
-        // The plots show no map rather than one of other settings.
-        mapPoints.clear();
+        // The plots show no map rather than one of other settings. (Assigned, not cleared:
+        // clearing a vector that shares its memory would copy it first.)
+        mapPoints = {};
         mapNx = 0;
         mapNy = 0;
         histA->clearCounts();
         histT->clearCounts();
     }
-    showMapPicture();
+    showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap, {}).values : absorbance);
     repaintPlots();
 }
 
@@ -59,17 +51,35 @@ void FourPs::connectMapPanel()
         });
 }
 
-void FourPs::showMapPicture()
+FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, const MapResult &map,
+                                                const PictureAbsorbance &last)
+{
+    if (!map.ok() || map.nx <= 0 || map.ny <= 0)
+        return {};
+    for (const RowInput &row : inputs.rows) {
+        if (!row.vPoint)
+            continue;
+        const A2DData *image = row.image.get();
+        const A2DData *held = last.image.get();
+        // The same records or planes in memory, not only equal ones (a plane is copied
+        // into every set of inputs, so it is worked out anew).
+        const bool same =
+            (!image && !held) ||
+            (image && held && image->pixels.constData() == held->pixels.constData() &&
+             image->pixels.size() == held->pixels.size() && image->plane.data() == held->plane.data() &&
+             image->plane32.data() == held->plane32.data() && image->nx == held->nx && image->ny == held->ny);
+        if (same && !last.values.isEmpty() && last.nx == map.nx && last.ny == map.ny)
+            return last;
+        return {row.image, map.nx, map.ny, MapPictureData::absorbanceOf(image ? *image : A2DData(), map.nx, map.ny)};
+    }
+    return {};
+}
+
+void FourPs::showMapPicture(const QVector<double> &absorbance)
 {
     MapPictureData data = MapImageFiles::pictureData(currentMap);
-    if (data.pixelCount() > 0) {
-        for (const AEPoint *row : qAsConst(ePoints)) {
-            if (row->VPointCB->isChecked()) {
-                data.absorbance = MapPictureData::absorbanceOf(*row, data.nx, data.ny);
-                break;
-            }
-        }
-    }
+    if (data.pixelCount() > 0)
+        data.absorbance = absorbance;
     // A new map has neither region nor chosen range; the panel sends its mask for it.
     plotRegion.clear();
     rangeChosen = false;

@@ -3,7 +3,11 @@
 
 void FourPs::calcTarget()
 {
-    const PointResult r = Analysis(inputs()).pointMethod();
+    showPointResult(Analysis(inputs()).pointMethod());
+}
+
+void FourPs::showPointResult(const PointResult &r)
+{
     showMessages(r.messages);
     if (!r.ok()) {
         CalcRes->clear();

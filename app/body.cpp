@@ -48,7 +48,7 @@ void Body::buildStatusBar()
     statusbar->addPermanentWidget(cancelWorkButton);
     hideWork();
     connect(panel, &FourPs::workStarted, this, &Body::showWork);
-    connect(panel, &FourPs::workEnded, this, &Body::hideWork);
+    connect(panel, &FourPs::workEnded, this, &Body::hideWorkWhenIdle);
 }
 
 void Body::showWork(WorkProgress *work)
@@ -56,7 +56,8 @@ void Body::showWork(WorkProgress *work)
     workLabel->clear();
     workBar->setRange(0, 0); // busy until the first report
     disconnect(cancelConnection);
-    cancelConnection = connect(cancelWorkButton, &QPushButton::clicked, work, &WorkProgress::cancel);
+    // Cancel stops whatever the panel runs, and the requests waiting for it.
+    cancelConnection = connect(cancelWorkButton, &QPushButton::clicked, panel, &FourPs::cancelWork);
     connect(work, &WorkProgress::progressed, this, [this](int step, int steps, const QString &what) {
         workLabel->setText(what);
         workBar->setRange(0, steps);
@@ -65,6 +66,13 @@ void Body::showWork(WorkProgress *work)
     for (QWidget *w :
          {static_cast<QWidget *>(workLabel), static_cast<QWidget *>(workBar), static_cast<QWidget *>(cancelWorkButton)})
         w->show();
+}
+
+void Body::hideWorkWhenIdle()
+{
+    // A read and a map may run at once: the bar stays while either does.
+    if (!panel->loading() && !panel->working())
+        hideWork();
 }
 
 void Body::hideWork()
@@ -265,7 +273,7 @@ void Body::replacePanel()
     delete panel;
     panel = fresh;
     connect(panel, &FourPs::workStarted, this, &Body::showWork);
-    connect(panel, &FourPs::workEnded, this, &Body::hideWork);
+    connect(panel, &FourPs::workEnded, this, &Body::hideWorkWhenIdle);
     if (graphsShown)
         panel->displays->show();
 }

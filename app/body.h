@@ -70,6 +70,7 @@ protected:
 
 private slots:
     void showWork(WorkProgress *work);
+    void hideWorkWhenIdle();
     void hideWork();
 
 private:

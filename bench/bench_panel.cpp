@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMetaObject>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <ctime>
@@ -57,6 +60,50 @@ bool invoke(QObject *object, const char *slot)
     return QMetaObject::invokeMethod(object, slot, Qt::DirectConnection);
 }
 
+// A click on the panel and the wait for what it shows: the map runs on a worker thread.
+bool click(FourPs &panel, const char *slot)
+{
+    const bool invoked = invoke(&panel, slot);
+    panel.waitForWork();
+    return invoked;
+}
+
+// The longest gap between the ticks of a timer on the window's thread: how long the window
+// could not repaint or answer.
+class FrameWatch
+{
+public:
+    FrameWatch()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+    }
+    void start()
+    {
+        longest = 0;
+        clock.start();
+        last = 0;
+        timer.start();
+    }
+    // Milliseconds, up to now.
+    double longestMs()
+    {
+        timer.stop();
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        return longest / 1e6;
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
 // CPU time of the whole process, all threads, in seconds.
 double processSeconds()
 {
@@ -76,11 +123,11 @@ void BM_Panel_CalcBoth(benchmark::State &state)
     loadRows(*panel, BenchData::instance().imageFiles());
     // The first click after the loads also takes the map's memory; BM_Panel_UserSession
     // shows that click. Here every click is a recomputation.
-    invoke(panel.get(), "calcBoth");
+    click(*panel, "calcBoth");
     PeakMemory peak;
     const long faults = PeakMemory::minorFaults();
     for (auto _ : state) {
-        if (!invoke(panel.get(), "calcBoth")) {
+        if (!click(*panel, "calcBoth")) {
             state.SkipWithError("no calcBoth slot");
             return;
         }
@@ -97,11 +144,11 @@ void BM_Panel_CalcMap(benchmark::State &state)
 {
     auto panel = makePanel(6);
     loadRows(*panel, BenchData::instance().imageFiles());
-    invoke(panel.get(), "calcMap"); // the map's memory, as in BM_Panel_CalcBoth
+    click(*panel, "calcMap"); // the map's memory, as in BM_Panel_CalcBoth
     PeakMemory peak;
     const long faults = PeakMemory::minorFaults();
     for (auto _ : state)
-        invoke(panel.get(), "calcMap");
+        click(*panel, "calcMap");
     if (mapPixels(*panel) != 1024 * 1024)
         state.SkipWithError("the map did not run");
     state.SetItemsProcessed(state.iterations() * mapPixels(*panel));
@@ -143,7 +190,7 @@ void BM_Panel_RepaintDisplays(benchmark::State &state)
         return;
     }
     loadRows(*panel, BenchData::instance().imageFiles());
-    invoke(panel.get(), "calcBoth");
+    click(*panel, "calcBoth");
     displays->show();
     QApplication::processEvents();
     QImage image(displays->size(), QImage::Format_ARGB32_Premultiplied);
@@ -167,11 +214,15 @@ void BM_Panel_Large2048x8(benchmark::State &state)
     const SyntheticData large = BenchData::largeSample();
     const double recordMB = double(large.nx) * large.ny * large.energies.size() * sizeof(A2DPixel) / (1 << 20);
     double loadSeconds = 0, mapSeconds = 0, riseMB = 0, peakMB = 0, loadCpu = 0, mapCpu = 0;
+    double loadFrameMs = 0, mapFrameMs = 0;
+    FrameWatch frames;
     for (auto _ : state) {
         auto panel = makePanel(8);
+        panel->waitForWork();
         PeakMemory peak;
         QElapsedTimer timer;
         timer.start();
+        frames.start();
         double cpu = processSeconds();
         // As if the eight files were chosen at once in the multiple 2-D selector.
         if (!QMetaObject::invokeMethod(panel->multi2DSelect, "newFiles", Qt::DirectConnection,
@@ -182,11 +233,16 @@ void BM_Panel_Large2048x8(benchmark::State &state)
         // The files are read on a worker thread; the rows take them on the window's thread.
         while (panel->loading())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        loadFrameMs = frames.longestMs();
         loadSeconds = timer.nsecsElapsed() / 1e9;
         loadCpu = processSeconds() - cpu;
         timer.restart();
         cpu = processSeconds();
+        frames.start();
         invoke(panel.get(), "calcMap");
+        while (panel->working())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        mapFrameMs = frames.longestMs();
         mapSeconds = timer.nsecsElapsed() / 1e9;
         mapCpu = processSeconds() - cpu;
         if (mapPixels(*panel) != qint64(large.nx) * large.ny) {
@@ -197,6 +253,8 @@ void BM_Panel_Large2048x8(benchmark::State &state)
         peakMB = peak.peakMB();
     }
     state.counters["load_s"] = loadSeconds;
+    state.counters["load_frame_ms"] = loadFrameMs;
+    state.counters["map_frame_ms"] = mapFrameMs;
     state.counters["map_s"] = mapSeconds;
     state.counters["load_cpu_s"] = loadCpu;
     state.counters["map_cpu_s"] = mapCpu;
@@ -232,6 +290,7 @@ void BM_Panel_UserSession(benchmark::State &state)
             return;
         }
         loadRows(*panel, BenchData::instance().imageFiles());
+        panel->waitForWork();
         QApplication::processEvents();
 
         const double e0 = dragged->Energy->text().toDouble();
@@ -255,6 +314,8 @@ void BM_Panel_UserSession(benchmark::State &state)
                 emit markers->newPos();
                 markers->selected = -1;
             }
+            // Until the click's results are shown.
+            panel->waitForWork();
             QApplication::processEvents();
             const double ms = timer.nsecsElapsed() / 1e6;
             const long clickFaults = PeakMemory::minorFaults() - faults;

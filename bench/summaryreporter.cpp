@@ -1,5 +1,7 @@
 #include "summaryreporter.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <thread>
 
@@ -210,6 +212,13 @@ void SummaryReporter::Finalize()
                     (format("CPU %.2f s; memory rise ", counter(*large, "map_cpu_s")) +
                      format("%.0f MB = ", counter(*large, "rise_MB")) +
                      format("%.2fx the records (goal < 1.3x): ", ratio) + verdict(ratio < 1.3))
+                        .c_str());
+        const double frame = std::max(counter(*large, "load_frame_ms"), counter(*large, "map_frame_ms"));
+        std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "5", "2048x2048x8: longest frame, load and map",
+                    format("%.1f ms", frame).c_str(), "", "", "",
+                    (std::string("goal <= 50 ms: ") + verdict(frame <= 50) +
+                     format(" (load %.1f ms", counter(*large, "load_frame_ms")) +
+                     format(", map %.1f ms)", counter(*large, "map_frame_ms")))
                         .c_str());
     } else {
         line("5", "2048x2048x8: load and map", "BM_Panel_Large2048x8/iterations:1", "", "");

@@ -15,6 +15,7 @@
 #include "threepoint.h"
 #include "uncertaintytexts.h"
 #include "valence.h"
+#include "workprogress.h"
 
 #include <cmath>
 
@@ -365,16 +366,22 @@ LcfResult Analysis::lcf() const
 
 MapResult Analysis::map() const
 {
+    QVector<MapPoint> storage;
+    return map(storage, nullptr);
+}
+
+MapResult Analysis::map(QVector<MapPoint> &storage, const WorkProgress *work) const
+{
     // Images on a shifted scale take the references at their own true energies.
     if (in.imageShift != 0) {
         AnalysisInputs atImages = in;
         sampleRowsForImages(atImages);
-        return Analysis(std::move(atImages)).mapRows();
+        return Analysis(std::move(atImages)).mapRows(storage, work);
     }
-    return mapRows();
+    return mapRows(storage, work);
 }
 
-MapResult Analysis::mapRows() const
+MapResult Analysis::mapRows(QVector<MapPoint> &storage, const WorkProgress *work) const
 {
     MapResult r;
     // The used rows with an image are counted; the method then picks its rows by Use
@@ -431,12 +438,15 @@ MapResult Analysis::mapRows() const
     const ValenceMapRow vMapRow{rv.e, rv.r1, rv.r2, &v};
     r.histA.layout(in.valenceHistogram.from, in.valenceHistogram.to, in.valenceHistogram.boxes);
     r.histT.layout(in.thicknessHistogram.from, in.thicknessHistogram.to, in.thicknessHistogram.boxes);
+    r.points.swap(storage);
     if (!ValenceMap::run(r.method, rows, vMapRow, r.tRatio.chosen, in.valence1, in.valence2, r.points, &r.histA,
-                         &r.histT)) {
-        r.points.clear();
+                         &r.histT, work)) {
+        r.points = {}; // maybe still shared with storage's other holders: not to be copied
         refuse(r, tooLarge);
         return r;
     }
+    if (work && work->cancelled())
+        return r;
     if (in.counting) {
         if (!SigmaMap::run(r.method, rows, vMapRow, r.tRatio.chosen, in.gain, r.sigmaA, r.sigmaT)) {
             r.points.clear();
@@ -487,7 +497,7 @@ QStringList Analysis::resultFiles(const QString &path)
     return MapResults::paths(path);
 }
 
-WriteResult Analysis::write(const QString &path, const MapResult &map, bool overwrite)
+WriteResult Analysis::write(const QString &path, const MapResult &map, bool overwrite, const WorkProgress *work)
 {
     WriteResult r;
     if (!map.ok() || map.nx <= 0 || map.ny <= 0) {
@@ -504,8 +514,8 @@ WriteResult Analysis::write(const QString &path, const MapResult &map, bool over
     const QStringList files = resultFiles(path);
     QString error;
     if (!MapResults::write(path, map.header, map.nx, map.ny, map.points, map.valence1, map.valence2, map.histA,
-                           map.histT, overwrite, error, r.written))
-        refuse(r, error);
+                           map.histT, overwrite, error, r.written, work))
+        refuse(r, error.isEmpty() ? QCoreApplication::translate("FourPs", "Cancelled: nothing was written.") : error);
     if (r.ok())
         r.messages.append(
             QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));

@@ -15,6 +15,7 @@
 #include "valencemap.h"
 
 class AXafsData;
+class WorkProgress;
 
 // Every step of an analysis returns one of these: either done (refusal empty) or refused,
 // the refusal being the message text that says why. messages are the lines the step
@@ -152,6 +153,12 @@ public:
     PointResult pointMethod() const;
     LcfResult lcf() const;
     MapResult map() const;
+    // The same map, its points written into storage's memory where it can be reused
+    // (ValenceMap::run): a caller that keeps the vector of an earlier map computes the next
+    // one without asking for fresh memory. storage is taken (left empty) once the pixels
+    // are mapped, and left as it was by a map refused before. With work, a cancelled map
+    // stops early; its result is then of no use but for the memory of its points.
+    MapResult map(QVector<MapPoint> &storage, const WorkProgress *work) const;
     // The shift that brings spectrum's edge onto reference's over the inputs' edge region
     // by the inputs' criterion (SpectrumAlignment); the reference keeps its own shift.
     AlignResult alignEdges(int spectrum, int reference) const;
@@ -163,14 +170,16 @@ public:
     static QStringList resultFiles(const QString &path);
     // Writes map as the three result files, all of them or none (MapResults::write); a
     // refused or empty map writes nothing. Without overwrite none of the files may be there.
-    static WriteResult write(const QString &path, const MapResult &map, bool overwrite);
+    // With work, Cancel before the files are put in place writes nothing (refused, saying so).
+    static WriteResult write(const QString &path, const MapResult &map, bool overwrite,
+                             const WorkProgress *work = nullptr);
 
 private:
     // The checks that the point method and the map share, in the order they are made.
     bool checkReferences(StepOutcome &outcome) const;
     bool chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const;
     // The map of the rows as they stand.
-    MapResult mapRows() const;
+    MapResult mapRows(QVector<MapPoint> &storage, const WorkProgress *work) const;
     // Propagates the target's counting noise to the point method's result r.
     void addSigma(PointResult &r, const RowSelection &sel, const RowValues &v, const QVector<RowValues> &bg) const;
 

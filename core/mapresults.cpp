@@ -14,11 +14,12 @@ QStringList MapResults::paths(const QString &mapPath)
 
 bool MapResults::write(const QString &mapPath, const QStringList &header, int nx, int ny,
                        const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
-                       const Histgram &thickness, bool overwrite, QString &error, QStringList &written)
+                       const Histgram &thickness, bool overwrite, QString &error, QStringList &written,
+                       const WorkProgress *work)
 {
     ResultSet set;
     addTo(set, mapPath, header, nx, ny, points, v1, v2, valence, thickness);
-    return set.write(overwrite, error, written);
+    return set.write(overwrite, error, written, work);
 }
 
 void MapResults::addTo(ResultSet &set, const QString &mapPath, const QStringList &header, int nx, int ny,

@@ -9,6 +9,7 @@
 
 class Histgram;
 class ResultSet;
+class WorkProgress;
 
 // The result files of a valence map as one set: the map file at mapPath and its two
 // histogram files beside it, <base>_HGAlpha.<suffix> (the valence histogram) and
@@ -22,10 +23,11 @@ public:
     // Writes the three files through one ResultSet: all of them are replaced, or none is.
     // Without overwrite none of them may exist, and one that appears while they are
     // written is reported and kept. On failure error names the file (a translated text);
-    // written receives the paths put in place.
+    // written receives the paths put in place. With work, Cancel as ResultSet::write takes it.
     static bool write(const QString &mapPath, const QStringList &header, int nx, int ny,
                       const QVector<MapPoint> &points, double v1, double v2, const Histgram &valence,
-                      const Histgram &thickness, bool overwrite, QString &error, QStringList &written);
+                      const Histgram &thickness, bool overwrite, QString &error, QStringList &written,
+                      const WorkProgress *work = nullptr);
 
     // Adds the three files to a set that holds more result files (the exported HDF5 and
     // TIFF maps), so that all of them are written together or none is.

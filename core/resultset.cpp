@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "workprogress.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -122,7 +124,7 @@ void ResultSet::add(const QString &path, Producer produce)
     files.append(File{path, std::move(produce)});
 }
 
-bool ResultSet::write(bool overwrite, QString &error, QStringList &written) const
+bool ResultSet::write(bool overwrite, QString &error, QStringList &written, const WorkProgress *work) const
 {
     written.clear();
     const FileSizeSignalIgnored ignored;
@@ -219,6 +221,11 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written) cons
         if (!ok) {
             removeTemporaries();
             error = writeFailure(plan.path, why);
+            return false;
+        }
+        if (work && work->cancelled()) {
+            removeTemporaries();
+            error.clear();
             return false;
         }
     }

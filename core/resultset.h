@@ -8,6 +8,7 @@
 #include <functional>
 
 class QIODevice;
+class WorkProgress;
 
 // Result files that belong together (a map and its histograms), written as one: either
 // every file of the set holds the new results, or none was touched.
@@ -40,7 +41,12 @@ public:
     // Writes the set. On failure error holds a message naming the file (translated, in the
     // "ResultSet" context) and nothing was replaced. written receives the paths put in
     // place (or written into, for devices), in the order they were added.
-    bool write(bool overwrite, QString &error, QStringList &written) const;
+    //
+    // With work, Cancel stops the write after the file being written: until the first file
+    // is put in place it replaces nothing and removes the temporary files (a device keeps
+    // what it was sent), returning false with error empty. Once the files are being put in
+    // place the set is completed.
+    bool write(bool overwrite, QString &error, QStringList &written, const WorkProgress *work = nullptr) const;
 
 private:
     struct File

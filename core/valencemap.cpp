@@ -8,6 +8,7 @@
 #include "threepoint.h"
 #include "valence.h"
 #include "threadpolicy.h"
+#include "workprogress.h"
 
 #include <algorithm>
 #include <new>
@@ -104,6 +105,7 @@ struct Frame
     double v1;
     double v2;
     MapPoint *points;
+    const WorkProgress *work; // null: never cancelled
 };
 
 // The work storage of one thread: its histogram counts and one image row's worth of
@@ -137,6 +139,8 @@ template <typename Solve> void sweep(const Frame &f, Band &band, qint64 iyBegin,
     double *const as = band.as.data();
     double *const ts = band.ts.data();
     for (qint64 iy = iyBegin; iy < iyEnd; ++iy) {
+        if (f.work && f.work->cancelled())
+            return;
         for (size_t r = 0; r < sources; ++r)
             f.sources[r].fillRow(iy, nx, values + r, sources);
         for (qint64 ix = 0; ix < nx; ++ix)
@@ -224,7 +228,8 @@ bool ValenceMap::prepare(QVector<MapPoint> &points, qint64 nx, qint64 ny)
 }
 
 bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
-                     double m, double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT)
+                     double m, double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT,
+                     const WorkProgress *work)
 {
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
@@ -233,12 +238,12 @@ bool ValenceMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &back
     const qint64 pixelCount = nx > 0 && ny > 0 ? nx * ny : 0;
     if (!sizePoints(points, pixelCount))
         return false; // the previous points are kept as they were
-    return runInto(method, background, v, m, v1, v2, points.data(), pixelCount, histA, histT);
+    return runInto(method, background, v, m, v1, v2, points.data(), pixelCount, histA, histT, work);
 }
 
 bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
                          double m, double v1, double v2, MapPoint *points, qint64 count, Histgram *histA,
-                         Histgram *histT)
+                         Histgram *histT, const WorkProgress *work)
 {
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
@@ -253,9 +258,15 @@ bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &
     if (pixelCount == 0)
         return true;
 
-    Frame frame{
-        {},    v.data->pixels.constData(), v.data->pixels.size(), v.data->hasPlane() ? v.data : nullptr, nx, v1, v2,
-        points};
+    Frame frame{{},
+                v.data->pixels.constData(),
+                v.data->pixels.size(),
+                v.data->hasPlane() ? v.data : nullptr,
+                nx,
+                v1,
+                v2,
+                points,
+                work};
     for (const ValenceMapRow &row :
          background.mid(0, method == ValenceMapMethod::LeastSquares ? background.size() : backgroundNeeded(method)))
         frame.sources.emplace_back(row.data);

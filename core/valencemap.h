@@ -8,6 +8,7 @@
 
 class A2DData;
 class Histgram;
+class WorkProgress;
 
 // One participating energy row of a map: its energy, its reference absorbances with the
 // blank subtracted (r1 = Mut1 - MutBlank, r2 = Mut2 - MutBlank) and its image. A row
@@ -68,15 +69,19 @@ public:
     //
     // points keeps its memory when it already holds room for the map and shares it with no
     // other vector: a recomputation writes over the previous map in place.
+    //
+    // With work, the map stops early once work is cancelled (checked at every image row):
+    // it still returns true, its points and counts being then of no use.
     static bool run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v, double m,
-                    double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT);
+                    double v1, double v2, QVector<MapPoint> &points, Histgram *histA, Histgram *histT,
+                    const WorkProgress *work = nullptr);
 
     // The same map written into storage the caller holds: count must be the V row's
     // nx * ny (false, and nothing changed, otherwise). Every other rule is run()'s. For a
     // caller that keeps two maps, the one shown and the one being computed, and swaps them.
     static bool runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v,
                         double m, double v1, double v2, MapPoint *points, qint64 count, Histgram *histA,
-                        Histgram *histT);
+                        Histgram *histT, const WorkProgress *work = nullptr);
 
     // Makes points hold nx * ny points (their values unspecified) in memory provided now,
     // as run() would: true when it could be had, points unchanged otherwise. A map's first

@@ -20,7 +20,7 @@ AEPoint::AEPoint(QWidget *parent) : QFrame(parent)
         NumberField::fit(mut, QStringLiteral("-0.958355"));
 
     connect(FileSelect, &AFileSelect::newDir, this, &AEPoint::newDir);
-    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::chooseFile);
     connect(Energy, &QLineEdit::editingFinished, this, &AEPoint::inNewEnergy);
     connect(UseCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
     connect(TRatCB, &QCheckBox::clicked, this, &AEPoint::changedCB);
@@ -32,6 +32,14 @@ AEPoint::~AEPoint()
     // A focused Energy field finishes its editing when Qt deletes the row's children,
     // after this row is gone: it must not reach inNewEnergy then.
     disconnect(Energy, nullptr, this, nullptr);
+}
+
+void AEPoint::chooseFile(const QString &path)
+{
+    if (readsChosenFiles)
+        loadData(path);
+    else
+        emit loadRequested(path);
 }
 
 void AEPoint::loadData(const QString &path)
@@ -46,15 +54,17 @@ void AEPoint::loadData(const QString &path)
         inNewEnergy();
     });
     loaded = nx > 0 && ny > 0 && !pixels.isEmpty();
+    heldFile = FileSelect->FileName->text();
     emit loadFinished();
 }
 
 void AEPoint::adoptData(ImageRead &read)
 {
     // The selector shows the file without reading it again.
-    disconnect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    disconnect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::chooseFile);
     FileSelect->newFile(read.path);
-    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::loadData);
+    connect(FileSelect, &AFileSelect::newFilePath, this, &AEPoint::chooseFile);
+    heldFile = FileSelect->FileName->text();
     static_cast<A2DData &>(*this) = std::move(read.data);
     for (const QString &energy : qAsConst(read.energies)) {
         Energy->setText(energy);
@@ -71,6 +81,7 @@ void AEPoint::setStackRow(const StackRow &row, const QString &source)
         static_cast<A2DData &>(*this) = *row.data;
     loaded = hasImage();
     FileSelect->FileName->setText(source);
+    heldFile = source;
     Energy->setText(QString::number(row.energy, 'g', QLocale::FloatingPointShortest));
     inNewEnergy();
     emit loadFinished();

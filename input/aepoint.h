@@ -25,6 +25,12 @@ public:
     bool loaded = false; // the last loadData gave both axis counts and records
     bool useVic = false; // mirrors of the panel's Victoreen check boxes
     bool useVicForTarget = false;
+    // A file chosen in the selector is read here, at once (loadData), or, when false, left
+    // to whoever reads it elsewhere and hands it over (loadRequested, then adoptData).
+    bool readsChosenFiles = true;
+    // The file whose data the row holds, as the selector showed it then: the selector goes
+    // back to it when a read elsewhere is cancelled.
+    QString heldFile;
 
     // Takes a file read elsewhere (ImageSet) as loadData would have read it: the selector
     // shows its path, the row moves to its energies and loadFinished follows. read's data
@@ -37,11 +43,15 @@ public:
 
 public slots:
     void loadData(const QString &path);
+    // A file chosen in the selector: read, or asked to be read (readsChosenFiles).
+    void chooseFile(const QString &path);
     void inNewEnergy();
 
 signals:
     void newDir(const QString &dir);
     void newEnergy(double e);
+    // A file was chosen in the selector and readsChosenFiles is false.
+    void loadRequested(const QString &path);
     void changedCB();
     // After every attempt to load a 2-D file, loaded or not (readError says why not).
     void loadFinished();

@@ -5,9 +5,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-// The wait cursor for as long as the guard lives, around work that may take longer than a
-// moment (reading a large image, a map of a million pixels), so the user sees that the
-// program is busy. The cursor comes back on every way out of the scope; guards nest.
+// The wait cursor for as long as the guard lives, around work on the window's thread that
+// may take longer than a moment (a 2-D file read at once, as AEPoint::loadData reads it),
+// so the user sees that the program is busy. Work on a worker thread (the panel's reads,
+// maps and writes) leaves the window answering and shows its progress in the status bar
+// instead. The cursor comes back on every way out of the scope; guards nest.
 // Nothing happens without a GUI application (a batch program, a test without one).
 class BusyCursor
 {

@@ -1028,6 +1028,22 @@
         <source>to</source>
         <translation>～</translation>
     </message>
+    <message>
+        <source>Cancelled: nothing was written.</source>
+        <translation>キャンセルしました: 何も書き込んでいません。</translation>
+    </message>
+    <message>
+        <source>Mapping</source>
+        <translation>マップを計算中</translation>
+    </message>
+    <message>
+        <source>Mapping %1 x %2</source>
+        <translation>マップを計算中 (%1 x %2)</translation>
+    </message>
+    <message>
+        <source>Writing %1</source>
+        <translation>%1 を書き込み中</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>

@@ -151,7 +151,9 @@ void TestBadInput::loadSpectra()
     QVERIFY(SampleFiles::writeSpectrum(ref2, [](double e) { return edgeSpectrum(e, 1.0, 4); }));
     // Chosen as the user does: the selector shows the file, loads it and tells the panel.
     static_cast<AFileSelect *>(panel->RefFile1)->newFile(ref1);
+    panel->waitForWork();
     static_cast<AFileSelect *>(panel->RefFile2)->newFile(ref2);
+    panel->waitForWork();
 }
 
 QString TestBadInput::image(const QString &name, int nx, int ny, const std::function<double(int, int)> &absorbance)
@@ -165,6 +167,7 @@ QString TestBadInput::image(const QString &name, int nx, int ny, const std::func
 void TestBadInput::loadRow(int row, const QString &path)
 {
     panel->ePoints[row]->FileSelect->newFile(path);
+    panel->waitForWork();
 }
 
 void TestBadInput::threePointMap(int nx, int ny)
@@ -210,6 +213,7 @@ void TestBadInput::axisCountsBeyondMemory()
 
     threePointMap(3, 2);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(panel->mapPoints.size(), 6);
 
     // The V row's file claims an image far beyond memory, with two records.
@@ -218,6 +222,7 @@ void TestBadInput::axisCountsBeyondMemory()
         writeBytes(huge, "# AXIS 0 X mm 0 1 " + countX + "\n# AXIS 1 Y mm 0 1 " + countY + "\n1 1 0.5 0\n2 1 0.6 0\n"));
     loadRow(2, huge);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(lastMessage(*panel), message);
     // Refused: no map is shown, not even the earlier one.
     QCOMPARE(panel->mapNx, 0);
@@ -237,6 +242,7 @@ void TestBadInput::truncatedImageMapsAsDesigned()
     QVERIFY(panel->ePoints[2]->loaded);
     QCOMPARE(panel->ePoints[2]->pixels.size(), 4); // the cut line still has three numbers
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(panel->mapPoints.size(), 12);
     const QVector<MapPoint> truncated = panel->mapPoints;
 
@@ -247,6 +253,7 @@ void TestBadInput::truncatedImageMapsAsDesigned()
     QVERIFY(writeBytes(dir->filePath("complete.dat"), complete));
     loadRow(2, dir->filePath("complete.dat"));
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(panel->mapPoints.size(), 12);
     for (int k = 0; k < 12; ++k)
         QVERIFY2(sameBits(panel->mapPoints[k], truncated[k]), qPrintable(QString::number(k)));
@@ -305,8 +312,10 @@ void TestBadInput::nonFiniteValuesAreKept()
     panel->HgAFrom->setText(from);
     panel->HgATo->setText(to);
     panel->HgABoxes->setText(boxes);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
 
     QCOMPARE(panel->mapPoints.size(), 8);
     QVERIFY(std::isnan(panel->mapPoints[0].a));
@@ -333,7 +342,9 @@ void TestBadInput::nonFiniteValuesAreKept()
     MessageBoxAnswerer answerer;
     const QString out = dir->filePath("odd-map.dat");
     panel->SaveFSelect->newFile(out);
+    panel->waitForWork();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     const QList<QByteArray> lines = contents(out).split('\n');
     QCOMPARE(lines.size(), panel->map().header.size() + 1 + 2 * 5 + 1);
     const int first = panel->map().header.size() + 1;
@@ -366,7 +377,9 @@ void TestBadInput::writeFailureKeepsEarlierFiles()
     MessageBoxAnswerer answerer;
     const QString out = dir->filePath("map.dat");
     panel->SaveFSelect->newFile(out);
+    panel->waitForWork();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     const QStringList names = {"map.dat", "map_HGAlpha.dat", "map_HGThick.dat"};
     QMap<QString, QByteArray> earlier;
     for (const QString &name : names) {
@@ -397,9 +410,11 @@ void TestBadInput::writeFailureKeepsEarlierFiles()
             limit.reset(new FileSizeLimit(8000));
         if (limit)
             QVERIFY(limit->active());
+        panel->waitForWork();
         panel->Message->clear();
         panel->SaveFSelect->FileName->setText(target);
         QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+        panel->waitForWork();
     }
     QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
@@ -433,8 +448,10 @@ void TestBadInput::deviceIsWrittenInPlace()
 
     MessageBoxAnswerer answerer;
     panel->SaveFSelect->newFile(dir->filePath("map.dat"));
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts),
              QStringList{QString("Can't write the file [%1]: No space left on device").arg(dir->filePath("map.dat"))});
     for (const QByteArray &node : {nullNode, fullNode}) {

@@ -45,10 +45,14 @@ void answerNextMessageBox(QMessageBox::StandardButton button)
     });
 }
 
-// Chooses a file as the user does: the selector shows it, loads it and tells the panel.
+// Chooses a file as the user does: the selector shows it, loads it and tells the panel,
+// whose calculation is then waited for.
 void choose(AFileSelect *select, const QString &path)
 {
     select->newFile(path);
+    for (QObject *o = select; o; o = o->parent())
+        if (auto *panel = qobject_cast<FourPs *>(o))
+            panel->waitForWork();
 }
 
 } // namespace
@@ -187,6 +191,7 @@ void TestFourPs::threePoint()
     setRows({{"1", "0", "8313", "0.2", "0.1", "0.5"},
              {"1", "0", "8381", "1.2", "1.1", "2.5"},
              {"1", "1", "8390", "0.9", "0.4", "1.3"}});
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QCOMPARE(panel->CalcRes->text(), QString("3ps: a = 0.25, Valence = 2.75"));
@@ -203,6 +208,7 @@ void TestFourPs::fourPointExactAndLeastSquares()
              {"1", "0", "8404.5", "0.8", "0.8", "9.3045"}});
     panel->TRSbyS->setChecked(true);
     panel->TypeTMKisExact->setChecked(true);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QCOMPARE(panel->CalcRes->text(), QString("a = 0.25, Valence = 2.75, t/ts = 1"));
@@ -210,6 +216,7 @@ void TestFourPs::fourPointExactAndLeastSquares()
     QVERIFY(messageLines(*panel).first().startsWith("sbys = 1, mean = 1"));
 
     panel->TypeTMKisLS->setChecked(true);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QCOMPARE(panel->CalcRes->text(), QString("4ps2: a = 0.25, Valence = 2.75, t/ts = 1"));
@@ -271,6 +278,7 @@ void TestFourPs::validationMessages()
     setRows(rows);
     (exact ? panel->TypeTMKisExact : panel->TypeTMKisLS)->setChecked(true);
     panel->CalcRes->setText("an earlier result");
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QCOMPARE(messageLines(*panel), QStringList{message});
@@ -280,6 +288,7 @@ void TestFourPs::validationMessages()
 
 void TestFourPs::messagesGoToTheEnd()
 {
+    panel->waitForWork();
     panel->Message->clear();
     panel->showMessage("first   line\n  wrapped");
     panel->showMessage("second");
@@ -300,6 +309,7 @@ void TestFourPs::unreadableSpectrumIsReported()
     const QString locked = dir.filePath("locked.dat");
     QVERIFY(SampleFiles::writeSpectrum(locked, [](double) { return 1.0; }));
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    panel->waitForWork();
     panel->Message->clear();
     choose(panel->RefFile1, locked);
     QCOMPARE(messageLines(*panel).first(), QString("Can't open the file [%1]").arg(locked));
@@ -314,6 +324,7 @@ void TestFourPs::displayOnlySpectra()
     f.write("no data here\n");
     f.close();
     panel->DispFSelect->dialog->filesSelected({a, bad});
+    panel->waitForWork();
     QCOMPARE(panel->dispXafs.size(), 1);
     QCOMPARE(panel->SelectedFs->count(), 1);
     QCOMPARE(panel->dispXafs[0]->postEStart, 8450.0);
@@ -329,6 +340,7 @@ void TestFourPs::loadImages(int count, int nx, int ny)
         QVERIFY(SampleFiles::writeImage(path, nx, ny,
                                         [i](int ix, int iy) { return 0.1 * (i + 1) + 0.01 * ix + 0.001 * iy; }));
         panel->ePoints[i]->FileSelect->newFile(path);
+        panel->waitForWork();
         QVERIFY(panel->ePoints[i]->loaded);
     }
 }
@@ -355,8 +367,10 @@ void TestFourPs::mapCensus()
         panel->ePoints[2]->VPointCB->setChecked(false), panel->ePoints[1]->VPointCB->setChecked(true);
     loadImages(images, 3, 2);
     (exact ? panel->TypeTMKisExact : panel->TypeTMKisLS)->setChecked(true);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     const QStringList lines = messageLines(*panel);
     if (message.isEmpty())
         QVERIFY(lines.isEmpty());
@@ -381,7 +395,9 @@ void TestFourPs::mapFileAndHistograms()
     panel->ePoints[3]->UseCB->setChecked(false);
     const QString out = dir.filePath("run1.dat");
     panel->SaveFSelect->newFile(out);
+    panel->waitForWork();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     const QStringList lines = readLines(out);
     const QStringList header = panel->ePoints[2]->comments;
     QCOMPARE(lines.mid(0, header.size()), header);
@@ -406,6 +422,7 @@ void TestFourPs::mapFileAndHistograms()
     // A name typed without a suffix.
     panel->SaveFSelect->FileName->setText(dir.filePath("out"));
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QVERIFY(QFile::exists(dir.filePath("out_HGAlpha.")));
     QVERIFY(QFile::exists(dir.filePath("out_HGThick.")));
 }
@@ -422,6 +439,7 @@ void TestFourPs::overwriteCanBeCancelled()
         f.write("earlier result\n");
     }
     panel->SaveFSelect->newFile(out);
+    panel->waitForWork();
     // The question names every file that would be replaced.
     QString question;
     QTimer::singleShot(0, [&question] {
@@ -432,12 +450,15 @@ void TestFourPs::overwriteCanBeCancelled()
         }
     });
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(question, QString("The files kept.dat, kept_HGThick.dat are already there and will be replaced."));
     QCOMPARE(readLines(out), QStringList{"earlier result"});
     QVERIFY(!QFile::exists(dir.filePath("kept_HGAlpha.dat")));
     answerNextMessageBox(QMessageBox::Ok);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(readLines(out).mid(0, panel->ePoints[2]->comments.size()), panel->ePoints[2]->comments);
     QVERIFY(QFile::exists(dir.filePath("kept_HGAlpha.dat")));
     // The message area says what was written.
@@ -451,8 +472,10 @@ void TestFourPs::writeNeedsAValidMap()
     // A fresh window has no map: Write writes nothing and says why.
     const QString out = dir.filePath("nomap.dat");
     panel->SaveFSelect->newFile(out);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(messageLines(*panel).last(), QString("Nothing was written: there is no map of the current settings."));
     QVERIFY(!QFile::exists(out));
     QVERIFY(!QFile::exists(dir.filePath("nomap_HGAlpha.dat")));
@@ -463,12 +486,16 @@ void TestFourPs::writeNeedsAValidMap()
     loadImages(3, 2, 2);
     panel->ePoints[3]->UseCB->setChecked(false);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(panel->mapPoints.size(), 4);
     panel->ePoints[2]->VPointCB->click();
+    panel->waitForWork();
     QVERIFY(panel->mapPoints.isEmpty());
     QCOMPARE(panel->histA->maxCount + panel->histA->below + panel->histA->above, 0);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(messageLines(*panel),
              (QStringList{"V Point is not selected", "Nothing was written: there is no map of the current settings."}));
     QVERIFY(!QFile::exists(out));
@@ -482,8 +509,10 @@ void TestFourPs::mapRefusesAnImageOfAnotherSize()
     const QString small = dir.filePath("small.dat");
     QVERIFY(SampleFiles::writeImage(small, 2, 2, [](int, int) { return 0.5; }));
     panel->ePoints[1]->FileSelect->newFile(small);
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(messageLines(*panel),
              QStringList{"The 2D data of row 2 are 2 x 2 pixels, but those of the V Point row 3 are 4 x 3."});
     QVERIFY(panel->mapPoints.isEmpty());
@@ -501,6 +530,7 @@ void TestFourPs::lcfRefusesAnInvalidReference()
     // A 2-D file chosen as reference 1.
     loadImages(1, 2, 2);
     choose(panel->RefFile1, dir.filePath("img0.dat"));
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
     QCOMPARE(messageLines(*panel), QStringList{"Ref File1 is not valid."});
@@ -514,6 +544,7 @@ void TestFourPs::committedEditsRecalculate()
     loadImages(3, 2, 2);
     panel->ePoints[3]->UseCB->setChecked(false);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     const QString before = panel->CalcRes->text();
     const QVector<MapPoint> mapBefore = panel->mapPoints;
     QVERIFY(!before.isEmpty());
@@ -527,8 +558,10 @@ void TestFourPs::committedEditsRecalculate()
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
     };
+    panel->waitForWork();
     panel->Message->clear();
     type(panel->EdgeE, "8340");
+    panel->waitForWork();
     QCOMPARE(panel->RefFile1->xafs->edgeE, 8340.0);
     const Analysis now(panel->inputs());
     QCOMPARE(panel->CalcRes->text(), now.pointMethod().text);
@@ -541,10 +574,13 @@ void TestFourPs::committedEditsRecalculate()
 
     // So does a valence; a field left without a change recalculates nothing.
     type(panel->Valence1, "1");
+    panel->waitForWork();
     QVERIFY(
         panel->CalcRes->text().contains(QString("Valence = %1").arg(Analysis(panel->inputs()).pointMethod().valence)));
+    panel->waitForWork();
     panel->Message->clear();
     emit panel->Valence1->editingFinished();
+    panel->waitForWork();
     QCOMPARE(messageLines(*panel), QStringList());
 }
 
@@ -554,8 +590,10 @@ void TestFourPs::emptySavePathWritesNothing()
     loadImages(3, 2, 2);
     panel->ePoints[3]->UseCB->setChecked(false);
     QDir::setCurrent(dir.path());
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(messageLines(*panel).last(), QString("Can't open the file []"));
     QVERIFY(!QFile::exists(dir.filePath("_HGAlpha.")));
 }

@@ -80,12 +80,17 @@ void TestMapLinks::init()
     for (const QString &name : names.mid(4))
         images.append(examples.filePath(name));
     emit panel->multi2DSelect->dialog->filesSelected(images);
+    panel->waitForWork();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->loading(), 60000);
     panel->ePoints[0]->TRatCB->click();
+    panel->waitForWork();
     panel->ePoints[5]->TRatCB->click();
+    panel->waitForWork();
     panel->DispCondsB->click();
     panel->UseVicCB->click();
+    panel->waitForWork();
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     map = panel->displays->mapPanel();
     QVERIFY(panel->map().ok());
 }
@@ -112,6 +117,7 @@ void TestMapLinks::fedByEveryMap()
     panel->HgAFrom->setText("2");
     panel->HgATo->setText("3");
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     QCOMPARE(map->view()->settings().scale.range().from, 2.0);
     QCOMPARE(map->view()->settings().scale.range().to, 3.0);
     QCOMPARE(map->view()->map().points.at(0).a, panel->map().points.at(0).a);
@@ -192,6 +198,7 @@ void TestMapLinks::sigmaMaskKeepsTrustedPixels()
     QCOMPARE(map->quantityBox()->count(), int(MapQuantity::SigmaValence));
     panel->countingCB->click();
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
     const MapResult &result = panel->map();
     QCOMPARE(result.sigmaA.size(), result.points.size());
     QCOMPARE(map->quantityBox()->count(), kMapQuantities);

@@ -97,6 +97,7 @@ void TestMarkers::loadSpectra()
     panel->RefFile1->AFileSelect::newFile(ref1);
     panel->RefFile2->AFileSelect::newFile(ref2);
     panel->TargetFile->AFileSelect::newFile(target);
+    panel->waitForWork();
 }
 
 // The area after one repaint at 600 x 400, so its coordinates are those the user sees.
@@ -165,6 +166,7 @@ void TestMarkers::rowMarkerRefillsTheRowBeforeTheCalculation()
     const int to = int(area->coord.xToPixel(8396));
     const QString others = panel->ePoints[0]->Energy->text() + panel->ePoints[2]->Energy->text();
     drag(area, from, to);
+    panel->waitForWork();
 
     // Only this row's energy moved, and its four fields now hold the spectra at the new energy.
     const double e = row->Energy->text().toDouble();
@@ -199,6 +201,7 @@ void TestMarkers::edgeMarkerRefitsAndRefillsBeforeTheCalculation()
     QCOMPARE(panel->TargetFile->xafs->postEStart, during + 100);
     QCOMPARE(panel->ePoints[0]->Mut1->text(), oldMut1); // refilled only at the release
     mouse(area, QEvent::MouseButtonRelease, QPoint(to, 200));
+    panel->waitForWork();
 
     const double e0 = panel->EdgeE->text().toDouble();
     QVERIFY(std::abs(e0 - 8380) < 1);
@@ -232,6 +235,7 @@ void TestMarkers::typedEdgeOnlyRefits()
     const QString result = panel->CalcRes->text();
     panel->EdgeE->setText("8340");
     emit panel->EdgeE->editingFinished();
+    panel->waitForWork();
     QCOMPARE(panel->RefFile1->xafs->preEEnd, 8290.0);
     QCOMPARE(panel->RefFile1->xafs->postEStart, 8440.0);
     QCOMPARE(panel->ePoints[0]->Mut1->text(), mut1);
@@ -268,9 +272,11 @@ void TestMarkers::repaintsReachPoppedOutPanels()
     QTRY_VERIFY(mutsDraws > 0);
     mutsDraws = 0;
     emit panel->EdgeE->editingFinished();
+    panel->waitForWork();
     QTRY_VERIFY(mutsDraws > 0);
     mutsDraws = 0;
     emit panel->DispFSelect->newFilePaths({ref1, ref2});
+    panel->waitForWork();
     QTRY_VERIFY(mutsDraws > 0);
     // Removing the shown display-only spectrum changes the current item, which repaints.
     mutsDraws = 0;

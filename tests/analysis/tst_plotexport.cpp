@@ -43,6 +43,7 @@ void TestPlotExport::initTestCase()
     panel->RefFile1->AFileSelect::newFile(ref1);
     panel->RefFile2->AFileSelect::newFile(ref2);
     panel->TargetFile->AFileSelect::newFile(target);
+    panel->waitForWork();
     panel->mapPoints = {{0, 0, 0.5, 0.5}, {1, 0, 0.8, 0.7}};
     panel->LCFvs4PS = {{0.4, 2.6, 0.5, 2.5}};
     panel->layoutHistograms();

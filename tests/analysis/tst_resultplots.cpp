@@ -119,6 +119,7 @@ void TestResultPlots::loadSpectra()
     panel->RefFile1->AFileSelect::newFile(ref1);
     panel->RefFile2->AFileSelect::newFile(ref2);
     panel->TargetFile->AFileSelect::newFile(target);
+    panel->waitForWork();
 }
 
 DispABase *TestResultPlots::panelOf(Displays::DispId id)
@@ -212,6 +213,7 @@ void TestResultPlots::mutsSpectraAndPalette()
     for (int i = 0; i < 44; ++i)
         many << ref1;
     emit panel->DispFSelect->newFilePaths(many);
+    panel->waitForWork();
     QCOMPARE(panel->dispXafs.size(), 44);
     panelOf(Displays::DispMuts)->legendShown = false;
     const QImage img = render(Displays::DispMuts);

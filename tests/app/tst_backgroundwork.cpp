@@ -61,6 +61,7 @@ private slots:
     void initTestCase();
     void windowAnswersWhileFilesAreRead();
     void cancelKeepsTheRows();
+    void rowFilesAreReadAwayFromTheWindow();
     void closingDuringARead();
 
 private:
@@ -133,6 +134,37 @@ void TestBackgroundWork::cancelKeepsTheRows()
     QVERIFY(rowStates(*body.panel) == before);
     QCOMPARE(body.panel->multi2DSelect->FileName->text(), chosen);
     QCOMPARE(body.panel->Message->toPlainText(), messages);
+}
+
+void TestBackgroundWork::rowFilesAreReadAwayFromTheWindow()
+{
+    Body body;
+    body.show();
+    FourPs &panel = *body.panel;
+    // Two rows chosen one after the other: the second waits for the first, and both load.
+    panel.ePoints[0]->FileSelect->newFile(small[0]);
+    panel.ePoints[2]->FileSelect->newFile(small[1]);
+    QVERIFY(panel.loading());
+    QVERIFY(!panel.ePoints[0]->loaded);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
+    for (int k : {0, 1}) {
+        const AEPoint *row = panel.ePoints[2 * k];
+        QVERIFY(row->loaded);
+        QCOMPARE(row->nx, 8);
+        QCOMPARE(row->Energy->text(), QString::number(8340 + k));
+        QCOMPARE(row->FileSelect->FileName->text(), small[k]);
+    }
+
+    // Cancelled, a row's new file leaves the row, its selector and the messages as they were.
+    const QVector<RowState> before = rowStates(panel);
+    const QString messages = panel.Message->toPlainText();
+    panel.ePoints[0]->FileSelect->newFile(large[0]);
+    QCOMPARE(panel.ePoints[0]->FileSelect->FileName->text(), large[0]);
+    QVERIFY(body.cancelWorkButton->isVisible());
+    QTest::mouseClick(body.cancelWorkButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
+    QVERIFY(rowStates(panel) == before);
+    QCOMPARE(panel.Message->toPlainText(), messages);
 }
 
 void TestBackgroundWork::closingDuringARead()

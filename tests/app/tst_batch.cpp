@@ -77,6 +77,7 @@ QByteArray contents(const QString &path)
 
 QStringList messageLines(FourPs &panel)
 {
+    panel.waitForWork();
     const QStringList lines = panel.Message->toPlainText().split('\n', Qt::SkipEmptyParts);
     panel.Message->clear();
     return lines;
@@ -199,6 +200,7 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
     }
     if (mapOrWrite) {
         QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+        panel.waitForWork();
         QCOMPARE(batch.messages.value("map"), messageLines(panel));
         QCOMPARE(batch.results.value("map").size(), 1);
         QVERIFY(
@@ -207,6 +209,7 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
     if (!batchOut.isEmpty()) {
         panel.SaveFSelect->FileName->setText(panelOut);
         QTest::mouseClick(panel.WriteB, Qt::LeftButton);
+        panel.waitForWork();
         const QStringList tags = {"", "_HGAlpha", "_HGThick"};
         QStringList written;
         for (const QString &tag : tags) {
@@ -229,6 +232,7 @@ void walkThrough(FourPs &panel, const QDir &examples)
     static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
     static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
     static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    panel.waitForWork();
     emit panel.multi2DSelect->dialog->filesSelected(imageFiles(examples));
     QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
     panel.ePoints[0]->TRatCB->click();
@@ -447,6 +451,7 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     QVERIFY(lcf.last().startsWith("Energy shifts (eV): Ref File1 0, Ref File2 -0.5, Target "));
 
     QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    panel.waitForWork();
     QCOMPARE(batch.messages.value("map"), messageLines(panel));
     QCOMPARE(panel.map().sigmaA.size(), panel.map().points.size());
     const QStringList map = batch.results.value("map");
@@ -523,6 +528,7 @@ void TestBatch::mapImagesAsTheWindowExportsThem()
              qPrintable(failure.text()));
     mapPanel->setChoice(read.picture);
     QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    panel.waitForWork();
     QString error;
     QVERIFY2(mapPanel->writeTiff(dir.filePath("panel_map.tif"), &error), qPrintable(error));
     QCOMPARE(contents(work.filePath("map.tif")), contents(dir.filePath("panel_map.tif")));
@@ -559,10 +565,13 @@ void TestBatch::plotsAsTheWindowSavesThem()
              qPrintable(failure.text()));
     panel.displays->mapPanel()->setChoice(read.picture);
     QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
+    panel.waitForWork();
     // The window's comparison plot keeps every comparison of the session; a run has one.
     panel.LCFvs4PS.clear();
     QTest::mouseClick(panel.LCFB, Qt::LeftButton);
+    panel.waitForWork();
     QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
+    panel.waitForWork();
     QTemporaryDir windowFolder;
     QStringList written;
     QString error;
@@ -1087,6 +1096,7 @@ void TestBatch::windowFillsRowsFromStack()
     static_cast<AFileSelect *>(panel.RefFile2)->newFile(spectra[1]);
     static_cast<AFileSelect *>(panel.TargetFile)->newFile(spectra[2]);
     static_cast<AFileSelect *>(panel.BlankFile)->newFile(spectra[3]);
+    panel.waitForWork();
     QSignalSpy loaded(&panel, &FourPs::stackLoaded);
     QVERIFY(panel.loadStack(dialog.stack(), dialog.chosenFrames(), dialog.jobStack()));
     QVERIFY(!panel.stackButton->isEnabled());

@@ -560,6 +560,7 @@ void TestMonkey::loadEverything(FourPs *panel)
     emit panel->DispFSelect->dialog->filesSelected({path("ref1.dat"), path("target.dat")});
     for (int i = 0; i < 4; ++i)
         panel->ePoints[i]->FileSelect->newFile(path(QString("img%1.dat").arg(i)));
+    panel->waitForWork();
 }
 
 void TestMonkey::showPlots(FourPs *panel, QScopedPointer<Displays> &standIn)
@@ -615,9 +616,11 @@ void TestMonkey::knownState(FourPs *panel)
     static_cast<AFileSelect *>(panel->RefFile2)->newFile(path("ref2.dat"));
     static_cast<AFileSelect *>(panel->TargetFile)->newFile(path("target.dat"));
     static_cast<AFileSelect *>(panel->BlankFile)->newFile(path("blank.dat"));
+    panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->CalcTargetB, Qt::LeftButton);
     QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
 }
 
 void TestMonkey::monkeyLeavesProgramUsable()

@@ -11,6 +11,7 @@
 #include "mapfile.h"
 #include "mapresults.h"
 #include "resultset.h"
+#include "workprogress.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ class TestResultSet : public QObject
 private slots:
     void mapResultsKeepTheirBytes();
     void oneFailureReplacesNothing();
+    void cancelReplacesNothing_data();
+    void cancelReplacesNothing();
     void refusesWhatIsNoFile_data();
     void refusesWhatIsNoFile();
     void withoutOverwriteExistingIsRefused();
@@ -108,6 +111,45 @@ void TestResultSet::oneFailureReplacesNothing()
     for (const QString &p : paths)
         QCOMPARE(readAll(p), "old " + p.toUtf8());
     QCOMPARE(entries(dir), (QStringList{"a", "b", "c"}));
+}
+
+void TestResultSet::cancelReplacesNothing_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<int>("cancelAt"); // the file whose writing Cancel interrupts
+    QTest::newRow("new files, cancelled in the first") << false << 0;
+    QTest::newRow("replacing, cancelled in the last") << true << 2;
+}
+
+// Cancel while the files are being written, even in the last one: no file is replaced or
+// created, no temporary is left, and the refusal is no error.
+void TestResultSet::cancelReplacesNothing()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(int, cancelAt);
+    QTemporaryDir dir;
+    const QStringList paths{dir.filePath("a"), dir.filePath("b"), dir.filePath("c")};
+    if (overwrite)
+        for (const QString &p : paths)
+            put(p, "old " + p.toUtf8());
+    const QStringList before = entries(dir);
+    WorkProgress work;
+    ResultSet set;
+    for (int i = 0; i < paths.size(); ++i)
+        set.add(paths[i], [i, cancelAt, &work](QIODevice &device) {
+            if (i == cancelAt)
+                work.cancel();
+            return device.write("new") == 3;
+        });
+    QString error = "stale";
+    QStringList written;
+    QVERIFY(!set.write(overwrite, error, written, &work));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(written.isEmpty());
+    QCOMPARE(entries(dir), before);
+    if (overwrite)
+        for (const QString &p : paths)
+            QCOMPARE(readAll(p), "old " + p.toUtf8());
 }
 
 void TestResultSet::refusesWhatIsNoFile_data()

@@ -1,0 +1,172 @@
+// The map, a click's point method and fit, and Write, on a worker thread while the window answers.
+#include "fourps.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <utility>
+
+#include "a2ddata.h"
+#include "workprogress.h"
+
+void FourPs::calcBoth()
+{
+    if (!built)
+        return;
+    request(MapStep | PointStep | FitStep);
+}
+
+void FourPs::calcMap()
+{
+    request(MapStep);
+}
+
+void FourPs::calcAndWrite()
+{
+    request(MapStep | WriteStep);
+}
+
+void FourPs::request(int steps)
+{
+    pendingSteps |= steps;
+    if (!work) {
+        if (!askingToOverwrite)
+            startNext();
+        return;
+    }
+    // A write always completes; a map of older inputs is of no more use.
+    if (!work->writing && !work->superseded) {
+        work->superseded = true;
+        work->progress->cancel();
+    }
+}
+
+void FourPs::startNext()
+{
+    if (work || askingToOverwrite || pendingSteps == 0)
+        return;
+    const int steps = pendingSteps;
+    pendingSteps = 0;
+    const Analysis analysis(inputs());
+    QString what = tr("Mapping");
+    const RowSelection rows = analysis.selectRows(true);
+    if (rows.vRow >= 0) {
+        const A2DData &v = *analysis.inputs().rows[rows.vRow].image;
+        what = tr("Mapping %1 x %2").arg(v.nx).arg(v.ny);
+    }
+    work = std::make_unique<Work>();
+    work->steps = steps;
+    const WorkProgress *progress = work->progress.get();
+    auto outcome = std::make_shared<WorkOutcome>();
+    work->job = std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap(),
+                                                last = shownAbsorbance]() mutable {
+        outcome->map = analysis.map(storage, progress);
+        outcome->unused = std::move(storage);
+        if (!progress->cancelled())
+            outcome->absorbance = mapAbsorbance(analysis.inputs(), outcome->map, last);
+        if (!progress->cancelled() && (steps & PointStep))
+            outcome->point = analysis.pointMethod();
+        if (!progress->cancelled() && (steps & FitStep))
+            outcome->fit = analysis.lcf();
+        // Dropped unread when the panel is gone; the panel waits for this thread first.
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finishMap(outcome); }, Qt::QueuedConnection);
+    });
+    emit workStarted(work->progress.get());
+    work->progress->report(1, 0, what);
+}
+
+void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
+{
+    const std::unique_ptr<Work> done = std::move(work);
+    done->job.wait();
+    emit workEnded();
+    keepSpareMap(std::move(outcome->unused));
+    if (done->progress->cancelled()) {
+        keepSpareMap(std::move(outcome->map.points));
+        if (done->superseded)
+            pendingSteps |= done->steps;
+        else
+            pendingSteps = 0; // Cancel drops the requests that waited for this map too
+        startNext();
+        return;
+    }
+    // The map shown until now becomes the memory of the next one once nothing shows it.
+    QVector<MapPoint> shown = currentMap.points;
+    showMessages(outcome->map.messages);
+    shownAbsorbance = outcome->absorbance;
+    showMap(outcome->map, shownAbsorbance.values);
+    keepSpareMap(std::move(shown));
+    if (done->steps & PointStep)
+        showPointResult(outcome->point);
+    if (done->steps & FitStep)
+        showLcfResult(outcome->fit);
+    if (done->steps & WriteStep)
+        write();
+    startNext();
+}
+
+void FourPs::startWrite(const QString &path, bool overwrite)
+{
+    work = std::make_unique<Work>();
+    work->writing = true;
+    const WorkProgress *progress = work->progress.get();
+    auto outcome = std::make_shared<WorkOutcome>();
+    const MapResult map = currentMap;
+    work->job = std::async(std::launch::async, [this, path, overwrite, map, progress, outcome] {
+        outcome->written = Analysis::write(path, map, overwrite, progress);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { finishWrite(outcome); }, Qt::QueuedConnection);
+    });
+    emit workStarted(work->progress.get());
+    work->progress->report(1, 0, tr("Writing %1").arg(QFileInfo(path).fileName()));
+}
+
+void FourPs::finishWrite(const std::shared_ptr<WorkOutcome> &outcome)
+{
+    const std::unique_ptr<Work> done = std::move(work);
+    done->job.wait();
+    emit workEnded();
+    showMessages(outcome->written.messages);
+    startNext();
+}
+
+void FourPs::cancelWork()
+{
+    pendingSteps = 0;
+    if (work) {
+        work->superseded = false;
+        work->progress->cancel();
+    }
+    // The read's end restores the selectors and drops the rows' reads waiting for it.
+    if (loadWork)
+        loadWork->cancel();
+}
+
+void FourPs::waitForWork()
+{
+    // Requests made while Write's question is open wait for its answer, not for this.
+    while (work || loadWork || (pendingSteps != 0 && !askingToOverwrite)) {
+        if (work)
+            work->job.wait();
+        if (loadWork)
+            loadJob.wait();
+        // The results were posted to this panel before the worker ended.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!work && pendingSteps != 0)
+            startNext();
+    }
+}
+
+QVector<MapPoint> FourPs::takeSpareMap()
+{
+    return std::exchange(spareMap, {});
+}
+
+void FourPs::keepSpareMap(QVector<MapPoint> points)
+{
+    // Two maps' memory in all: the one shown and one to compute the next into. The larger
+    // is kept, being the one that a map of the loaded rows fits.
+    if (points.capacity() > spareMap.capacity())
+        spareMap = std::move(points);
+}
