@@ -510,7 +510,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     const int parts = ThreadPolicy::threads(qint64(pieces.size()), 2);
-    ParallelParts::run(parts, [&](int) {
+    const auto inflateChunks = [&](hsize_t mostStored) {
         std::vector<unsigned char> stored, inflated(chunkBytes), unshuffled(shuffled ? chunkBytes : 0);
         for (size_t k; !failed && (k = next++) < pieces.size();) {
             const Piece &piece = pieces[k];
@@ -519,7 +519,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
             hsize_t size = 0;
             uint32_t skipped = 0;
             uLongf length = uLongf(chunkBytes);
-            if (H5Dget_chunk_storage_size(dataset.get(), offset, &size) < 0 || size == 0) {
+            if (H5Dget_chunk_storage_size(dataset.get(), offset, &size) < 0 || size == 0 || size > mostStored) {
                 failed = true;
                 break;
             }
@@ -544,6 +544,16 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
             for (hsize_t r = 0; r < rows; ++r)
                 std::memcpy(outs[size_t(piece.row)] + (piece.y0 + r) * hsize_t(nx) + piece.x0,
                             bytes + ((z * chunk[1] + r) * chunk[2]) * sizeof(T), size_t(columns) * sizeof(T));
+        }
+    };
+    // A chunk that stores more than deflate can make of it is damaged: the library's read says so.
+    const hsize_t mostStored = hsize_t(compressBound(uLong(chunkBytes)));
+    ParallelParts::run(parts, [&](int) {
+        // A thread may not throw: a chunk too large for memory sends the read back to the library.
+        try {
+            inflateChunks(mostStored);
+        } catch (const std::bad_alloc &) {
+            failed = true;
         }
     });
     return !failed;

@@ -47,14 +47,4 @@ bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
     return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data), size, unit, error);
 }
 
-MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo)
-{
-    MapPicture::Settings settings;
-    MapRange range{std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)};
-    if (!range.valid())
-        range = MapRange::percentiles(data, MapQuantity::Valence);
-    settings.scale = MapColorScale(ColorMap::Viridis, range);
-    return settings;
-}
-
 } // namespace MapImageFiles

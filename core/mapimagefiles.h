@@ -10,8 +10,7 @@ struct MapResult;
 // The image files of a map, as the map panel exports them and zendrel-batch writes them:
 // the maps as one multi-page 32-bit float TIFF (pages "valence", "a", "t_over_ts" and
 // "mask", and with counting noise "sigma_valence" and "sigma_t_over_ts": MapExport::planes)
-// with the pixel size in the file's units, and the settings of the picture a fresh panel
-// shows.
+// with the pixel size in the file's units. The picture's settings are PictureChoice's.
 namespace MapImageFiles {
 
 // The map of an analysis result with its sigma planes when it has them (no absorbance:
@@ -26,11 +25,6 @@ void pixelSize(const MapPictureData &data, double &size, QString &unit);
 
 // Writes the maps as float TIFF through a save file; false with a message naming the file.
 bool writeTiff(const QString &path, const MapPictureData &data, QString *error = nullptr);
-
-// A fresh panel's picture: the valence in viridis over the valence histogram's From..To
-// (the Auto range when that is not a valid range), nothing masked but pixels without a
-// finite valence or t/ts.
-MapPicture::Settings defaultSettings(const MapPictureData &data, double histogramFrom, double histogramTo);
 
 } // namespace MapImageFiles
 

@@ -198,13 +198,7 @@ MapRange MapPanel::valenceRange() const
 
 MapRange MapPanel::wantedRange() const
 {
-    const int q = quantity->currentIndex();
-    switch (modes.at(q)) {
-    case RangeMode::Typed: return typedRanges.at(q);
-    case RangeMode::Auto: return {};
-    case RangeMode::Default: break;
-    }
-    return q == int(MapQuantity::Valence) ? histogramRange : MapRange();
+    return choice().wantedRange(MapQuantity(quantity->currentIndex()), histogramRange);
 }
 
 void MapPanel::quantityChosen()
