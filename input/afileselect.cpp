@@ -7,6 +7,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <utility>
+
 // The canonical directory of a file, or empty when the file does not exist (Qt's
 // canonicalPath() gives "." then, which would send every dialog to the working directory).
 static QString canonicalDir(const QFileInfo &info)
@@ -27,7 +29,7 @@ AFileSelect::AFileSelect(QWidget *parent, int mode) : QFrame(parent)
 
     setMode(mode);
 
-    connect(SelectB, &QPushButton::clicked, dialog, &QFileDialog::show);
+    connect(SelectB, &QPushButton::clicked, this, &AFileSelect::openDialog);
     connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
     connect(dialog, &QFileDialog::fileSelected, this, &AFileSelect::newFile);
     connect(dialog, &QFileDialog::currentChanged, this, &AFileSelect::selectingFile);
@@ -85,7 +87,19 @@ void AFileSelect::setDir(const QString &newDirectory)
     if (newDirectory == dir)
         return;
     dir = newDirectory;
-    dialog->setDirectory(newDirectory);
+    // A hidden dialog goes there when it opens: listing a folder costs the window's thread
+    // its stat calls, icons and filters, once for every selector the directory reaches.
+    if (dialog->isVisible())
+        dialog->setDirectory(newDirectory);
+    else
+        dialogDir = newDirectory;
+}
+
+void AFileSelect::openDialog()
+{
+    if (!dialogDir.isEmpty())
+        dialog->setDirectory(std::exchange(dialogDir, QString()));
+    dialog->show();
 }
 
 void AFileSelect::newFiles(const QStringList &paths)

@@ -39,7 +39,10 @@ public slots:
     // reached by the dialog, the drop handler or the panel.
     void newFile(const QString &path);
     void selectingFile(const QString &path);
+    // The directory the dialog shows when it next opens (at once when it is open).
     void setDir(const QString &newDirectory);
+    // "Sel.": the dialog, in the directory setDir last gave it.
+    void openDialog();
 
 signals:
     void newDir(const QString &dir);
@@ -53,6 +56,9 @@ protected:
 private slots:
     void newFiles(const QStringList &paths);
     void clearFileName();
+
+private:
+    QString dialogDir; // where the hidden dialog goes when it opens; empty: where it was
 };
 
 #endif

@@ -269,13 +269,26 @@ void TestAFileSelect::setDirEmitsNothingAndSkipsSameDirectory()
     QDir(tmpDir).mkdir("other");
     AFileSelect sel;
     Recorder rec(&sel);
+    const auto shown = [&sel] { return QFileInfo(sel.dialog->directory().absolutePath()).canonicalFilePath(); };
+    const QString before = shown();
     sel.setDir(tmpDir);
     QCOMPARE(sel.dir, tmpDir);
-    QCOMPARE(QFileInfo(sel.dialog->directory().absolutePath()).canonicalFilePath(), tmpDir);
-    // The user browses elsewhere in the dialog; the same directory again leaves it there.
+    // The hidden dialog does not list the folder until it opens.
+    QCOMPARE(shown(), before);
+    sel.SelectB->click();
+    QCOMPARE(shown(), tmpDir);
+    // The user browses elsewhere in the dialog; the same directory again leaves it there,
+    // also when the dialog opens again.
     sel.dialog->setDirectory(tmpDir + "/other");
+    sel.dialog->hide();
     sel.setDir(tmpDir);
-    QCOMPARE(QFileInfo(sel.dialog->directory().absolutePath()).canonicalFilePath(), tmpDir + "/other");
+    sel.SelectB->click();
+    QCOMPARE(shown(), tmpDir + "/other");
+    // An open dialog follows at once.
+    QDir(tmpDir).mkdir("third");
+    sel.setDir(tmpDir + "/third");
+    QCOMPARE(shown(), tmpDir + "/third");
+    sel.dialog->hide();
     QVERIFY(rec.log.isEmpty());
 }
 
