@@ -18,10 +18,22 @@ constexpr std::uintptr_t kPage = 4096;
 // Below this a block is populated by the calling thread alone.
 constexpr qint64 kLeastBytesToShare = qint64(16) << 20;
 
+// The most one call asks for: the system holds its lock on the process's memory map for
+// the whole call, and every thread that asks for memory meanwhile (the window's too)
+// waits for it. A few MB keep that wait to milliseconds on a slow virtual machine.
+constexpr std::uintptr_t kChunk = std::uintptr_t(2) << 20;
+
 void populateRange(std::uintptr_t first, std::uintptr_t last)
 {
 #if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
-    if (madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE) == 0)
+    bool done = true;
+    for (std::uintptr_t p = first; p < last && done; p += kChunk) {
+        const std::uintptr_t end = std::min(last, p + kChunk);
+        done = madvise(reinterpret_cast<void *>(p), end - p, MADV_POPULATE_WRITE) == 0;
+        if (!done)
+            first = p;
+    }
+    if (done)
         return;
 #endif
     // Without the system's help: write every page with the value it holds.
