@@ -19,6 +19,7 @@
 #include "displays.h"
 #include "resultplots.h"
 #include "lcfvs4pspoint.h"
+#include "mappanel.h"
 #include "mappoint.h"
 #include "valencemap.h"
 #include "workprogress.h"
@@ -212,10 +213,16 @@ private:
     // Shows the map, or no map when it was refused. absorbance: the picture's V row
     // absorbance (mapAbsorbance), already at hand, or empty to take it from the rows now.
     void showMap(const MapResult &map, const QVector<double> &absorbance = {});
+    // The same with its picture, built on the worker with the recipe the panel gave.
+    void showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe);
     void showPointResult(const PointResult &r);
     void showLcfResult(const LcfResult &r);
     // Hands the current map to the map picture: the one place that follows a new map.
     void showMapPicture(const QVector<double> &absorbance);
+    // The map panel's recipe for the picture of the next map.
+    MapPanel::Recipe pictureRecipe() const;
+    // What showMap shows of any map: the map, its histograms and the plots.
+    void takeMap(const MapResult &map);
     // The absorbance the map picture shows with a map of inputs: that of the first row
     // ticked "V.Point", over the map's pixels; empty without a map. A logarithm a pixel:
     // worked out with the map, on the worker, and taken over from the last map (last)
@@ -248,7 +255,8 @@ private:
     {
         bool done = false;
         QVector<ImageRead> reads;
-        QVector<MapPoint> mapMemory; // made ready for the first map of the new images
+        QVector<MapPoint> mapMemory;  // made ready for the first map of the new images
+        MapViewPicture pictureMemory; // and for its picture
     };
     void loadRow(int row, const QString &path);
     void startLoad(int firstRow, const QStringList &paths);
@@ -279,6 +287,8 @@ private:
         WriteResult written;
         QVector<MapPoint> unused; // the storage a refused map did not take
         PictureAbsorbance absorbance;
+        MapViewPicture picture;
+        MapPanel::Recipe recipe;
     };
 
     void request(int steps);

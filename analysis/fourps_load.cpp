@@ -5,6 +5,7 @@
 #include "aepoint.h"
 #include "afileselect.h"
 #include "imageset.h"
+#include "mapview.h"
 #include "valencemap.h"
 #include "workprogress.h"
 
@@ -50,19 +51,23 @@ void FourPs::startLoad(int firstRow, const QStringList &paths)
     loadPaths = paths;
     const int generation = ++loadGeneration;
     WorkProgress *work = loadWork.get();
-    // Memory for the first map of the new images, made here where waiting is expected
-    // anyway, unless a spare one fits. One only: a second, for the map after it, would hold
+    // Memory for the first map of the new images and for its picture, made here where
+    // waiting is expected anyway, unless a spare one fits. One only: a second, for the map after it, would hold
     // another map's worth while it waits, where the worker can ask for it when needed.
     const qint64 spare = spareMap.capacity();
-    loadJob = std::async(std::launch::async, [this, paths, work, generation, spare] {
+    const qint64 sparePicture = displays->mapPanel()->view()->sparePixels();
+    loadJob = std::async(std::launch::async, [this, paths, work, generation, spare, sparePicture] {
         auto outcome = std::make_shared<LoadOutcome>();
         outcome->done = ImageSet::read(paths, outcome->reads, work);
         for (const ImageRead &read : qAsConst(outcome->reads)) {
             if (!outcome->done || work->cancelled() || !read.data.hasImage())
                 continue;
             QVector<MapPoint> points;
-            if (qint64(read.data.nx) * read.data.ny > spare && ValenceMap::prepare(points, read.data.nx, read.data.ny))
+            const qint64 pixels = qint64(read.data.nx) * read.data.ny;
+            if (pixels > spare && ValenceMap::prepare(points, read.data.nx, read.data.ny))
                 outcome->mapMemory = std::move(points);
+            if (pixels > sparePicture && ValenceMap::fits(read.data.nx, read.data.ny))
+                outcome->pictureMemory = MapViewPicture::prepare(read.data.nx, read.data.ny);
             break;
         }
         // Dropped unread when the panel is gone; the panel waits for this thread first.
@@ -116,6 +121,7 @@ void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outc
     for (int i = 0; i < outcome->reads.size() && first + i < ePoints.size(); ++i)
         ePoints[first + i]->adoptData(outcome->reads[i]);
     keepSpareMap(std::move(outcome->mapMemory));
+    displays->mapPanel()->view()->keepSparePicture(std::move(outcome->pictureMemory));
     if (!queuedRowLoads.isEmpty() && !loadWork) {
         const QPair<int, QString> next = queuedRowLoads.takeFirst();
         startLoad(next.first, {next.second});

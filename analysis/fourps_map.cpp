@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
+void FourPs::takeMap(const MapResult &map)
 {
     currentMap = map;
     if (map.ok()) {
@@ -29,8 +29,30 @@ void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
         histA->clearCounts();
         histT->clearCounts();
     }
+    // A new map has neither region nor chosen range; the panel sends its mask for it.
+    plotRegion.clear();
+    rangeChosen = false;
+}
+
+void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
+{
+    takeMap(map);
     showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap, {}).values : absorbance);
     repaintPlots();
+}
+
+void FourPs::showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe)
+{
+    takeMap(map);
+    displays->mapPanel()->setMap(std::move(picture), recipe, TextLine::number(HgAFrom->text()),
+                                 TextLine::number(HgATo->text()));
+    recountLinkedHistograms();
+    repaintPlots();
+}
+
+MapPanel::Recipe FourPs::pictureRecipe() const
+{
+    return displays->mapPanel()->recipe(TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()));
 }
 
 void FourPs::connectMapPanel()
@@ -84,8 +106,7 @@ void FourPs::showMapPicture(const QVector<double> &absorbance)
     plotRegion.clear();
     rangeChosen = false;
     MapPanel *panel = displays->mapPanel();
-    panel->setValenceHistogramRange(TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()));
-    panel->setMap(data);
+    panel->setMap(data, TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()));
     recountLinkedHistograms();
 }
 

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <new>
 #include <utility>
 
 #include "a2ddata.h"
+#include "mapimagefiles.h"
 #include "workprogress.h"
 
 void FourPs::calcBoth()
@@ -58,12 +60,28 @@ void FourPs::startNext()
     work->steps = steps;
     const WorkProgress *progress = work->progress.get();
     auto outcome = std::make_shared<WorkOutcome>();
+    // The picture too is built on the worker, in the memory of the one shown before.
+    outcome->recipe = pictureRecipe();
+    outcome->picture = displays->mapPanel()->view()->takeSparePicture();
     work->job = std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap(),
                                                 last = shownAbsorbance]() mutable {
         outcome->map = analysis.map(storage, progress);
         outcome->unused = std::move(storage);
         if (!progress->cancelled())
             outcome->absorbance = mapAbsorbance(analysis.inputs(), outcome->map, last);
+        if (!progress->cancelled()) {
+            MapPictureData data = MapImageFiles::pictureData(outcome->map);
+            if (data.pixelCount() > 0)
+                data.absorbance = outcome->absorbance.values;
+            try {
+                outcome->picture =
+                    MapViewPicture::build(data, outcome->recipe.settings(data), std::move(outcome->picture));
+            } catch (const std::bad_alloc &) {
+                // Not built: the panel builds it when it shows the map.
+                outcome->picture = {};
+                outcome->picture.data = data;
+            }
+        }
         if (!progress->cancelled() && (steps & PointStep))
             outcome->point = analysis.pointMethod();
         if (!progress->cancelled() && (steps & FitStep))
@@ -84,6 +102,7 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     keepSpareMap(std::move(outcome->unused));
     if (done->progress->cancelled()) {
         keepSpareMap(std::move(outcome->map.points));
+        displays->mapPanel()->view()->keepSparePicture(std::move(outcome->picture));
         if (done->superseded)
             pendingSteps |= done->steps;
         else
@@ -95,7 +114,7 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     QVector<MapPoint> shown = currentMap.points;
     showMessages(outcome->map.messages);
     shownAbsorbance = outcome->absorbance;
-    showMap(outcome->map, shownAbsorbance.values);
+    showMap(outcome->map, std::move(outcome->picture), outcome->recipe);
     keepSpareMap(std::move(shown));
     if (done->steps & PointStep)
         showPointResult(outcome->point);

@@ -17,6 +17,18 @@ bool PictureChoice::isDefault() const
            std::isnan(thicknessBelow) && !valenceOutsideRange && std::isnan(sigmaValenceAbove) && !maskPlots;
 }
 
+bool PictureChoice::operator==(const PictureChoice &other) const
+{
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (int q = 0; q < kMapQuantities; ++q)
+        if (modes[q] != other.modes[q] || !same(ranges[q].from, other.ranges[q].from) ||
+            !same(ranges[q].to, other.ranges[q].to))
+            return false;
+    return quantity == other.quantity && colours == other.colours && same(centre, other.centre) &&
+           same(thicknessBelow, other.thicknessBelow) && valenceOutsideRange == other.valenceOutsideRange &&
+           same(sigmaValenceAbove, other.sigmaValenceAbove) && maskPlots == other.maskPlots;
+}
+
 MapRange PictureChoice::wantedRange(MapQuantity q, const MapRange &histogramRange) const
 {
     switch (modes[int(q)]) {

@@ -42,6 +42,9 @@ struct PictureChoice
 
     // A choice that changes nothing of a fresh panel's picture.
     bool isDefault() const;
+    // The same choice: every field equal, a NaN equal to a NaN.
+    bool operator==(const PictureChoice &other) const;
+    bool operator!=(const PictureChoice &other) const { return !(*this == other); }
 
     // The range the scale of q takes before a map is seen: the typed one, the valence
     // histogram's for a valence left at its default, invalid (Auto: from the map) otherwise.

@@ -153,23 +153,59 @@ void MapPanel::offerQuantities(const MapPictureData &map)
 void MapPanel::setMap(const MapPictureData &data)
 {
     offerQuantities(data);
-    // One build of the picture: settings first, then the map with them.
-    MapPicture::Settings settings;
-    settings.quantity = MapQuantity(quantity->currentIndex());
-    settings.scale = MapColorScale(ColorMap::Kind(colorMap->currentIndex()), wantedRange(), typed(centre));
-    settings.mask = maskRule(data);
-    picture->setMap(data, settings);
+    // One build of the picture, with the settings the choice gives for this map (an Auto
+    // range from its values).
+    picture->setMap(data, choice().settings(data, histogramRange));
+    mapShown();
+}
+
+void MapPanel::mapShown()
+{
     showRange();
-    // An Auto valence range is known only now, with the map.
-    if (outsideRange->isChecked() && modes.at(int(MapQuantity::Valence)) == RangeMode::Auto)
-        applyMask();
-    else
-        emitPlotMask();
+    emitPlotMask();
+}
+
+bool MapPanel::Recipe::operator==(const Recipe &other) const
+{
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return choice == other.choice && same(histogramRange.from, other.histogramRange.from) &&
+           same(histogramRange.to, other.histogramRange.to);
+}
+
+MapPanel::Recipe MapPanel::recipe(double histogramFrom, double histogramTo) const
+{
+    return {choice(), {std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)}};
+}
+
+void MapPanel::setMap(MapViewPicture built, const Recipe &builtWith, double histogramFrom, double histogramTo)
+{
+    // The recipe of now, before the new map's quantities are offered: the one the worker
+    // was given was taken the same way.
+    const Recipe now = recipe(histogramFrom, histogramTo);
+    histogramRange = now.histogramRange;
+    // Not built where it was to be (no memory there) or built with another recipe.
+    if (built.shown.size() != built.data.pixelCount() || !(now == builtWith)) {
+        setMap(built.data);
+        return;
+    }
+    offerQuantities(built.data);
+    picture->setPicture(std::move(built));
+    mapShown();
+}
+
+void MapPanel::setMap(const MapPictureData &data, double histogramFrom, double histogramTo)
+{
+    histogramRange = {std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)};
+    setMap(data);
 }
 
 void MapPanel::setValenceHistogramRange(double lo, double hi)
 {
-    histogramRange = {std::min(lo, hi), std::max(lo, hi)};
+    const MapRange range{std::min(lo, hi), std::max(lo, hi)};
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    if (same(range.from, histogramRange.from) && same(range.to, histogramRange.to))
+        return;
+    histogramRange = range;
     if (modes.at(int(MapQuantity::Valence)) == RangeMode::Default) {
         if (quantity->currentIndex() == int(MapQuantity::Valence))
             quantityChosen();
@@ -362,8 +398,8 @@ void MapPanel::setChoice(const PictureChoice &c)
         return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
     };
     // A sigma quantity waits for a map with sigma.
-    if (int(c.quantity) < quantity->count())
-        quantity->setCurrentIndex(int(c.quantity));
+    // Until then the valence shows, as the choice's settings show it.
+    quantity->setCurrentIndex(int(c.quantity) < quantity->count() ? int(c.quantity) : int(MapQuantity::Valence));
     colorMap->setCurrentIndex(int(c.colours));
     picture->setColorMap(c.colours);
     for (int q = 0; q < kMapQuantities; ++q) {

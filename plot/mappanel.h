@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "mappicture.h"
+#include "mapview.h"
 #include "picturechoice.h"
 
 class QCheckBox;
@@ -33,7 +34,29 @@ public:
 
     MapView *view() const { return picture; }
     void setMap(const MapPictureData &data);
+    // The same with the valence histogram's From..To as it is now: one build of the picture
+    // for both (a new range followed by a new map would build it twice).
+    void setMap(const MapPictureData &data, double histogramFrom, double histogramTo);
+
+    // What the picture of a new map is built with: the panel's choice and the valence
+    // histogram's From..To. A worker builds the picture from it (MapViewPicture::build with
+    // settings(data)), away from the window's thread.
+    struct Recipe
+    {
+        PictureChoice choice;
+        MapRange histogramRange;
+        MapPicture::Settings settings(const MapPictureData &data) const
+        {
+            return choice.settings(data, histogramRange);
+        }
+        bool operator==(const Recipe &other) const;
+    };
+    Recipe recipe(double histogramFrom, double histogramTo) const;
+    // A picture built with builtWith: shown as it is when the panel's recipe is still that
+    // one (setMap(built.data, from, to) would build the very same), built here otherwise.
+    void setMap(MapViewPicture built, const Recipe &builtWith, double histogramFrom, double histogramTo);
     // The valence histogram's From..To: the valence range while the user has typed none.
+    // An unchanged range changes nothing.
     void setValenceHistogramRange(double from, double to);
     // Whether the user asked the mask to apply to the histograms and the t/a plot.
     bool maskAppliesToPlots() const;
@@ -88,6 +111,8 @@ private:
     MapMaskRule maskRule(const MapPictureData &map) const;
     // The quantity box's entries for map: the sigma quantities only when it has them.
     void offerQuantities(const MapPictureData &map);
+    // After a new map's picture: the range fields and the plot mask.
+    void mapShown();
     void emitPlotMask();
 
     MapView *picture;

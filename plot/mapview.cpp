@@ -7,8 +7,12 @@
 #include <QSaveFile>
 #include <QWheelEvent>
 
+#include "memoryadvice.h"
+
 #include <algorithm>
+#include <new>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -40,21 +44,109 @@ void MapView::setMap(const MapPictureData &map)
     setMap(map, pictureSettings);
 }
 
+namespace {
+
+// Makes v hold count values, in memory it has or in fresh memory had at once, on huge
+// pages where there are any: filled page by page, fresh memory costs more than the build.
+template <typename T> void sizeBuffer(QVector<T> &v, qint64 count)
+{
+    if (v.capacity() < count || !v.isDetached()) {
+        QVector<T> fresh;
+        fresh.reserve(int(count));
+        MemoryAdvice::preferHugePages(fresh.constData(), count * qint64(sizeof(T)));
+        MemoryAdvice::populate(fresh.data(), count * qint64(sizeof(T)));
+        v = std::move(fresh);
+    }
+    v.resize(int(count));
+}
+
+void sizeImage(QImage &image, int nx, int ny)
+{
+    if (image.width() == nx && image.height() == ny && image.format() == QImage::Format_RGB32)
+        return;
+    image = QImage(nx, ny, QImage::Format_RGB32);
+    if (!image.isNull()) {
+        MemoryAdvice::preferHugePages(image.constBits(), image.sizeInBytes());
+        MemoryAdvice::populate(image.bits(), image.sizeInBytes());
+    }
+}
+
+} // namespace
+
+MapViewPicture MapViewPicture::prepare(int nx, int ny)
+{
+    MapViewPicture p;
+    if (nx <= 0 || ny <= 0)
+        return p;
+    const qint64 count = qint64(nx) * ny;
+    try {
+        sizeBuffer(p.shown, count);
+        sizeBuffer(p.mask, count);
+        sizeImage(p.colours, nx, ny);
+    } catch (const std::bad_alloc &) {
+        return {}; // the build will ask again
+    }
+    return p;
+}
+
+MapViewPicture MapViewPicture::build(const MapPictureData &data, const MapPicture::Settings &settings,
+                                     MapViewPicture spare)
+{
+    MapViewPicture p = std::move(spare);
+    p.data = data;
+    p.settings = settings;
+    if (!p.settings.scale.range().valid())
+        p.settings.scale = MapColorScale(p.settings.scale.kind(), MapRange::percentiles(data, p.settings.quantity),
+                                         p.settings.scale.centre());
+    if (data.pixelCount() == 0) {
+        p.shown.clear();
+        p.mask.clear();
+        p.colours = QImage();
+        return p;
+    }
+    sizeBuffer(p.shown, data.pixelCount());
+    sizeBuffer(p.mask, data.pixelCount());
+    MapPicture::values(data, p.settings.quantity, p.settings.mask, p.shown.data(), p.mask.data());
+    sizeImage(p.colours, data.nx, data.ny);
+    if (!p.colours.isNull())
+        MapPicture::colour(p.shown.constData(), data.nx, data.ny, p.settings.scale,
+                           reinterpret_cast<quint32 *>(p.colours.bits()), p.colours.bytesPerLine() / 4);
+    return p;
+}
+
 void MapView::setMap(const MapPictureData &map, const MapPicture::Settings &settings)
 {
-    data = map;
-    pictureSettings = settings;
+    setPicture(MapViewPicture::build(map, settings, takeSparePicture()));
+}
+
+void MapView::setPicture(MapViewPicture picture)
+{
+    // The picture shown until now becomes the memory of the next one; its map is let go.
+    spare.shown = std::exchange(shown, std::move(picture.shown));
+    spare.mask = std::exchange(mask, std::move(picture.mask));
+    spare.colours = std::exchange(colours, std::move(picture.colours));
+    data = std::move(picture.data);
+    pictureSettings = picture.settings;
     geom = MapGeometry::of(data.comments, data.points, data.nx, data.ny);
     highlighted.clear();
     selected.clear();
     outline.clear();
     zoomed = false;
-    if (!pictureSettings.scale.range().valid())
-        pictureSettings.scale =
-            MapColorScale(pictureSettings.scale.kind(), MapRange::percentiles(data, pictureSettings.quantity),
-                          pictureSettings.scale.centre());
-    rebuild();
     rebuildHighlight();
+    emit pictureChanged();
+}
+
+MapViewPicture MapView::takeSparePicture()
+{
+    return std::exchange(spare, {});
+}
+
+void MapView::keepSparePicture(MapViewPicture picture)
+{
+    if (picture.shown.capacity() <= spare.shown.capacity())
+        return;
+    picture.data = {};
+    spare = std::move(picture);
 }
 
 void MapView::setQuantity(MapQuantity q)

@@ -11,6 +11,25 @@
 #include "mappicturerender.h"
 #include "mapregion.h"
 
+// A map's picture as MapView shows it, built where the view is not (on a worker thread)
+// and then handed to it: the map, the settings and what the view builds from them.
+struct MapViewPicture
+{
+    MapPictureData data;
+    MapPicture::Settings settings;
+    QVector<double> shown; // the quantity shown, NaN where masked or not finite
+    QVector<quint8> mask;
+    QImage colours;
+
+    // The picture of data with settings (an invalid range becomes the Auto range), in the
+    // memory of spare where it fits: fresh memory costs more than the build.
+    static MapViewPicture build(const MapPictureData &data, const MapPicture::Settings &settings,
+                                MapViewPicture spare = {});
+    // The memory of a picture of nx x ny pixels, had now (as a load has the memory of the
+    // map it leads to): no map, nothing built.
+    static MapViewPicture prepare(int nx, int ny);
+};
+
 // The valence map as a picture: one rectangle of the map's real size per pixel (the axes
 // in the units of the "AXIS" comments, the aspect ratio kept), with a colour bar beside it.
 // Handed a map (setMap) and the picture settings, it builds the colour image once per
@@ -39,6 +58,17 @@ public:
     // The same with all picture settings at once: the picture is built once. An invalid
     // range in the settings' scale is replaced by the Auto range.
     void setMap(const MapPictureData &data, const MapPicture::Settings &settings);
+    // A picture built by MapViewPicture::build: shown as setMap(picture.data,
+    // picture.settings) would show it, without building it again.
+    void setPicture(MapViewPicture picture);
+    // The memory of the picture shown before the last one, for the next build (empty
+    // once taken).
+    MapViewPicture takeSparePicture();
+    // Gives memory taken by takeSparePicture back when its build was dropped, or memory
+    // made ready by MapViewPicture::prepare: the larger is kept.
+    void keepSparePicture(MapViewPicture picture);
+    // How many pixels the spare memory holds.
+    qint64 sparePixels() const { return spare.shown.capacity(); }
     const MapPictureData &map() const { return data; }
     const MapGeometry &mapGeometry() const { return geom; }
 
@@ -133,6 +163,7 @@ private:
     QVector<quint8> mask;
     QVector<double> shown; // the quantity shown, NaN where masked or not finite
     QImage colours;
+    MapViewPicture spare; // its buffers only, no map
     QVector<quint8> highlighted;
     QImage highlightImage;
     QVector<quint8> selected;

@@ -26,6 +26,7 @@
 #include "marklines.h"
 #include "markline.h"
 #include "syntheticdata.h"
+#include "textline.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ private slots:
     void cancelKeepsTheMap();
     void requestsDuringAMapEndInTheLast();
     void pictureFollowsTheVRowImage();
+    void pictureFollowsTheChoiceOfNow();
     void cancelledWriteChangesNoFile();
     void closingDuringAWrite();
 
@@ -219,6 +221,35 @@ void TestMapWork::pictureFollowsTheVRowImage()
         panel->waitForWork();
         QCOMPARE(view->map().absorbance, MapPictureData::absorbanceOf(*vRow, 512, 512));
     }
+}
+
+// The picture is built on the worker with the map panel's choice as the map began: the same
+// picture as the panel builds itself, and the choice of now when it changed meanwhile.
+void TestMapWork::pictureFollowsTheChoiceOfNow()
+{
+    MapPanel *mapPanel = panel->displays->mapPanel();
+    const MapView *view = mapPanel->view();
+    const auto builtHere = [&] {
+        MapPanel here;
+        here.setChoice(mapPanel->choice());
+        here.setMap(view->map(), TextLine::number(panel->HgAFrom->text()), TextLine::number(panel->HgATo->text()));
+        return here.view()->image();
+    };
+    QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+    QVERIFY(panel->working());
+    mapPanel->quantityBox()->setCurrentIndex(int(MapQuantity::Absorbance));
+    emit mapPanel->quantityBox()->activated(int(MapQuantity::Absorbance));
+    panel->waitForWork();
+    QCOMPARE(view->settings().quantity, MapQuantity::Absorbance);
+    QCOMPARE(view->image(), builtHere());
+
+    mapPanel->thresholdEdit()->setText("0.7");
+    emit mapPanel->thresholdEdit()->editingFinished();
+    panel->ePoints[0]->Energy->setText("8320");
+    QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+    panel->waitForWork();
+    QCOMPARE(view->settings().mask.minThickness, 0.7);
+    QCOMPARE(view->image(), builtHere());
 }
 
 void TestMapWork::cancelledWriteChangesNoFile()

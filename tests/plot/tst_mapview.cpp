@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "mappanel.h"
+#include "picturechoice.h"
 #include "mapview.h"
 #include "syntheticmap.h"
 
@@ -44,6 +45,8 @@ void dragTo(QWidget &w, const QPointF &pos, Qt::KeyboardModifiers modifiers = Qt
 
 } // namespace
 
+Q_DECLARE_METATYPE(PictureChoice)
+
 class TestMapView : public QObject
 {
     Q_OBJECT
@@ -60,6 +63,8 @@ private slots:
     void exportsPictureAndMaskImage();
     void panelTurnsFieldsIntoSettings();
     void panelOffersSigmaOnlyWithCountingNoise();
+    void pictureBuiltElsewhereIsTheOneBuiltHere_data();
+    void pictureBuiltElsewhereIsTheOneBuiltHere();
 
 private:
     SyntheticData sample;
@@ -351,6 +356,78 @@ void TestMapView::panelOffersSigmaOnlyWithCountingNoise()
     QCOMPARE(panel.view()->settings().quantity, MapQuantity::Valence);
     QVERIFY(!panel.view()->settings().mask.sigmaValenceAbove);
     QVERIFY(!panel.sigmaThresholdEdit()->isEnabled());
+}
+
+// The worker builds a new map's picture from the panel's recipe; the panel shows it as the
+// picture it would have built itself, and builds its own when the choice changed meanwhile.
+void TestMapView::pictureBuiltElsewhereIsTheOneBuiltHere_data()
+{
+    QTest::addColumn<PictureChoice>("choice");
+    QTest::addColumn<bool>("counted");
+    using Mode = PictureChoice::RangeMode;
+    QTest::newRow("default") << PictureChoice() << false;
+    PictureChoice typed;
+    typed.colours = ColorMap::Cividis;
+    typed.modes[int(MapQuantity::Valence)] = Mode::Typed;
+    typed.ranges[int(MapQuantity::Valence)] = {2.2, 2.9};
+    typed.thicknessBelow = 0.6;
+    typed.maskPlots = true;
+    QTest::newRow("typed range, threshold, plots") << typed << false;
+    PictureChoice automatic;
+    automatic.quantity = MapQuantity::Thickness;
+    automatic.modes[int(MapQuantity::Valence)] = Mode::Auto;
+    automatic.valenceOutsideRange = true;
+    automatic.colours = ColorMap::Diverging;
+    automatic.centre = 0.8;
+    QTest::newRow("auto ranges, outside the valence range") << automatic << false;
+    PictureChoice sigma;
+    sigma.quantity = MapQuantity::SigmaValence;
+    sigma.sigmaValenceAbove = 0.03;
+    QTest::newRow("sigma asked, map with sigma") << sigma << true;
+    QTest::newRow("sigma asked, map without") << sigma << false;
+}
+
+void TestMapView::pictureBuiltElsewhereIsTheOneBuiltHere()
+{
+    QFETCH(PictureChoice, choice);
+    QFETCH(bool, counted);
+    MapPictureData map = data;
+    if (counted) {
+        const int n = int(map.pixelCount());
+        for (int k = 0; k < n; ++k)
+            map.sigmaA.append(0.05 * k / n);
+        map.sigmaT.fill(0.02, n);
+    }
+    MapPanel here, there;
+    QSignalSpy hereMask(&here, &MapPanel::plotMaskChanged), thereMask(&there, &MapPanel::plotMaskChanged);
+    for (MapPanel *p : {&here, &there})
+        p->setChoice(choice);
+    here.setMap(map, 3, 2);
+    const MapPanel::Recipe recipe = there.recipe(3, 2);
+    there.setMap(MapViewPicture::build(map, recipe.settings(map)), recipe, 3, 2);
+    QCOMPARE(there.view()->image(), here.view()->image());
+    QCOMPARE(there.view()->maskPlane(), here.view()->maskPlane());
+    QCOMPARE(there.view()->settings().quantity, here.view()->settings().quantity);
+    QCOMPARE(there.quantityBox()->currentIndex(), int(here.view()->settings().quantity));
+    QCOMPARE(there.fromEdit()->text(), here.fromEdit()->text());
+    QCOMPARE(thereMask.last().at(0).value<QVector<quint8>>(), hereMask.last().at(0).value<QVector<quint8>>());
+
+    // The choice changes while the worker builds: the panel builds the picture of now.
+    const MapPanel::Recipe old = there.recipe(3, 2);
+    MapViewPicture stale = MapViewPicture::build(map, old.settings(map), there.view()->takeSparePicture());
+    for (MapPanel *p : {&here, &there}) {
+        p->quantityBox()->setCurrentIndex(int(MapQuantity::A));
+        emit p->quantityBox()->activated(int(MapQuantity::A));
+    }
+    here.setMap(map, 3, 2);
+    there.setMap(std::move(stale), old, 3, 2);
+    QCOMPARE(there.view()->settings().quantity, MapQuantity::A);
+    QCOMPARE(there.view()->image(), here.view()->image());
+
+    // Two maps in, the spare holds the memory of the one before, without its map.
+    const MapViewPicture spare = there.view()->takeSparePicture();
+    QVERIFY(spare.shown.capacity() >= map.pixelCount());
+    QCOMPARE(spare.data.pixelCount(), qint64(0));
 }
 
 QTEST_MAIN(TestMapView)
