@@ -11,6 +11,7 @@
 #include "workprogress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@ namespace {
 
 // Below this many pixels a map is not worth a second thread.
 constexpr qint64 kLeastPixelsToShare = 1 << 16;
+// The most image rows a thread takes at a time.
+constexpr qint64 kRowsPerTake = 16;
 
 // One row's image as the pixel loop reads it: its records or its plane, placed by its own
 // width.
@@ -172,15 +175,22 @@ template <typename Solve> void sweep(const Frame &f, Band &band, qint64 iyBegin,
     }
 }
 
-// Runs the pixel loop over all image rows, cut into one band of rows per thread. Each
-// pixel's numbers depend on that pixel alone, so the bands give the very results of one
-// loop over the whole map. bands holds the threads' work storage, made beforehand.
+// Runs the pixel loop over all image rows on one thread per band of work storage (made
+// beforehand). The rows are handed out a few at a time to whichever thread asks next, so
+// that a core the system lends elsewhere for a while holds up no other: with one fixed half
+// of the map per thread, the map waited for the slower half. Each pixel's numbers depend on
+// that pixel alone and the counts are sums, so any sharing gives the very results of one
+// loop over the whole map.
 template <typename Solve>
 void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *histA, Histgram *histT, const Solve &solve)
 {
     const qint64 count = qint64(bands.size());
-    ParallelParts::run(int(count),
-                       [&](int i) { sweep(f, bands[size_t(i)], ny * i / count, ny * (i + 1) / count, solve); });
+    const qint64 take = std::clamp<qint64>(ny / (count * 8), 1, kRowsPerTake);
+    std::atomic<qint64> next{0};
+    ParallelParts::run(int(count), [&](int i) {
+        for (qint64 begin = next.fetch_add(take); begin < ny; begin = next.fetch_add(take))
+            sweep(f, bands[size_t(i)], begin, std::min(ny, begin + take), solve);
+    });
 
     for (const Band &band : bands) {
         addCounts(histA, band.countsA);
