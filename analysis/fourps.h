@@ -299,11 +299,21 @@ private:
     // The memory of maps no longer shown, for the next map to reuse.
     QVector<MapPoint> takeSpareMap();
     void keepSpareMap(QVector<MapPoint> points);
+    // Memory for the map after the one just shown and for its picture, had on a thread of
+    // its own while the user looks at this one, when no spare fits.
+    struct SpareMemory
+    {
+        QVector<MapPoint> map;
+        MapViewPicture picture;
+    };
+    void prepareSpareMemory(int nx, int ny);
 
     std::unique_ptr<Work> work;
     int pendingSteps = 0;
     bool askingToOverwrite = false;
     QVector<MapPoint> spareMap;
+    std::future<SpareMemory> spareJob; // taken by the next map's worker
+    qint64 spareJobPixels = 0;
     PictureAbsorbance shownAbsorbance;
 
     MapResult currentMap;

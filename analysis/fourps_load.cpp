@@ -54,8 +54,9 @@ void FourPs::startLoad(int firstRow, const QStringList &paths)
     // Memory for the first map of the new images and for its picture, made here where
     // waiting is expected anyway, unless a spare one fits. One only: a second, for the map after it, would hold
     // another map's worth while it waits, where the worker can ask for it when needed.
-    const qint64 spare = spareMap.capacity();
-    const qint64 sparePicture = displays->mapPanel()->view()->sparePixels();
+    const qint64 pending = spareJob.valid() ? spareJobPixels : 0;
+    const qint64 spare = std::max(qint64(spareMap.capacity()), pending);
+    const qint64 sparePicture = std::max(displays->mapPanel()->view()->sparePixels(), pending);
     loadJob = std::async(std::launch::async, [this, paths, work, generation, spare, sparePicture] {
         auto outcome = std::make_shared<LoadOutcome>();
         outcome->done = ImageSet::read(paths, outcome->reads, work);

@@ -64,7 +64,15 @@ void FourPs::startNext()
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
     work->job = std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap(),
-                                                last = shownAbsorbance]() mutable {
+                                                last = shownAbsorbance, spare = std::move(spareJob)]() mutable {
+        // The memory had meanwhile, when it was asked for: waited for here, not in the window.
+        if (spare.valid()) {
+            SpareMemory had = spare.get();
+            if (had.map.capacity() > storage.capacity())
+                storage = std::move(had.map);
+            if (had.picture.shown.capacity() > outcome->picture.shown.capacity())
+                outcome->picture = std::move(had.picture);
+        }
         outcome->map = analysis.map(storage, progress);
         outcome->unused = std::move(storage);
         if (!progress->cancelled())
@@ -123,6 +131,26 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     if (done->steps & WriteStep)
         write();
     startNext();
+    if (!work && currentMap.ok())
+        prepareSpareMemory(currentMap.nx, currentMap.ny);
+}
+
+void FourPs::prepareSpareMemory(int nx, int ny)
+{
+    const qint64 pixels = qint64(nx) * ny;
+    const bool map = spareMap.capacity() < pixels;
+    const bool picture = displays->mapPanel()->view()->sparePixels() < pixels;
+    if (spareJob.valid() || (!map && !picture))
+        return;
+    spareJobPixels = pixels;
+    spareJob = std::async(std::launch::async, [nx, ny, map, picture] {
+        SpareMemory had;
+        if (map)
+            ValenceMap::prepare(had.map, nx, ny);
+        if (picture)
+            had.picture = MapViewPicture::prepare(nx, ny);
+        return had;
+    });
 }
 
 void FourPs::startWrite(const QString &path, bool overwrite)

@@ -121,8 +121,10 @@ void BM_Panel_CalcBoth(benchmark::State &state)
 {
     auto panel = makePanel(6);
     loadRows(*panel, BenchData::instance().imageFiles());
-    // The first click after the loads also takes the map's memory; BM_Panel_UserSession
-    // shows that click. Here every click is a recomputation.
+    // The first two clicks after the loads also take the memory of the two maps and
+    // pictures, the one shown and the one computed into; BM_Panel_UserSession shows those
+    // clicks. Here every click is a recomputation.
+    click(*panel, "calcBoth");
     click(*panel, "calcBoth");
     PeakMemory peak;
     const long faults = PeakMemory::minorFaults();
@@ -144,7 +146,9 @@ void BM_Panel_CalcMap(benchmark::State &state)
 {
     auto panel = makePanel(6);
     loadRows(*panel, BenchData::instance().imageFiles());
-    click(*panel, "calcMap"); // the map's memory, as in BM_Panel_CalcBoth
+    // The memory of both maps, as in BM_Panel_CalcBoth.
+    click(*panel, "calcMap");
+    click(*panel, "calcMap");
     PeakMemory peak;
     const long faults = PeakMemory::minorFaults();
     for (auto _ : state)

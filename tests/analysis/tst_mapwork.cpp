@@ -73,6 +73,7 @@ private slots:
     void requestsDuringAMapEndInTheLast();
     void pictureFollowsTheVRowImage();
     void pictureFollowsTheChoiceOfNow();
+    void recomputationsReuseTheirMemory();
     void cancelledWriteChangesNoFile();
     void closingDuringAWrite();
 
@@ -250,6 +251,25 @@ void TestMapWork::pictureFollowsTheChoiceOfNow()
     panel->waitForWork();
     QCOMPARE(view->settings().mask.minThickness, 0.7);
     QCOMPARE(view->image(), builtHere());
+}
+
+// Two maps' memory and two pictures' in all, the one shown and the one computed into,
+// swapped at every map: the second had while the first is looked at.
+void TestMapWork::recomputationsReuseTheirMemory()
+{
+    const MapView *view = panel->displays->mapPanel()->view();
+    QVector<const void *> points, pictures;
+    for (int round = 0; round < 4; ++round) {
+        QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+        panel->waitForWork();
+        points.append(panel->mapPoints.constData());
+        pictures.append(view->image().constBits());
+    }
+    QVERIFY(points[1] != points[2]);
+    QCOMPARE(points[3], points[1]);
+    QVERIFY(pictures[1] != pictures[2]);
+    QCOMPARE(pictures[3], pictures[1]);
+    QVERIFY(samePoints(panel->mapPoints, Analysis(panel->inputs()).map().points));
 }
 
 void TestMapWork::cancelledWriteChangesNoFile()
