@@ -83,8 +83,9 @@ FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, co
             continue;
         const A2DData *image = row.image.get();
         const A2DData *held = last.image.get();
-        // The same records or planes in memory, not only equal ones (a plane is copied
-        // into every set of inputs, so it is worked out anew).
+        // The same records or planes in memory, not only equal ones: the inputs share the
+        // rows' records and planes, and the last image held here keeps its memory from
+        // being handed to another.
         const bool same =
             (!image && !held) ||
             (image && held && image->pixels.constData() == held->pixels.constData() &&

@@ -515,8 +515,8 @@ void A2DData::clear()
     nx = 0;
     ny = 0;
     readError.clear();
-    std::vector<double>().swap(plane);
-    std::vector<float>().swap(plane32);
+    plane = QVector<double>();
+    plane32 = QVector<float>();
     xAxis = ImageAxis();
     yAxis = ImageAxis();
 }

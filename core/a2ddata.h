@@ -86,7 +86,7 @@ public:
     double absorbanceAt(qint64 k) const
     {
         if (hasPlane())
-            return k < 0 || k >= planeSize() ? -1 : !plane.empty() ? plane[size_t(k)] : double(plane32[size_t(k)]);
+            return k < 0 || k >= planeSize() ? -1 : !plane.empty() ? plane.at(int(k)) : double(plane32.at(int(k)));
         return k < 0 || k >= pixels.size() ? -1 : absorbanceOf(pixels.at(int(k)));
     }
     static double absorbanceOf(const A2DPixel &r)
@@ -105,8 +105,9 @@ public:
     int ny = 0;
 
     // The plane form (see above); empty for data read from a text file.
-    std::vector<double> plane;
-    std::vector<float> plane32;
+    // Shared, not copied, by the copies of the data (a click's inputs copy every row).
+    QVector<double> plane;
+    QVector<float> plane32;
     ImageAxis xAxis;
     ImageAxis yAxis;
 

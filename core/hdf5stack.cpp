@@ -562,7 +562,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
 // A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
 // a 3-D one with another count than the stack's (averaged), or empty when the dataset has
 // one image per frame and each frame reads its own.
-bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::vector<double> &field, bool &perFrame,
+bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVector<double> &field, bool &perFrame,
                  const Failure &fail)
 {
     field.clear();
@@ -578,7 +578,8 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, std::
         perFrame = true;
         return true;
     }
-    field.assign(pixels, 0.0);
+    ImageStacks::sizePlane(field, pixels);
+    field.fill(0.0);
     if (shape.size() == 2)
         return readImage(file, path, -1, stack.nx, stack.ny, field.data(), fail);
     std::vector<double> image(pixels);
@@ -722,7 +723,7 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
     const size_t pixels = size_t(stack.nx) * size_t(stack.ny);
     QVector<StackRow> out;
     try {
-        std::vector<double> flat, dark;
+        QVector<double> flat, dark;
         bool flatPerFrame = false, darkPerFrame = false;
         if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, fail) ||
             !sharedField(f, stack.dark, stack, dark, darkPerFrame, fail))

@@ -13,15 +13,17 @@
 #include <cmath>
 #include <thread>
 
-void ImageStacks::toAbsorbance(std::vector<double> &plane, const std::vector<double> &flat,
-                               const std::vector<double> &dark)
+void ImageStacks::toAbsorbance(QVector<double> &plane, const QVector<double> &flat, const QVector<double> &dark)
 {
-    const size_t n = plane.size();
+    const size_t n = size_t(plane.size());
+    double *const values = plane.data();
+    const double *const flats = flat.constData();
+    const double *const darks = dark.isEmpty() ? nullptr : dark.constData();
     const int parts = ThreadPolicy::threads(qint64(n), qint64(1) << 16);
     ParallelParts::run(parts, [&](int i) {
         const size_t begin = n * size_t(i) / size_t(parts), end = n * size_t(i + 1) / size_t(parts);
         for (size_t k = begin; k < end; ++k)
-            plane[k] = absorbance(plane[k], flat[k], dark.empty() ? 0.0 : dark[k]);
+            values[k] = absorbance(values[k], flats[k], darks ? darks[k] : 0.0);
     });
 }
 

@@ -97,20 +97,24 @@ inline double absorbance(double sample, double flat, double dark)
 // Makes plane hold n values, on huge pages where there are any and mapped in one go: an
 // image of 2048 x 2048 doubles is 8192 page faults on ordinary pages, which cost more
 // than reading it.
-template <typename T> void sizePlane(std::vector<T> &plane, size_t n)
+// Throws std::bad_alloc for more values than a QVector holds.
+template <typename T> void sizePlane(QVector<T> &plane, size_t n)
 {
-    if (plane.capacity() < n) {
-        std::vector<T>().swap(plane);
-        plane.reserve(n);
-        MemoryAdvice::preferHugePages(plane.data(), qint64(n * sizeof(T)));
-        MemoryAdvice::populate(plane.data(), qint64(n * sizeof(T)));
+    if (n > size_t(std::numeric_limits<int>::max()))
+        throw std::bad_alloc();
+    if (size_t(plane.capacity()) < n || !plane.isDetached()) {
+        QVector<T> fresh;
+        fresh.reserve(int(n));
+        MemoryAdvice::preferHugePages(fresh.constData(), qint64(n * sizeof(T)));
+        MemoryAdvice::populate(fresh.data(), qint64(n * sizeof(T)));
+        plane = std::move(fresh);
     }
-    plane.resize(n);
+    plane.resize(int(n));
 }
 
 // Turns the sample values of one image into absorbances in place, with the flat field and
 // the dark image (empty: 0) of the same size, on all cores.
-void toAbsorbance(std::vector<double> &plane, const std::vector<double> &flat, const std::vector<double> &dark);
+void toAbsorbance(QVector<double> &plane, const QVector<double> &flat, const QVector<double> &dark);
 
 // For each wanted energy (eV), the frame of the nearest energy (the first of equals).
 // Empty when energies is empty.

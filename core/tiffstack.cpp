@@ -267,8 +267,8 @@ int TiffStack::pageCount(const QString &path, QString *error)
     return count;
 }
 
-bool TiffStack::readPage(const QString &path, int page, std::vector<double> *doubles, std::vector<float> *floats,
-                         int &nx, int &ny, ImageAxis *xAxis, ImageAxis *yAxis, QString *error)
+bool TiffStack::readPage(const QString &path, int page, QVector<double> *doubles, QVector<float> *floats, int &nx,
+                         int &ny, ImageAxis *xAxis, ImageAxis *yAxis, QString *error)
 {
     const Failure fail{path, error};
     TiffFile tif = openTiff(path, fail);
@@ -415,7 +415,7 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                 if (!readPage(stack.file, frame, &data->plane, &data->plane32, nx, ny, &x, &y, error))
                     return false;
             } else {
-                std::vector<double> flat, dark;
+                QVector<double> flat, dark;
                 int w = 0, h = 0;
                 if (!readPage(stack.sampleFiles.at(frame), 0, &data->plane, nullptr, nx, ny, &x, &y, error) ||
                     !readPage(stack.flatFiles.at(frame), 0, &flat, nullptr, w, h, nullptr, nullptr, error))

@@ -28,7 +28,7 @@ bool openPages(const QString &path, const QVector<double> &energies, ImageStack 
 
 // One page of a TIFF file as doubles (or, for 32-bit float pages, as floats into
 // floats, doubles left empty), with its size and pixel axes. For the stacks and the tests.
-bool readPage(const QString &path, int page, std::vector<double> *doubles, std::vector<float> *floats, int &nx, int &ny,
+bool readPage(const QString &path, int page, QVector<double> *doubles, QVector<float> *floats, int &nx, int &ny,
               ImageAxis *xAxis = nullptr, ImageAxis *yAxis = nullptr, QString *error = nullptr);
 
 // The number of pages of a TIFF file; -1 (with error) when it cannot be read.

@@ -20,6 +20,7 @@
 #include "axafsfileselect.h"
 #include "body.h"
 #include "fourps.h"
+#include "imagestack.h"
 #include "mapfile.h"
 #include "mappanel.h"
 #include "mapview.h"
@@ -74,6 +75,7 @@ private slots:
     void pictureFollowsTheVRowImage();
     void pictureFollowsTheChoiceOfNow();
     void recomputationsReuseTheirMemory();
+    void stackRowsAreSharedNotCopied();
     void cancelledWriteChangesNoFile();
     void closingDuringAWrite();
 
@@ -269,6 +271,36 @@ void TestMapWork::recomputationsReuseTheirMemory()
     QCOMPARE(points[3], points[1]);
     QVERIFY(pictures[1] != pictures[2]);
     QCOMPARE(pictures[3], pictures[1]);
+    QVERIFY(samePoints(panel->mapPoints, Analysis(panel->inputs()).map().points));
+}
+
+// A click's inputs share the planes of rows from an image stack, as they share the records
+// of 2-D files: four-megabyte planes are not copied at every click, nor is the V row's
+// absorbance worked out anew.
+void TestMapWork::stackRowsAreSharedNotCopied()
+{
+    for (int row = 0; row < 6; ++row) {
+        auto plane = std::make_shared<A2DData>();
+        plane->nx = plane->ny = 512;
+        plane->plane32.resize(512 * 512);
+        for (int k = 0; k < plane->plane32.size(); ++k)
+            plane->plane32[k] = float(panel->ePoints[row]->absorbanceAt(k));
+        plane->xAxis = plane->yAxis = ImageAxis{0, 0.001, "mm"};
+        panel->ePoints[row]->setStackRow(StackRow{row, panel->ePoints[row]->Energy->text().toDouble(), plane},
+                                         QString("stack.h5 [%1]").arg(row + 1));
+        QCOMPARE(panel->ePoints[row]->plane32.constData(), plane->plane32.constData());
+    }
+    const AnalysisInputs in = panel->inputs();
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(in.rows[row].image->plane32.constData(), panel->ePoints[row]->plane32.constData());
+
+    const MapView *view = panel->displays->mapPanel()->view();
+    QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+    panel->waitForWork();
+    const double *absorbance = view->map().absorbance.constData();
+    QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));
+    panel->waitForWork();
+    QCOMPARE(view->map().absorbance.constData(), absorbance);
     QVERIFY(samePoints(panel->mapPoints, Analysis(panel->inputs()).map().points));
 }
 

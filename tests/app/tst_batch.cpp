@@ -1029,13 +1029,14 @@ void TestBatch::stackJobs()
         QVector<hsize_t> shape;
         const std::vector<double> values = dataset(file, name, shape);
         QCOMPARE(shape, (QVector<hsize_t>{32, 32}));
-        std::vector<double> doubles;
-        std::vector<float> floats;
+        QVector<double> doubles;
+        QVector<float> floats;
         int nx = 0, ny = 0;
         QVERIFY(TiffStack::readPage(w.filePath("map.tif"), page++, &doubles, &floats, nx, ny));
-        QCOMPARE(floats.size(), values.size());
-        for (size_t k = 0; k < values.size(); ++k)
-            QVERIFY2(std::isnan(values[k]) ? std::isnan(floats[k]) : double(floats[k]) == values[k], name);
+        QCOMPARE(size_t(floats.size()), values.size());
+        for (int k = 0; k < floats.size(); ++k)
+            QVERIFY2(std::isnan(values[size_t(k)]) ? std::isnan(floats[k]) : double(floats[k]) == values[size_t(k)],
+                     name);
     }
     H5Fclose(file);
 }

@@ -239,7 +239,7 @@ void TestImageStack::compressedStacksReadAsStored()
         QCOMPARE(got[i].frame, expected[i].frame);
         QVERIFY(got[i].data->plane == expected[i].data->plane);
         QVERIFY(got[i].data->plane32 == expected[i].data->plane32);
-        QCOMPARE(got[i].data->plane.size() + got[i].data->plane32.size(), size_t(11 * 13));
+        QCOMPARE(got[i].data->plane.size() + got[i].data->plane32.size(), 11 * 13);
     }
     // The frame order as asked: frame 2 first, its first value 2 * 143 values in.
     const double first = float32 ? double(got[0].data->plane32[0]) : got[0].data->plane[0];
@@ -261,8 +261,8 @@ void TestImageStack::float32StackGivesTheMapToFloatPrecision()
                      ImageStacks::readFrames(stack, allFrames(stack), rows, &error),
                  qPrintable(error));
         const bool absorbance = columns == SyntheticData::Columns::Absorbance;
-        QCOMPARE(rows.first().data->plane32.size(), absorbance ? size_t(s.nx * s.ny) : size_t(0));
-        QCOMPARE(rows.first().data->plane.size(), absorbance ? size_t(0) : size_t(s.nx * s.ny));
+        QCOMPARE(rows.first().data->plane32.size(), absorbance ? s.nx * s.ny : 0);
+        QCOMPARE(rows.first().data->plane.size(), absorbance ? 0 : s.nx * s.ny);
 
         const QVector<MapPoint> got = mapOf(s, imagesOf(rows));
         QCOMPARE(got.size(), expected.size());
@@ -372,7 +372,7 @@ void TestImageStack::chosenFramesAndEnergies()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0].frame, 7);
     QCOMPARE(rows[0].energy, 8490.0);
-    QCOMPARE(rows[1].data->plane32, pages[2].values);
+    QCOMPARE(rows[1].data->plane32, QVector<float>(pages[2].values.begin(), pages[2].values.end()));
     QCOMPARE(rows[1].data->yAxis.step, 0.5); // 1 / (2 pixels per um)
     QCOMPARE(rows[1].data->yAxis.unit, QString("um"));
     QVERIFY(!ImageStacks::readFrames(stack, {0, 8}, rows, &error));
@@ -471,11 +471,11 @@ void TestImageStack::tiffResultReadsBack()
     QVERIFY2(MapExport::writeTiff(path, nx, ny, planes, 0.004, "mm", &error), qPrintable(error));
     QCOMPARE(TiffStack::pageCount(path), 4);
     for (int page = 0; page < 4; ++page) {
-        std::vector<float> values;
+        QVector<float> values;
         int w = 0, h = 0;
         ImageAxis x, y;
         QVERIFY(TiffStack::readPage(path, page, nullptr, &values, w, h, &x, &y, &error));
-        QCOMPARE(values, planes[page].values);
+        QCOMPARE(values, QVector<float>(planes[page].values.begin(), planes[page].values.end()));
         QCOMPARE(w, nx);
         QCOMPARE(h, ny);
         QCOMPARE(float(x.step), 0.004f); // the tag is a rational of floats
@@ -559,11 +559,11 @@ void TestImageStack::sigmaMapsInTheResults()
     TIFFClose(t);
     QCOMPARE(names, QStringList({"valence", "a", "t_over_ts", "mask", "sigma_valence", "sigma_t_over_ts"}));
     for (int page : {4, 5}) {
-        std::vector<float> values;
+        QVector<float> values;
         int w = 0, h = 0;
         QVERIFY(TiffStack::readPage(tif, page, nullptr, &values, w, h, nullptr, nullptr, &error));
         for (int k = 0; k < 6; ++k)
-            QVERIFY(same(values[size_t(k)], float(page == 4 ? sigmaValence(k) : sigmaT(k))));
+            QVERIFY(same(values[k], float(page == 4 ? sigmaValence(k) : sigmaT(k))));
     }
 
     // Without sigma: the files of the plain form.
