@@ -278,6 +278,13 @@ private:
         bool writing = false;
     };
 
+    // Memory for a map and its picture, had before the map that takes it.
+    struct SpareMemory
+    {
+        QVector<MapPoint> map;
+        MapViewPicture picture;
+    };
+
     // What the worker hands back; written there only, read on the window's thread once posted.
     struct WorkOutcome
     {
@@ -289,6 +296,7 @@ private:
         PictureAbsorbance absorbance;
         MapViewPicture picture;
         MapPanel::Recipe recipe;
+        SpareMemory unusedSpare; // memory had meanwhile that this map did not take
     };
 
     void request(int steps);
@@ -301,12 +309,10 @@ private:
     void keepSpareMap(QVector<MapPoint> points);
     // Memory for the map after the one just shown and for its picture, had on a thread of
     // its own while the user looks at this one, when no spare fits.
-    struct SpareMemory
-    {
-        QVector<MapPoint> map;
-        MapViewPicture picture;
-    };
-    void prepareSpareMemory(int nx, int ny);
+    // second: memory for one more map although a spare fits (the first map after loads
+    // takes the spare, the map after it this).
+    void prepareSpareMemory(int nx, int ny, bool second = false);
+    void keepSpareMemory(SpareMemory had);
 
     std::unique_ptr<Work> work;
     int pendingSteps = 0;

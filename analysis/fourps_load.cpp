@@ -121,8 +121,17 @@ void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outc
     const int first = std::max(loadFirstRow, 0);
     for (int i = 0; i < outcome->reads.size() && first + i < ePoints.size(); ++i)
         ePoints[first + i]->adoptData(outcome->reads[i]);
+    // A load that found the first map's memory ready has the second's made meanwhile, so
+    // that the first two maps after rows loaded one by one both find theirs; a load that
+    // had to make the first map's memory (a large set read at once) stops at that.
+    const bool hadMemory = outcome->mapMemory.isEmpty();
     keepSpareMap(std::move(outcome->mapMemory));
     displays->mapPanel()->view()->keepSparePicture(std::move(outcome->pictureMemory));
+    const A2DData &loaded = *ePoints[first];
+    const qint64 pixels = qint64(loaded.nx) * loaded.ny;
+    if (hadMemory && loaded.hasImage() && spareMap.capacity() >= pixels && currentMap.points.capacity() < pixels &&
+        ValenceMap::fits(loaded.nx, loaded.ny))
+        prepareSpareMemory(loaded.nx, loaded.ny, true);
     if (!queuedRowLoads.isEmpty() && !loadWork) {
         const QPair<int, QString> next = queuedRowLoads.takeFirst();
         startLoad(next.first, {next.second});

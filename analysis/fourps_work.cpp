@@ -69,9 +69,10 @@ void FourPs::startNext()
         if (spare.valid()) {
             SpareMemory had = spare.get();
             if (had.map.capacity() > storage.capacity())
-                storage = std::move(had.map);
+                std::swap(storage, had.map);
             if (had.picture.shown.capacity() > outcome->picture.shown.capacity())
-                outcome->picture = std::move(had.picture);
+                std::swap(outcome->picture, had.picture);
+            outcome->unusedSpare = std::move(had);
         }
         outcome->map = analysis.map(storage, progress);
         outcome->unused = std::move(storage);
@@ -111,6 +112,7 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     if (done->progress->cancelled()) {
         keepSpareMap(std::move(outcome->map.points));
         displays->mapPanel()->view()->keepSparePicture(std::move(outcome->picture));
+        keepSpareMemory(std::move(outcome->unusedSpare));
         if (done->superseded)
             pendingSteps |= done->steps;
         else
@@ -124,6 +126,7 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     shownAbsorbance = outcome->absorbance;
     showMap(outcome->map, std::move(outcome->picture), outcome->recipe);
     keepSpareMap(std::move(shown));
+    keepSpareMemory(std::move(outcome->unusedSpare));
     if (done->steps & PointStep)
         showPointResult(outcome->point);
     if (done->steps & FitStep)
@@ -135,11 +138,17 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
         prepareSpareMemory(currentMap.nx, currentMap.ny);
 }
 
-void FourPs::prepareSpareMemory(int nx, int ny)
+void FourPs::keepSpareMemory(SpareMemory had)
+{
+    keepSpareMap(std::move(had.map));
+    displays->mapPanel()->view()->keepSparePicture(std::move(had.picture));
+}
+
+void FourPs::prepareSpareMemory(int nx, int ny, bool second)
 {
     const qint64 pixels = qint64(nx) * ny;
-    const bool map = spareMap.capacity() < pixels;
-    const bool picture = displays->mapPanel()->view()->sparePixels() < pixels;
+    const bool map = second || spareMap.capacity() < pixels;
+    const bool picture = second || displays->mapPanel()->view()->sparePixels() < pixels;
     if (spareJob.valid() || (!map && !picture))
         return;
     spareJobPixels = pixels;
