@@ -7,7 +7,13 @@
 # The click positions belong to the window at its first size on a 1600 x 1200 screen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+# A short, tidy folder, since the window shows the paths.
+work=/tmp/zendrel
+if [ -e "$work" ]; then
+    echo "$work is in the way: remove it first" >&2
+    exit 1
+fi
+mkdir "$work"
 display=:$((100 + RANDOM % 800))
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
