@@ -12,9 +12,10 @@ JOBS ?= $(shell nproc)
 # frame pointers, so only the slow unwinder gives allocation stacks deep enough for the
 # leak suppression (Qt's offscreen plugin) to match.
 SANITIZE_FLAGS = -g1 -fsanitize=float-cast-overflow -fno-sanitize-recover=all
+# The monkey takes 2000 of its 3000 steps there: about 0.1 s a step with the slow unwinder.
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ZENDREL_MONKEY_STEPS=2000
 
 .PHONY: deps build run test test-sanitize fuzz bench clean
 
