@@ -210,19 +210,13 @@ private:
     // row's energy, as the model samples them.
     void refill(int row, int spectrum);
     void showMessages(const QStringList &lines);
-    // Shows the map, or no map when it was refused. absorbance: the picture's V row
-    // absorbance (mapAbsorbance), already at hand, or empty to take it from the rows now.
-    void showMap(const MapResult &map, const QVector<double> &absorbance = {});
-    // The same with its picture, built on the worker with the recipe the panel gave.
+    // Shows the map, or no map when it was refused, with its picture, built on the worker
+    // with the recipe the map panel gave: the one place that follows a new map.
     void showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe);
     void showPointResult(const PointResult &r);
     void showLcfResult(const LcfResult &r);
-    // Hands the current map to the map picture: the one place that follows a new map.
-    void showMapPicture(const QVector<double> &absorbance);
     // The map panel's recipe for the picture of the next map.
     MapPanel::Recipe pictureRecipe() const;
-    // What showMap shows of any map: the map, its histograms and the plots.
-    void takeMap(const MapResult &map);
     // The absorbance the map picture shows with a map of inputs: that of the first row
     // ticked "V.Point", over the map's pixels; empty without a map. A logarithm a pixel:
     // worked out with the map, on the worker, and taken over from the last map (last)

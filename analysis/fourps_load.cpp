@@ -52,8 +52,8 @@ void FourPs::startLoad(int firstRow, const QStringList &paths)
     const int generation = ++loadGeneration;
     WorkProgress *work = loadWork.get();
     // Memory for the first map of the new images and for its picture, made here where
-    // waiting is expected anyway, unless a spare one fits. One only: a second, for the map after it, would hold
-    // another map's worth while it waits, where the worker can ask for it when needed.
+    // waiting is expected anyway, unless a spare one fits (or is being made). One only: the
+    // second, for the map after it, is made once the rows are in (finishLoad).
     const qint64 pending = spareJob.valid() ? spareJobPixels : 0;
     const qint64 spare = std::max(qint64(spareMap.capacity()), pending);
     const qint64 sparePicture = std::max(displays->mapPanel()->view()->sparePixels(), pending);

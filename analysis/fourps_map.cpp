@@ -3,7 +3,6 @@
 
 #include "aepoint.h"
 #include "histgram.h"
-#include "mapimagefiles.h"
 #include "mappanel.h"
 #include "mapregion.h"
 #include "mapview.h"
@@ -11,7 +10,7 @@
 
 #include <cmath>
 
-void FourPs::takeMap(const MapResult &map)
+void FourPs::showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe)
 {
     currentMap = map;
     if (map.ok()) {
@@ -32,18 +31,6 @@ void FourPs::takeMap(const MapResult &map)
     // A new map has neither region nor chosen range; the panel sends its mask for it.
     plotRegion.clear();
     rangeChosen = false;
-}
-
-void FourPs::showMap(const MapResult &map, const QVector<double> &absorbance)
-{
-    takeMap(map);
-    showMapPicture(absorbance.isEmpty() ? mapAbsorbance(inputs(), currentMap, {}).values : absorbance);
-    repaintPlots();
-}
-
-void FourPs::showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe)
-{
-    takeMap(map);
     displays->mapPanel()->setMap(std::move(picture), recipe, TextLine::number(HgAFrom->text()),
                                  TextLine::number(HgATo->text()));
     recountLinkedHistograms();
@@ -96,19 +83,6 @@ FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, co
         return {row.image, map.nx, map.ny, MapPictureData::absorbanceOf(image ? *image : A2DData(), map.nx, map.ny)};
     }
     return {};
-}
-
-void FourPs::showMapPicture(const QVector<double> &absorbance)
-{
-    MapPictureData data = MapImageFiles::pictureData(currentMap);
-    if (data.pixelCount() > 0)
-        data.absorbance = absorbance;
-    // A new map has neither region nor chosen range; the panel sends its mask for it.
-    plotRegion.clear();
-    rangeChosen = false;
-    MapPanel *panel = displays->mapPanel();
-    panel->setMap(data, TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()));
-    recountLinkedHistograms();
 }
 
 void FourPs::setPlotMask(const QVector<quint8> &mask)

@@ -578,7 +578,7 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVect
         perFrame = true;
         return true;
     }
-    ImageStacks::sizePlane(field, pixels);
+    MemoryAdvice::resize(field, qint64(pixels));
     field.fill(0.0);
     if (shape.size() == 2)
         return readImage(file, path, -1, stack.nx, stack.ny, field.data(), fail);
@@ -748,10 +748,10 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             data->xAxis = stack.xAxis;
             data->yAxis = stack.yAxis;
             if (float32) {
-                ImageStacks::sizePlane(data->plane32, pixels);
+                MemoryAdvice::resize(data->plane32, qint64(pixels));
                 floats.push_back(data->plane32.data());
             } else {
-                ImageStacks::sizePlane(data->plane, pixels);
+                MemoryAdvice::resize(data->plane, qint64(pixels));
                 doubles.push_back(data->plane.data());
             }
             planes.push_back(std::move(data));
@@ -771,12 +771,12 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                 return false;
             if (stack.hasFlat()) {
                 if (flatPerFrame) {
-                    ImageStacks::sizePlane(flat, pixels);
+                    MemoryAdvice::resize(flat, qint64(pixels));
                     if (!readImage(f, stack.flat, frame, stack.nx, stack.ny, flat.data(), fail))
                         return false;
                 }
                 if (darkPerFrame) {
-                    ImageStacks::sizePlane(dark, pixels);
+                    MemoryAdvice::resize(dark, qint64(pixels));
                     if (!readImage(f, stack.dark, frame, stack.nx, stack.ny, dark.data(), fail))
                         return false;
                 }

@@ -94,24 +94,6 @@ inline double absorbance(double sample, double flat, double dark)
     return A2DData::absorbanceOf(record);
 }
 
-// Makes plane hold n values, on huge pages where there are any and mapped in one go: an
-// image of 2048 x 2048 doubles is 8192 page faults on ordinary pages, which cost more
-// than reading it.
-// Throws std::bad_alloc for more values than a QVector holds.
-template <typename T> void sizePlane(QVector<T> &plane, size_t n)
-{
-    if (n > size_t(std::numeric_limits<int>::max()))
-        throw std::bad_alloc();
-    if (size_t(plane.capacity()) < n || !plane.isDetached()) {
-        QVector<T> fresh;
-        fresh.reserve(int(n));
-        MemoryAdvice::preferHugePages(fresh.constData(), qint64(n * sizeof(T)));
-        MemoryAdvice::populate(fresh.data(), qint64(n * sizeof(T)));
-        plane = std::move(fresh);
-    }
-    plane.resize(int(n));
-}
-
 // Turns the sample values of one image into absorbances in place, with the flat field and
 // the dark image (empty: 0) of the same size, on all cores.
 void toAbsorbance(QVector<double> &plane, const QVector<double> &flat, const QVector<double> &dark);

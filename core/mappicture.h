@@ -5,6 +5,7 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -72,6 +73,12 @@ struct MapPictureData
     static QVector<double> absorbanceOf(const A2DData &vRow, int nx, int ny);
 };
 
+// The same number, a NaN being the same as a NaN: for settings, where NaN means "none".
+inline bool sameSetting(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 // A range of values from..to; valid when both are finite and from < to.
 struct MapRange
 {
@@ -80,6 +87,10 @@ struct MapRange
 
     bool valid() const { return std::isfinite(from) && std::isfinite(to) && from < to; }
     bool contains(double v) const { return v >= from && v <= to; }
+    // The same ends (sameSetting).
+    bool operator==(const MapRange &other) const { return sameSetting(from, other.from) && sameSetting(to, other.to); }
+    // a and b as a range, the smaller first.
+    static MapRange between(double a, double b) { return {std::min(a, b), std::max(a, b)}; }
 
     // The "Auto" range: the low and high fractions (0.01 and 0.99: the 1st to the 99th
     // percentile) of the finite values of q, each by linear interpolation between the two

@@ -19,14 +19,12 @@ bool PictureChoice::isDefault() const
 
 bool PictureChoice::operator==(const PictureChoice &other) const
 {
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     for (int q = 0; q < kMapQuantities; ++q)
-        if (modes[q] != other.modes[q] || !same(ranges[q].from, other.ranges[q].from) ||
-            !same(ranges[q].to, other.ranges[q].to))
+        if (modes[q] != other.modes[q] || !(ranges[q] == other.ranges[q]))
             return false;
-    return quantity == other.quantity && colours == other.colours && same(centre, other.centre) &&
-           same(thicknessBelow, other.thicknessBelow) && valenceOutsideRange == other.valenceOutsideRange &&
-           same(sigmaValenceAbove, other.sigmaValenceAbove) && maskPlots == other.maskPlots;
+    return quantity == other.quantity && colours == other.colours && sameSetting(centre, other.centre) &&
+           sameSetting(thicknessBelow, other.thicknessBelow) && valenceOutsideRange == other.valenceOutsideRange &&
+           sameSetting(sigmaValenceAbove, other.sigmaValenceAbove) && maskPlots == other.maskPlots;
 }
 
 MapRange PictureChoice::wantedRange(MapQuantity q, const MapRange &histogramRange) const

@@ -281,7 +281,7 @@ bool TiffStack::readPage(const QString &path, int page, QVector<double> *doubles
         if (asFloat) {
             if (doubles)
                 doubles->clear();
-            ImageStacks::sizePlane(*floats, pixels);
+            MemoryAdvice::resize(*floats, qint64(pixels));
             if (!readPixels(tif.get(), layout, page, floats->data(), fail))
                 return false;
         } else {
@@ -290,7 +290,7 @@ bool TiffStack::readPage(const QString &path, int page, QVector<double> *doubles
                     QCoreApplication::translate("ImageStack", "page %1 does not hold 32-bit floats").arg(page + 1));
             if (floats)
                 floats->clear();
-            ImageStacks::sizePlane(*doubles, pixels);
+            MemoryAdvice::resize(*doubles, qint64(pixels));
             if (!readPixels(tif.get(), layout, page, doubles->data(), fail))
                 return false;
         }

@@ -202,16 +202,7 @@ void sweepAll(const Frame &f, qint64 ny, std::vector<Band> &bands, Histgram *his
 bool sizePoints(QVector<MapPoint> &points, qint64 count)
 {
     try {
-        if (points.capacity() < count || !points.isDetached()) {
-            QVector<MapPoint> fresh;
-            fresh.reserve(int(count));
-            MemoryAdvice::preferHugePages(fresh.constData(), count * qint64(sizeof(MapPoint)));
-            MemoryAdvice::populate(fresh.data(), count * qint64(sizeof(MapPoint)));
-            fresh.resize(int(count));
-            points.swap(fresh);
-        } else {
-            points.resize(int(count));
-        }
+        MemoryAdvice::resize(points, count);
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -165,16 +165,9 @@ void MapPanel::mapShown()
     emitPlotMask();
 }
 
-bool MapPanel::Recipe::operator==(const Recipe &other) const
-{
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    return choice == other.choice && same(histogramRange.from, other.histogramRange.from) &&
-           same(histogramRange.to, other.histogramRange.to);
-}
-
 MapPanel::Recipe MapPanel::recipe(double histogramFrom, double histogramTo) const
 {
-    return {choice(), {std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)}};
+    return {choice(), MapRange::between(histogramFrom, histogramTo)};
 }
 
 void MapPanel::setMap(MapViewPicture built, const Recipe &builtWith, double histogramFrom, double histogramTo)
@@ -193,17 +186,10 @@ void MapPanel::setMap(MapViewPicture built, const Recipe &builtWith, double hist
     mapShown();
 }
 
-void MapPanel::setMap(const MapPictureData &data, double histogramFrom, double histogramTo)
-{
-    histogramRange = {std::min(histogramFrom, histogramTo), std::max(histogramFrom, histogramTo)};
-    setMap(data);
-}
-
 void MapPanel::setValenceHistogramRange(double lo, double hi)
 {
-    const MapRange range{std::min(lo, hi), std::max(lo, hi)};
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    if (same(range.from, histogramRange.from) && same(range.to, histogramRange.to))
+    const MapRange range = MapRange::between(lo, hi);
+    if (range == histogramRange)
         return;
     histogramRange = range;
     if (modes.at(int(MapQuantity::Valence)) == RangeMode::Default) {

@@ -34,9 +34,6 @@ public:
 
     MapView *view() const { return picture; }
     void setMap(const MapPictureData &data);
-    // The same with the valence histogram's From..To as it is now: one build of the picture
-    // for both (a new range followed by a new map would build it twice).
-    void setMap(const MapPictureData &data, double histogramFrom, double histogramTo);
 
     // What the picture of a new map is built with: the panel's choice and the valence
     // histogram's From..To. A worker builds the picture from it (MapViewPicture::build with
@@ -49,7 +46,10 @@ public:
         {
             return choice.settings(data, histogramRange);
         }
-        bool operator==(const Recipe &other) const;
+        bool operator==(const Recipe &other) const
+        {
+            return choice == other.choice && histogramRange == other.histogramRange;
+        }
     };
     Recipe recipe(double histogramFrom, double histogramTo) const;
     // A picture built with builtWith: shown as it is when the panel's recipe is still that

@@ -10,8 +10,8 @@
 #include "memoryadvice.h"
 
 #include <algorithm>
-#include <new>
 #include <cmath>
+#include <new>
 #include <utility>
 
 namespace {
@@ -46,20 +46,8 @@ void MapView::setMap(const MapPictureData &map)
 
 namespace {
 
-// Makes v hold count values, in memory it has or in fresh memory had at once, on huge
-// pages where there are any: filled page by page, fresh memory costs more than the build.
-template <typename T> void sizeBuffer(QVector<T> &v, qint64 count)
-{
-    if (v.capacity() < count || !v.isDetached()) {
-        QVector<T> fresh;
-        fresh.reserve(int(count));
-        MemoryAdvice::preferHugePages(fresh.constData(), count * qint64(sizeof(T)));
-        MemoryAdvice::populate(fresh.data(), count * qint64(sizeof(T)));
-        v = std::move(fresh);
-    }
-    v.resize(int(count));
-}
-
+// Makes image an nx x ny picture, fresh memory had at once as MemoryAdvice::resize has a
+// vector's: filled page by page, it costs more than the build.
 void sizeImage(QImage &image, int nx, int ny)
 {
     if (image.width() == nx && image.height() == ny && image.format() == QImage::Format_RGB32)
@@ -80,8 +68,8 @@ MapViewPicture MapViewPicture::prepare(int nx, int ny)
         return p;
     const qint64 count = qint64(nx) * ny;
     try {
-        sizeBuffer(p.shown, count);
-        sizeBuffer(p.mask, count);
+        MemoryAdvice::resize(p.shown, count);
+        MemoryAdvice::resize(p.mask, count);
         sizeImage(p.colours, nx, ny);
     } catch (const std::bad_alloc &) {
         return {}; // the build will ask again
@@ -104,8 +92,8 @@ MapViewPicture MapViewPicture::build(const MapPictureData &data, const MapPictur
         p.colours = QImage();
         return p;
     }
-    sizeBuffer(p.shown, data.pixelCount());
-    sizeBuffer(p.mask, data.pixelCount());
+    MemoryAdvice::resize(p.shown, data.pixelCount());
+    MemoryAdvice::resize(p.mask, data.pixelCount());
     MapPicture::values(data, p.settings.quantity, p.settings.mask, p.shown.data(), p.mask.data());
     sizeImage(p.colours, data.nx, data.ny);
     if (!p.colours.isNull())

@@ -235,7 +235,8 @@ void TestMapWork::pictureFollowsTheChoiceOfNow()
     const auto builtHere = [&] {
         MapPanel here;
         here.setChoice(mapPanel->choice());
-        here.setMap(view->map(), TextLine::number(panel->HgAFrom->text()), TextLine::number(panel->HgATo->text()));
+        here.setValenceHistogramRange(TextLine::number(panel->HgAFrom->text()), TextLine::number(panel->HgATo->text()));
+        here.setMap(view->map());
         return here.view()->image();
     };
     QVERIFY(QMetaObject::invokeMethod(panel, "calcMap"));

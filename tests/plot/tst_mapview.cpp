@@ -402,7 +402,8 @@ void TestMapView::pictureBuiltElsewhereIsTheOneBuiltHere()
     QSignalSpy hereMask(&here, &MapPanel::plotMaskChanged), thereMask(&there, &MapPanel::plotMaskChanged);
     for (MapPanel *p : {&here, &there})
         p->setChoice(choice);
-    here.setMap(map, 3, 2);
+    here.setValenceHistogramRange(3, 2);
+    here.setMap(map);
     const MapPanel::Recipe recipe = there.recipe(3, 2);
     there.setMap(MapViewPicture::build(map, recipe.settings(map)), recipe, 3, 2);
     QCOMPARE(there.view()->image(), here.view()->image());
@@ -419,7 +420,8 @@ void TestMapView::pictureBuiltElsewhereIsTheOneBuiltHere()
         p->quantityBox()->setCurrentIndex(int(MapQuantity::A));
         emit p->quantityBox()->activated(int(MapQuantity::A));
     }
-    here.setMap(map, 3, 2);
+    here.setValenceHistogramRange(3, 2);
+    here.setMap(map);
     there.setMap(std::move(stale), old, 3, 2);
     QCOMPARE(there.view()->settings().quantity, MapQuantity::A);
     QCOMPARE(there.view()->image(), here.view()->image());
