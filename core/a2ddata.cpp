@@ -21,6 +21,7 @@
 #include "parallelparts.h"
 #include "textline.h"
 #include "threadpolicy.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -523,6 +524,7 @@ void A2DData::clear()
 
 bool A2DData::readFile(const QString &path, const std::function<void(const QString &)> &onEnergy)
 {
+    VectorState::clearUpper();
     clear();
 
     // The empty path is how a cleared file selector unloads a row: nothing to open.
@@ -572,6 +574,7 @@ bool A2DData::readFileByTextStream(const QString &path, const std::function<void
 bool A2DData::readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,
                                const QStringList &reported)
 {
+    VectorState::clearUpper();
     QFile file;
     if (!InputFile::open(file, path, QIODevice::ReadOnly | QIODevice::Text, readError))
         return false;

@@ -11,6 +11,7 @@
 #include "inputfile.h"
 #include "lukernels.h"
 #include "textline.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ private:
 
 bool AXafsData::readFile(const QString &fileName)
 {
+    VectorState::clearUpper();
     QFile file;
     if (!InputFile::open(file, fileName, QIODevice::ReadOnly | QIODevice::Text, readError)) {
         qDebug() << "Can't open a XAFS file" << fileName;

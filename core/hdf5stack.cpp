@@ -5,6 +5,7 @@
 #include "threadpolicy.h"
 
 #include "valencemap.h"
+#include "vectorstate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -715,6 +716,7 @@ bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stac
 
 bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
 {
+    VectorState::clearUpper();
     const Failure fail{stack.file, error};
     Handle file = openFile(stack.file, fail);
     if (!file)

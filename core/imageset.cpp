@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "parallelparts.h"
+#include "vectorstate.h"
 #include "workprogress.h"
 
 int ImageSet::threadLimit = 0;
@@ -22,6 +23,7 @@ QString ImageSet::readingText(const QString &path, int k, int n)
 
 bool ImageSet::read(const QStringList &paths, QVector<ImageRead> &reads, WorkProgress *progress)
 {
+    VectorState::clearUpper();
     const int n = paths.size();
     QVector<ImageRead> out(n);
     // Each thread takes the next file not yet begun, so a large file never waits behind

@@ -4,6 +4,7 @@
 #include "parallelparts.h"
 #include "tiffstack.h"
 #include "threadpolicy.h"
+#include "vectorstate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,6 +56,7 @@ QVector<int> ImageStacks::spreadFrames(int frames, int count)
 bool ImageStacks::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows,
                              QString *error)
 {
+    VectorState::clearUpper();
     const QString name = QFileInfo(stack.source == ImageStack::Source::TiffPairs && !stack.sampleFiles.isEmpty()
                                        ? stack.sampleFiles.first()
                                        : stack.file)

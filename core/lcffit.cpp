@@ -3,6 +3,7 @@
 #include "axafsdata.h"
 #include "energyshift.h"
 #include "lukernels.h"
+#include "vectorstate.h"
 
 bool LcfFit::range(const QVector<double> &energies, double &eMin, double &eMax)
 {
@@ -25,12 +26,14 @@ bool LcfFit::range(const QVector<double> &energies, double &eMin, double &eMax)
 
 LcfFit LcfFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin, double eMax)
 {
+    VectorState::clearUpper();
     return fitShifted(ref1, ref2, target, eMin, eMax, {});
 }
 
 LcfFit LcfFit::fitShifted(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin,
                           double eMax, const LcfShifts &shifts)
 {
+    VectorState::clearUpper();
     QVector<double> r1s, r2s, ys;
     QVector<const XafsPoint *> fitted;
     double s11 = 0, s12 = 0, s1 = 0, s22 = 0, s2 = 0, s1y = 0, s2y = 0, sy = 0, n = 0;

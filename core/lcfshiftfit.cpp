@@ -6,6 +6,7 @@
 #include "axafsdata.h"
 #include "lukernels.h"
 #include "normalizedcurve.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Linear
 LcfShiftFit LcfShiftFit::fit(const AXafsData &ref1, const AXafsData &ref2, const AXafsData &target, double eMin,
                              double eMax, const LcfShifts &shifts, double searchHalfWidth)
 {
+    VectorState::clearUpper();
     LcfShiftFit out;
     const NormalizedCurve curve1(ref1);
     const NormalizedCurve curve2(ref2);

@@ -16,6 +16,7 @@
 #include "threadpolicy.h"
 #include "sixdigits.h"
 #include "valence.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ QByteArray MapFile::line(const MapPoint &p, double v1, double v2)
 bool MapFile::writeTo(QIODevice &device, const QStringList &header, int nx, int ny, const QVector<MapPoint> &points,
                       double v1, double v2)
 {
+    VectorState::clearUpper();
     QByteArray head;
     for (const QString &h : header) {
         // The header lines are the data file's own comments, read with the locale's codec.

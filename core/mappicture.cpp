@@ -7,6 +7,7 @@
 #include "parallelparts.h"
 #include "threadpolicy.h"
 #include "valence.h"
+#include "vectorstate.h"
 
 double MapPictureData::value(MapQuantity q, qint64 k) const
 {
@@ -26,6 +27,7 @@ double MapPictureData::value(MapQuantity q, qint64 k) const
 
 QVector<double> MapPictureData::absorbanceOf(const A2DData &vRow, int nx, int ny)
 {
+    VectorState::clearUpper();
     QVector<double> out;
     if (nx <= 0 || ny <= 0)
         return out;
@@ -57,6 +59,7 @@ double percentile(std::vector<double> &values, double p)
 
 MapRange MapRange::percentiles(const MapPictureData &data, MapQuantity q, double low, double high)
 {
+    VectorState::clearUpper();
     std::vector<double> values;
     const qint64 n = data.pixelCount();
     values.reserve(size_t(n));
@@ -80,6 +83,7 @@ MapRange MapRange::percentiles(const MapPictureData &data, MapQuantity q, double
 
 QVector<quint8> MapMaskRule::plane(const MapPictureData &data) const
 {
+    VectorState::clearUpper();
     const qint64 n = data.pixelCount();
     QVector<quint8> out(int(n), 0);
     quint8 *m = out.data();
@@ -133,6 +137,7 @@ template <typename Part> void overRows(qint64 pixels, int ny, const Part &part)
 void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const MapMaskRule &rule, double *out,
                         quint8 *maskOut)
 {
+    VectorState::clearUpper();
     const int nx = data.nx;
     const MapPoint *points = data.points.constData();
     const qint64 pointCount = data.points.size();
@@ -177,6 +182,7 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
 void MapPicture::colour(const double *values, int nx, int ny, const MapColorScale &scale, quint32 *out,
                         qsizetype stride)
 {
+    VectorState::clearUpper();
     if (nx <= 0 || ny <= 0)
         return;
     const quint32 *table = ColorMap::table(scale.kind());
@@ -194,6 +200,7 @@ void MapPicture::colour(const double *values, int nx, int ny, const MapColorScal
 void MapPicture::render(const MapPictureData &data, const Settings &settings, quint32 *out, qsizetype stride,
                         quint8 *maskOut)
 {
+    VectorState::clearUpper();
     if (data.pixelCount() == 0)
         return;
     std::vector<double> shown(size_t(data.pixelCount()));

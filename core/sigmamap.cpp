@@ -10,6 +10,7 @@
 #include "parallelparts.h"
 #include "pointsigma.h"
 #include "threadpolicy.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct Source
 bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &background, const ValenceMapRow &v, double m,
                    double gain, QVector<double> &sigmaA, QVector<double> &sigmaT)
 {
+    VectorState::clearUpper();
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
     const int needed = ValenceMap::backgroundNeeded(method);

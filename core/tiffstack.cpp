@@ -1,6 +1,7 @@
 #include "tiffstack.h"
 
 #include "valencemap.h"
+#include "vectorstate.h"
 
 #include <tiffio.h>
 
@@ -405,6 +406,7 @@ bool TiffStack::openPages(const QString &path, const QVector<double> &energies, 
 
 bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
 {
+    VectorState::clearUpper();
     QVector<StackRow> out;
     try {
         for (int frame : frames) {

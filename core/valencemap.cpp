@@ -8,6 +8,7 @@
 #include "threepoint.h"
 #include "valence.h"
 #include "threadpolicy.h"
+#include "vectorstate.h"
 #include "workprogress.h"
 
 #include <algorithm>
@@ -246,6 +247,7 @@ bool ValenceMap::runInto(ValenceMapMethod method, const QVector<ValenceMapRow> &
                          double m, double v1, double v2, MapPoint *points, qint64 count, Histgram *histA,
                          Histgram *histT, const WorkProgress *work)
 {
+    VectorState::clearUpper();
     const qint64 nx = v.data ? v.data->nx : 0;
     const qint64 ny = v.data ? v.data->ny : 0;
     if (!fits(nx, ny) || background.size() < backgroundNeeded(method))
