@@ -7,6 +7,7 @@
 #include "imageset.h"
 #include "mapview.h"
 #include "valencemap.h"
+#include "vectorstate.h"
 #include "workprogress.h"
 
 #include <algorithm>
@@ -58,6 +59,7 @@ void FourPs::startLoad(int firstRow, const QStringList &paths)
     const qint64 spare = std::max(qint64(spareMap.capacity()), pending);
     const qint64 sparePicture = std::max(displays->mapPanel()->view()->sparePixels(), pending);
     loadJob = std::async(std::launch::async, [this, paths, work, generation, spare, sparePicture] {
+        VectorState::clearUpper();
         auto outcome = std::make_shared<LoadOutcome>();
         outcome->done = ImageSet::read(paths, outcome->reads, work);
         for (const ImageRead &read : qAsConst(outcome->reads)) {

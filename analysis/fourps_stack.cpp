@@ -12,6 +12,7 @@
 #include "afileselect.h"
 #include "hdf5stack.h"
 #include "stackdialog.h"
+#include "vectorstate.h"
 
 void FourPs::buildStackButton()
 {
@@ -60,6 +61,7 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, cons
     stackButton->setEnabled(false);
     // A stack of full-field images is hundreds of MB: read away from the window.
     stackReader = QThread::create([stack, frames, outcome] {
+        VectorState::clearUpper();
         outcome->ok = ImageStacks::readFrames(stack, frames, outcome->rows, &outcome->error);
     });
     connect(stackReader, &QThread::finished, this, [this, stack, described, outcome] {

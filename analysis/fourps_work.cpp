@@ -9,6 +9,7 @@
 
 #include "a2ddata.h"
 #include "mapimagefiles.h"
+#include "vectorstate.h"
 #include "workprogress.h"
 
 void FourPs::calcBoth()
@@ -65,6 +66,7 @@ void FourPs::startNext()
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
     work->job = std::async(std::launch::async, [this, analysis, steps, progress, outcome, storage = takeSpareMap(),
                                                 last = shownAbsorbance, spare = std::move(spareJob)]() mutable {
+        VectorState::clearUpper();
         // The memory had meanwhile, when it was asked for: waited for here, not in the window.
         if (spare.valid()) {
             SpareMemory had = spare.get();
@@ -153,6 +155,7 @@ void FourPs::prepareSpareMemory(int nx, int ny, bool second)
         return;
     spareJobPixels = pixels;
     spareJob = std::async(std::launch::async, [nx, ny, map, picture] {
+        VectorState::clearUpper();
         SpareMemory had;
         if (map)
             ValenceMap::prepare(had.map, nx, ny);
@@ -170,6 +173,7 @@ void FourPs::startWrite(const QString &path, bool overwrite)
     auto outcome = std::make_shared<WorkOutcome>();
     const MapResult map = currentMap;
     work->job = std::async(std::launch::async, [this, path, overwrite, map, progress, outcome] {
+        VectorState::clearUpper();
         outcome->written = Analysis::write(path, map, overwrite, progress);
         QMetaObject::invokeMethod(
             this, [this, outcome] { finishWrite(outcome); }, Qt::QueuedConnection);

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "documentation.h"
 #include "fourps.h"
 #include "plotchoicedialog.h"
+#include "vectorstate.h"
 #include "workprogress.h"
 #include "zendrelversion.h"
 
@@ -324,6 +326,16 @@ QString droppedJob(const QMimeData *data)
 }
 
 } // namespace
+
+bool Body::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A repaint of the window: Qt's background fills leave the upper vector state dirty,
+    // which slows every SSE and AVX instruction on this thread afterwards.
+    if (event->type() == QEvent::UpdateRequest)
+        VectorState::clearUpper();
+    return handled;
+}
 
 void Body::dragEnterEvent(QDragEnterEvent *event)
 {

@@ -65,6 +65,8 @@ public:
     static constexpr int kRecentJobs = 8;
 
 protected:
+    // After the window has painted itself, the upper vector state is cleared (vectorstate.h).
+    bool event(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

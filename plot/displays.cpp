@@ -1,12 +1,14 @@
 #include "displays.h"
 
 #include <QDir>
+#include <QEvent>
 
 #include "dispabase.h"
 #include "mapdisp.h"
 #include "mappanel.h"
 #include "mapview.h"
 #include "plotexport.h"
+#include "vectorstate.h"
 
 Displays::Displays(QWidget *parent) : QFrame(parent)
 {
@@ -27,6 +29,16 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     for (int column = 0; column < 3; ++column)
         DispL->setColumnStretch(column, 1);
     DispL->setColumnStretch(3, 2);
+}
+
+bool Displays::event(QEvent *event)
+{
+    const bool handled = QFrame::event(event);
+    // A repaint of the window: Qt's background fills leave the upper vector state dirty,
+    // which slows every SSE and AVX instruction on this thread afterwards.
+    if (event->type() == QEvent::UpdateRequest)
+        VectorState::clearUpper();
+    return handled;
 }
 
 Displays::~Displays()

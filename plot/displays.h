@@ -78,6 +78,10 @@ signals:
     void mDragging(DispABase *dab, MouseC *m);
     void mReleased(DispABase *dab, MouseC *m);
 
+protected:
+    // After the window has painted itself, the upper vector state is cleared (vectorstate.h).
+    bool event(QEvent *event) override;
+
 private:
     MapDisp *map = nullptr;
 
