@@ -1,5 +1,8 @@
-// Item 2: the valence map of 1024 x 1024 pixels by each method, histograms included.
+// Item 2: the valence map of 1024 x 1024 pixels by each method, histograms included; and
+// the same after a Qt fill, as in the window, where every repaint fills.
 #include <benchmark/benchmark.h>
+
+#include <QImage>
 
 #include <cmath>
 
@@ -8,6 +11,7 @@
 #include "peakmemory.h"
 #include "valencemap.h"
 #include "threadpolicy.h"
+#include "vectorstate.h"
 
 namespace {
 
@@ -21,8 +25,9 @@ ValenceMapRow rowOf(const BenchData &data, const QVector<A2DData> &images, int r
 }
 
 // args: the method (the number of participating rows follows: 3, 4 or 6) and the most
-// threads (0: one per core).
-void BM_Map(benchmark::State &state)
+// threads (0: one per core). With afterFill, a Qt fill runs before every map, leaving the
+// upper vector state dirty (vectorstate.h) as a repaint of the window does.
+void runMap(benchmark::State &state, bool afterFill)
 {
     ThreadPolicy::limit = int(state.range(1));
     BenchData &data = BenchData::instance();
@@ -53,7 +58,13 @@ void BM_Map(benchmark::State &state)
     }
     PeakMemory peak;
     const long faults = PeakMemory::minorFaults();
+    QImage canvas(200, 200, QImage::Format_ARGB32_Premultiplied);
+    int dirtied = 0;
     for (auto _ : state) {
+        if (afterFill) {
+            canvas.fill(Qt::white);
+            dirtied += VectorState::upperDirty() ? 1 : 0;
+        }
         if (!ValenceMap::run(method, background, v, kRatio, 2, 3, points, &histA, &histT)) {
             state.SkipWithError("the map did not run");
             return;
@@ -71,6 +82,19 @@ void BM_Map(benchmark::State &state)
     state.counters["peak_MB"] = peak.peakMB();
     state.counters["faults"] =
         benchmark::Counter(double(PeakMemory::minorFaults() - faults), benchmark::Counter::kAvgIterations);
+    // Whether the fill left the state dirty (1), where the processor can tell.
+    if (afterFill && VectorState::canTell())
+        state.counters["fill_dirtied"] = benchmark::Counter(double(dirtied), benchmark::Counter::kAvgIterations);
+}
+
+void BM_Map(benchmark::State &state)
+{
+    runMap(state, false);
+}
+
+void BM_Map_AfterFill(benchmark::State &state)
+{
+    runMap(state, true);
 }
 
 } // namespace
@@ -83,6 +107,15 @@ BENCHMARK(BM_Map)
     ->Args({int(ValenceMapMethod::ThreePoint), 1})
     ->Args({int(ValenceMapMethod::Exact), 1})
     ->Args({int(ValenceMapMethod::LeastSquares), 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+BENCHMARK(BM_Map_AfterFill)
+    ->ArgNames({"method", "threads"})
+    ->Args({int(ValenceMapMethod::ThreePoint), 0})
+    ->Args({int(ValenceMapMethod::Exact), 0})
+    ->Args({int(ValenceMapMethod::LeastSquares), 0})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

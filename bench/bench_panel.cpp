@@ -1,5 +1,5 @@
 // Items 3 to 5: what a click costs in the analysis panel (calcBoth with six loaded rows and
-// loaded spectra), one repaint of the display set after it, and the 2048 x 2048 x 8 set
+// loaded spectra) and in the shown main window, one repaint of the display set after it, and the 2048 x 2048 x 8 set
 // loaded through the multiple 2-D selector and mapped.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "afileselect.h"
 #include "axafsfileselect.h"
 #include "benchdata.h"
+#include "body.h"
 #include "displays.h"
 #include "disparea.h"
 #include "dispabase.h"
@@ -33,9 +34,8 @@ namespace {
 
 // The panel with the sample spectra chosen in its selectors and the first rows used: the
 // V point on row 3 (the default), the other used rows as the thickness-ratio rows.
-std::unique_ptr<FourPs> makePanel(int usedRows)
+void setUpPanel(FourPs *panel, int usedRows)
 {
-    auto panel = std::make_unique<FourPs>();
     BenchData &data = BenchData::instance();
     data.imageFiles(); // the spectra are written with the images
     static_cast<AFileSelect *>(panel->RefFile1)->newFile(data.spectrum(0));
@@ -46,6 +46,12 @@ std::unique_ptr<FourPs> makePanel(int usedRows)
         row->UseCB->setChecked(i < usedRows);
         row->TRatCB->setChecked(i < usedRows && i != data.sample().vRow);
     }
+}
+
+std::unique_ptr<FourPs> makePanel(int usedRows)
+{
+    auto panel = std::make_unique<FourPs>();
+    setUpPanel(panel.get(), usedRows);
     return panel;
 }
 
@@ -276,74 +282,117 @@ void BM_Panel_Large2048x8(benchmark::State &state)
 // then ten clicks, each recomputing everything: a row's "T ratio" box ticked off and on
 // again, and the first row's energy marker dragged back and forth in the spectra plot.
 // The slowest click counts, not only the mean: the first one after the loads is where
-// fresh memory for the map would be faulted in.
-void BM_Panel_UserSession(benchmark::State &state)
+// fresh memory for the map would be faulted in. A click lasts until its results are shown:
+// the worker done, the window's thread through its events, and with shown windows their
+// repaint.
+struct SessionTimes
+{
+    double slowest = 0, mean = 0, first = 0, faultsPerClick = 0, slowestFaults = 0;
+};
+
+bool runSession(benchmark::State &state, FourPs &panel, SessionTimes &times)
 {
     constexpr int kClicks = 10;
-    double slowest = 0, mean = 0, first = 0, faultsPerClick = 0, slowestFaults = 0;
-    for (auto _ : state) {
-        auto panel = makePanel(6);
-        MarkLines *markers = panel->displays->dispABase(Displays::DispMuts)->DispA->markers;
-        AEPoint *dragged = panel->ePoints[0];
-        int line = -1;
-        for (int i = 0; markers && i < markers->lines.size(); ++i)
-            if (markers->lines.at(i)->edit == dragged->Energy)
-                line = i;
-        if (line < 0) {
-            state.SkipWithError("no energy marker of the first row");
-            return;
-        }
-        loadRows(*panel, BenchData::instance().imageFiles());
-        panel->waitForWork();
-        QApplication::processEvents();
+    MarkLines *markers = panel.displays->dispABase(Displays::DispMuts)->DispA->markers;
+    AEPoint *dragged = panel.ePoints[0];
+    int line = -1;
+    for (int i = 0; markers && i < markers->lines.size(); ++i)
+        if (markers->lines.at(i)->edit == dragged->Energy)
+            line = i;
+    if (line < 0) {
+        state.SkipWithError("no energy marker of the first row");
+        return false;
+    }
+    loadRows(panel, BenchData::instance().imageFiles());
+    panel.waitForWork();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 
-        const double e0 = dragged->Energy->text().toDouble();
-        double total = 0;
-        long faultsTotal = 0;
-        slowest = 0;
-        slowestFaults = 0;
-        for (int click = 0; click < kClicks; ++click) {
-            const long faults = PeakMemory::minorFaults();
-            QElapsedTimer timer;
-            timer.start();
-            if (click % 2 == 0) {
-                panel->ePoints[5]->TRatCB->click();
-            } else {
-                // A drag: a few steps while the button is held, then the release.
-                markers->selected = line;
-                for (int step = 1; step <= 4; ++step) {
-                    dragged->Energy->setText(QString::number(e0 + (click % 4 == 1 ? 0.25 : -0.25) * step / 4));
-                    emit markers->moving();
-                }
-                emit markers->newPos();
-                markers->selected = -1;
+    const double e0 = dragged->Energy->text().toDouble();
+    double total = 0;
+    long faultsTotal = 0;
+    times = SessionTimes();
+    for (int click = 0; click < kClicks; ++click) {
+        const long faults = PeakMemory::minorFaults();
+        QElapsedTimer timer;
+        timer.start();
+        if (click % 2 == 0) {
+            panel.ePoints[5]->TRatCB->click();
+        } else {
+            // A drag: a few steps while the button is held, then the release.
+            markers->selected = line;
+            for (int step = 1; step <= 4; ++step) {
+                dragged->Energy->setText(QString::number(e0 + (click % 4 == 1 ? 0.25 : -0.25) * step / 4));
+                emit markers->moving();
             }
-            // Until the click's results are shown.
-            panel->waitForWork();
-            QApplication::processEvents();
-            const double ms = timer.nsecsElapsed() / 1e6;
-            const long clickFaults = PeakMemory::minorFaults() - faults;
-            total += ms;
-            faultsTotal += clickFaults;
-            if (click == 0)
-                first = ms;
-            if (ms > slowest) {
-                slowest = ms;
-                slowestFaults = double(clickFaults);
-            }
+            emit markers->newPos();
+            markers->selected = -1;
         }
-        mean = total / kClicks;
-        faultsPerClick = double(faultsTotal) / kClicks;
-        if (mapPixels(*panel) != 1024 * 1024) {
-            state.SkipWithError("the map did not run");
-            return;
+        // Until the click's results are shown.
+        panel.waitForWork();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const long clickFaults = PeakMemory::minorFaults() - faults;
+        total += ms;
+        faultsTotal += clickFaults;
+        if (click == 0)
+            times.first = ms;
+        if (ms > times.slowest) {
+            times.slowest = ms;
+            times.slowestFaults = double(clickFaults);
         }
     }
-    state.counters["slowest_ms"] = slowest;
-    state.counters["mean_ms"] = mean;
-    state.counters["first_ms"] = first;
-    state.counters["faults"] = faultsPerClick;
-    state.counters["slowest_faults"] = slowestFaults;
+    times.mean = total / kClicks;
+    times.faultsPerClick = double(faultsTotal) / kClicks;
+    if (mapPixels(panel) != 1024 * 1024) {
+        state.SkipWithError("the map did not run");
+        return false;
+    }
+    return true;
+}
+
+void reportSession(benchmark::State &state, const SessionTimes &times)
+{
+    state.counters["slowest_ms"] = times.slowest;
+    state.counters["mean_ms"] = times.mean;
+    state.counters["first_ms"] = times.first;
+    state.counters["faults"] = times.faultsPerClick;
+    state.counters["slowest_faults"] = times.slowestFaults;
+}
+
+// The panel alone, no window shown.
+void BM_Panel_UserSession(benchmark::State &state)
+{
+    SessionTimes times;
+    for (auto _ : state) {
+        auto panel = makePanel(6);
+        if (!runSession(state, *panel, times))
+            return;
+    }
+    reportSession(state, times);
+}
+
+// The real window: the main window and the plot window shown (offscreen) and painted
+// before and after every click, as on a desktop, where every repaint fills and leaves
+// the upper vector state dirty on the window's thread.
+void BM_Window_UserSession(benchmark::State &state)
+{
+    SessionTimes times;
+    for (auto _ : state) {
+        Body body;
+        setUpPanel(body.panel, 6);
+        body.resize(1000, 700);
+        body.show();
+        body.panel->displays->resize(1200, 900);
+        body.panel->displays->show();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (!runSession(state, *body.panel, times))
+            return;
+        body.panel->displays->hide();
+    }
+    reportSession(state, times);
 }
 
 } // namespace
@@ -351,5 +400,6 @@ void BM_Panel_UserSession(benchmark::State &state)
 BENCHMARK(BM_Panel_CalcBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_CalcMap)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_UserSession)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Window_UserSession)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_RepaintDisplays)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Panel_Large2048x8)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(1);

@@ -162,6 +162,9 @@ void SummaryReporter::Finalize()
     } maps[] = {{"BM_Map/method:0/threads:0", "map 1024x1024, 3 rows (three-point)"},
                 {"BM_Map/method:1/threads:0", "map 1024x1024, 4 rows (exact)"},
                 {"BM_Map/method:2/threads:0", "map 1024x1024, 6 rows (least squares)"},
+                {"BM_Map_AfterFill/method:0/threads:0", "the same after a Qt fill (three-point)"},
+                {"BM_Map_AfterFill/method:1/threads:0", "the same after a Qt fill (exact)"},
+                {"BM_Map_AfterFill/method:2/threads:0", "the same after a Qt fill (least squares)"},
                 {"BM_Panel_CalcMap", "FourPs::calcMap, 6 loaded rows"}};
     for (const auto &m : maps) {
         const Run *run = find(m.name);
@@ -188,6 +191,18 @@ void SummaryReporter::Finalize()
                         .c_str());
     } else {
         line("3", "user: 6 rows loaded, slowest of 10 clicks/drags", "BM_Panel_UserSession/iterations:1", "", "");
+    }
+    const Run *window = find("BM_Window_UserSession/iterations:1");
+    if (window && !window->error_occurred) {
+        const double slowest = counter(*window, "slowest_ms");
+        std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "3", "window shown: 6 rows, slowest of 10 clicks/drags",
+                    format("%.1f ms", slowest).c_str(), "", "", "",
+                    (std::string("goal <= 100 ms: ") + verdict(slowest <= 100) +
+                     format(" (first %.1f ms", counter(*window, "first_ms")) +
+                     format(", mean %.1f ms)", counter(*window, "mean_ms")))
+                        .c_str());
+    } else {
+        line("3", "window shown: 6 rows, slowest of 10 clicks/drags", "BM_Window_UserSession/iterations:1", "", "");
     }
     const Run *paint = find("BM_Panel_RepaintDisplays");
     line("4", "repaint of the display set after the map", "BM_Panel_RepaintDisplays", "",
@@ -257,6 +272,15 @@ void SummaryReporter::Finalize()
                     note += format(" = %.2fx the fast path's", run->GetAdjustedCPUTime() / fast->GetAdjustedCPUTime());
             }
             line(std::to_string(item).c_str(), what.c_str(), name, "MB/s", note);
+        }
+        if (item == 7) {
+            // Debian's fast_float beside the hand-written conversion, on the same numbers.
+            const Run *library = find("BM_Numbers<fastFloat>");
+            std::string note = "fast_float";
+            if (library && !library->error_occurred && fast && !fast->error_occurred)
+                note += format(": CPU %.1f ms", cpuSeconds(*library) * 1e3) +
+                        format(" = %.2fx the fast path's", library->GetAdjustedCPUTime() / fast->GetAdjustedCPUTime());
+            line("7", "numbers of a 1024x1024 file, fast_float", "BM_Numbers<fastFloat>", "MB/s", note);
         }
         ++item;
     }
