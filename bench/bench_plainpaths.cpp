@@ -5,6 +5,12 @@
 // the tie rule). Each plain path is checked to give the very bits or bytes of the fast one
 // on this data before it is timed.
 #include <benchmark/benchmark.h>
+// Debian's fast_float (libfast-float-dev) is measured beside the hand-written conversion
+// when it is installed; the program itself does not use it (see BM_Numbers<fastFloat>).
+#if __has_include(<fast_float/fast_float.h>)
+#include <fast_float/fast_float.h>
+#define ZENDREL_BENCH_FAST_FLOAT 1
+#endif
 
 #include <QBuffer>
 #include <QFile>
@@ -86,12 +92,24 @@ double plain(const char *begin, const char *end)
     return r.ec == std::errc() && r.ptr == end ? v : TextLine::number(begin, end);
 }
 
+#ifdef ZENDREL_BENCH_FAST_FLOAT
+// Debian's fast_float (Eisel-Lemire, correctly rounded) in place of std::from_chars. On
+// the 2-core machine it took 2.5 times the hand-written path's CPU time on these numbers
+// (and 0.8 times std::from_chars'), so the reader keeps its own.
+double fastFloat(const char *begin, const char *end)
+{
+    double v = 0;
+    const fast_float::from_chars_result r = fast_float::from_chars(begin, end, v);
+    return r.ec == std::errc() && r.ptr == end ? v : TextLine::number(begin, end);
+}
+#endif
+
 template <double (*Convert)(const char *, const char *)> void BM_Numbers(benchmark::State &state)
 {
     const std::vector<char> &text = imageText();
     bool same = !text.empty();
     forEachToken(text, [&](const char *b, const char *e) {
-        const double x = handWritten(b, e), y = plain(b, e);
+        const double x = handWritten(b, e), y = Convert(b, e);
         same = same && std::memcmp(&x, &y, sizeof x) == 0;
     });
     if (!same) {
@@ -243,6 +261,9 @@ void BM_MapText(benchmark::State &state)
 
 BENCHMARK_TEMPLATE(BM_Numbers, handWritten)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Numbers, plain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#ifdef ZENDREL_BENCH_FAST_FLOAT
+BENCHMARK_TEMPLATE(BM_Numbers, fastFloat)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+#endif
 BENCHMARK(BM_MapText)
     ->ArgName("plain")
     ->Arg(0)
