@@ -94,8 +94,8 @@ double plain(const char *begin, const char *end)
 
 #ifdef ZENDREL_BENCH_FAST_FLOAT
 // Debian's fast_float (Eisel-Lemire, correctly rounded) in place of std::from_chars. On
-// the 2-core machine it took 2.5 times the hand-written path's CPU time on these numbers
-// (and 0.8 times std::from_chars'), so the reader keeps its own.
+// the 2-core machine it took 1.2 to 2.5 times the hand-written path's CPU time on these
+// numbers (std::from_chars 1.4 to 3.0 times), so the reader keeps its own.
 double fastFloat(const char *begin, const char *end)
 {
     double v = 0;

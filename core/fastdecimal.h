@@ -4,8 +4,9 @@
 // TextLine's conversion of plain decimals, eight digits at a time: the hand-written path
 // behind TextLine::number(begin, end), quickPrefix and shortDecimal, with Qt's own
 // conversion (TextLine::slowNumber) for every other token. Kept because the image reading
-// goal needs it: on a 1024 x 1024 image's numbers it converts 1.6 to 2.6 times faster than
-// std::from_chars (bench_plainpaths, BM_Numbers, on the 2-core machine). tst_textline_diff
+// goal needs it: on a 1024 x 1024 image's numbers it converts 1.4 to 3.0 times faster than
+// std::from_chars and 1.2 to 2.5 times faster than Debian's fast_float 3.9 (bench_plainpaths,
+// BM_Numbers, on the 2-core machine). tst_textline_diff
 // checks it against Qt's conversion to the last bit. Included by textline.h.
 
 #include <QtGlobal>

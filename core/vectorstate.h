@@ -4,20 +4,21 @@
 // The upper halves of the vector registers, left dirty by Qt's drawing.
 //
 // Qt's raster engine fills with 256-bit AVX2 stores and returns without a `vzeroupper`, so
-// the upper halves of the YMM registers stay "in use". On Intel processors with AVX-512,
+// the upper halves of the YMM registers stay "in use". On some processors with AVX-512,
 // every SSE or AVX instruction that follows then pays a transition penalty: 3 million
-// `std::log` calls took 400-500 ms instead of 15-20 ms, and the map kernels slowed as much,
-// until something ran `vzeroupper`. The state outlives the widget that caused it, and a
-// thread inherits it from the thread that created it. AMD processors (Zen) keep the state
-// too but pay nothing for it, so a slow kernel there shows nothing.
+// `std::log` calls took 400-500 ms instead of 15-20 ms, and the map kernels slowed about
+// 8 times, until something ran `vzeroupper`. The state outlives the widget that caused it,
+// and a thread inherits it from the thread that created it. Other processors keep the
+// state but pay nothing for it (one reporting an AMD EPYC ran the map at the same rate
+// either way), so a kernel measured there shows nothing.
 //
 // Which Qt 5.15 paths leave the state dirty on x86-64, read from XGETBV(1) ("XINUSE") after
 // each one, with the state clean before:
 //   dirty: QImage::fill, QPainter::fillRect with a solid colour, showing any widget (its
 //          background is filled), and every thread created afterwards;
 //   clean: QImage::convertToFormat, QImage::scaled, QPainter::drawImage scaled or not,
-//          smooth or not, antialiased lines, QPainter::drawText (these end with
-//          `vzeroupper` themselves, which hid the trap behind whatever drew last).
+//          smooth or not, antialiased lines, QPainter::drawText (these leave it clean,
+//          which hid the trap behind whatever drew last).
 //
 // So every compute path of the core starts with VectorState::clearUpper(): each part of
 // ParallelParts::run (and so every worker thread of a kernel), every kernel entry (maps,
