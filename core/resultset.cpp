@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,9 +93,14 @@ bool produceInto(int fd, const ResultSet::Producer &produce, int &error)
         return false;
     }
     errno = 0;
-    const bool produced = produce(file) && file.flush() && file.error() == QFileDevice::NoError;
-    if (!produced)
-        error = errno ? errno : EIO;
+    bool produced = false;
+    try {
+        produced = produce(file) && file.flush() && file.error() == QFileDevice::NoError;
+        if (!produced)
+            error = errno ? errno : EIO;
+    } catch (const std::bad_alloc &) {
+        error = ENOMEM;
+    }
     file.close();
     return produced;
 }
@@ -122,6 +128,35 @@ bool placeExclusively(const QByteArray &from, const QByteArray &to)
 void ResultSet::add(const QString &path, Producer produce)
 {
     files.append(File{path, std::move(produce)});
+}
+
+void ResultSet::add(const QString &path, const QByteArray &bytes)
+{
+    add(path, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+}
+
+QStringList ResultSet::paths() const
+{
+    QStringList out;
+    for (const File &f : files)
+        out.append(f.path);
+    return out;
+}
+
+bool ResultSet::writeOne(const QString &path, Producer produce, bool overwrite, QString &error)
+{
+    ResultSet set;
+    set.add(path, std::move(produce));
+    QStringList written;
+    return set.write(overwrite, error, written);
+}
+
+bool ResultSet::writeOne(const QString &path, const QByteArray &bytes, bool overwrite, QString &error)
+{
+    ResultSet set;
+    set.add(path, bytes);
+    QStringList written;
+    return set.write(overwrite, error, written);
 }
 
 bool ResultSet::write(bool overwrite, QString &error, QStringList &written, const WorkProgress *work) const
