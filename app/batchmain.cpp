@@ -19,6 +19,7 @@
 #include "languagechoice.h"
 #include "mappicturerender.h"
 #include "resultplotfiles.h"
+#include "resultset.h"
 #include "zendrelversion.h"
 
 namespace {
@@ -193,12 +194,13 @@ int main(int argc, char *argv[])
         overwrite = overwrite && job.overwrite;
     QString error;
     if (!summary.isEmpty()) {
-        const bool there = QFileInfo(summary).exists() || QFileInfo(summary).isSymLink();
-        if (!lock.take(summary, error) || (there && !overwrite)) {
-            if (error.isEmpty())
-                error = "it is already there; set \"overwrite\": true in \"run\" of every job to replace it";
+        if (lock.take(summary, error))
+            error = ResultSet::refusal(summary, overwrite);
+        if (!error.isEmpty()) {
+            if (!overwrite && error.contains(" is already there"))
+                error += " Set \"overwrite\": true in \"run\" of every job to replace it.";
             err << "zendrel-batch: the summary " << summary << " could not be written: " << error
-                << "; no job was run\n";
+                << " No job was run.\n";
             return BatchJob::NotPossible;
         }
     }

@@ -123,7 +123,50 @@ bool placeExclusively(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
+// What is at path decides how it is written; nothing is opened, so a FIFO can never block.
+// False with the message when nothing may be written there.
+bool classify(const QString &path, bool overwrite, Plan &plan, QString &error)
+{
+    struct stat st = {};
+    if (path.isEmpty()) {
+        error = writeFailure(path, ENOENT);
+        return false;
+    }
+    if (lstat(native(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = writeFailure(path, errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        error = message(kLink, path);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (!overwrite) {
+            error = message(kThere, path);
+            return false;
+        }
+        plan.kind = Kind::Replace;
+        plan.mode = st.st_mode & 07777;
+        return true;
+    }
+    if (S_ISCHR(st.st_mode)) {
+        plan.kind = Kind::Device;
+        return true;
+    }
+    error = message(kNoFile, path);
+    return false;
+}
+
 } // namespace
+
+QString ResultSet::refusal(const QString &path, bool overwrite)
+{
+    Plan plan;
+    QString error;
+    return classify(path, overwrite, plan, error) ? QString() : error;
+}
 
 void ResultSet::add(const QString &path, Producer produce)
 {
@@ -170,32 +213,8 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written, cons
     for (const File &f : files) {
         Plan plan;
         plan.path = f.path;
-        struct stat st = {};
-        if (f.path.isEmpty()) {
-            error = writeFailure(f.path, ENOENT);
+        if (!classify(f.path, overwrite, plan, error))
             return false;
-        }
-        if (lstat(native(f.path).constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                error = writeFailure(f.path, errno);
-                return false;
-            }
-        } else if (S_ISLNK(st.st_mode)) {
-            error = message(kLink, f.path);
-            return false;
-        } else if (S_ISREG(st.st_mode)) {
-            if (!overwrite) {
-                error = message(kThere, f.path);
-                return false;
-            }
-            plan.kind = Kind::Replace;
-            plan.mode = st.st_mode & 07777;
-        } else if (S_ISCHR(st.st_mode)) {
-            plan.kind = Kind::Device;
-        } else {
-            error = message(kNoFile, f.path);
-            return false;
-        }
         plans.append(plan);
     }
 

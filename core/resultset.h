@@ -46,6 +46,11 @@ public:
     bool isEmpty() const { return files.isEmpty(); }
     QStringList paths() const;
 
+    // Why path cannot take a result file now (a link, a FIFO, a folder, a file that is there
+    // without overwrite), in the words write() would use; empty when it can. For a refusal
+    // before any work is done: write() checks again.
+    static QString refusal(const QString &path, bool overwrite);
+
     // One file written as a set of its own; the message names the file.
     static bool writeOne(const QString &path, Producer produce, bool overwrite, QString &error);
     static bool writeOne(const QString &path, const QByteArray &bytes, bool overwrite, QString &error);
