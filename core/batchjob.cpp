@@ -953,6 +953,16 @@ bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failu
         frames = ImageStacks::nearestFrames(image.energies, stack.nearest);
         if (frames.isEmpty())
             return problem("stack.nearest", "the stack has no energies to choose from");
+        for (int i = 0; i < frames.size(); ++i) {
+            const double distance = std::abs(image.energies.at(frames[i]) - stack.nearest[i]);
+            if (!(distance <= kNearestTolerance))
+                return problem(QString("stack.nearest[%1]").arg(i),
+                               QString("the nearest frame to %1 eV is frame %2 at %3 eV, more than %4 eV away")
+                                   .arg(stack.nearest[i])
+                                   .arg(frames[i])
+                                   .arg(image.energies.at(frames[i]))
+                                   .arg(kNearestTolerance));
+        }
     } else {
         frames = ImageStacks::spreadFrames(image.frames);
     }

@@ -19,6 +19,7 @@
 #include "mapexport.h"
 #include "mapresults.h"
 #include "resultset.h"
+#include "rowenergies.h"
 #include "valence.h"
 #include "zendrelversion.h"
 
@@ -95,6 +96,13 @@ int BatchRun::exec()
     AnalysisInputs in;
     if (!fill(in))
         return BatchJob::InputFileProblem;
+    // Energies that read the spectra where they hold nothing give plausible wrong numbers.
+    const QString energyWarning = RowEnergies::warning(in);
+    if (!energyWarning.isEmpty())
+        warn(energyWarning);
+    const QString energyRefusal = RowEnergies::refusal(in);
+    if (!energyRefusal.isEmpty())
+        return fail(BatchJob::NotPossible, job.jobPath + ": rows: " + energyRefusal);
     if (job.alignGiven && !align(in))
         return BatchJob::NotPossible;
     const Analysis analysis(std::move(in));

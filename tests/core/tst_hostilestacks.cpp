@@ -13,10 +13,12 @@
 #include <cmath>
 #include <limits>
 
+#include "batchjob.h"
 #include "hdf5files.h"
 #include "hdf5handle.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
+#include "syntheticdata.h"
 #include "tiffstack.h"
 
 using Hdf5Files::addDataset;
@@ -72,6 +74,7 @@ private slots:
     void hdf5StacksAreRefused();
     void wholeChunksStillRead();
     void oversizedTilesAreRefused();
+    void nearestFrameFarAwayIsRefused();
 
 private:
     QTemporaryDir dir;
@@ -244,6 +247,30 @@ void TestHostileStacks::oversizedTilesAreRefused()
     QVERIFY(TiffStack::openPages(path, {8300}, stack, &error));
     QVERIFY(!ImageStacks::readFrames(stack, {0}, rows, &error));
     QVERIFY2(error.startsWith("tiles.tif: page 1 cannot be read"), qPrintable(error));
+}
+
+// A frame chosen by "nearest" farther than the tolerance from the energy asked is no frame
+// of that energy.
+void TestHostileStacks::nearestFrameFarAwayIsRefused()
+{
+    SyntheticData s;
+    s.nx = s.ny = 4;
+    const QString path = dir.filePath("six.h5");
+    QVERIFY(s.writeHdf5Stack(path));
+    for (const double far : {8313.0 + BatchJob::kNearestTolerance, 16000.0}) {
+        const QByteArray text =
+            "{\"format\": 1, \"stack\": {\"file\": \"six.h5\", \"nearest\": [8313, " + QByteArray::number(far) + "]}}";
+        BatchJob job;
+        BatchJob::Failure failure;
+        QVERIFY2(BatchJob::parse(text, dir.path(), job, failure), qPrintable(failure.text()));
+        ImageStack stack;
+        QVector<int> frames;
+        const bool within = far < 9000;
+        QCOMPARE(job.openStack(stack, frames, failure), within);
+        if (!within)
+            QVERIFY2(failure.text().contains("stack.nearest[1]") && failure.text().contains("more than 10 eV away"),
+                     qPrintable(failure.text()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHostileStacks)
