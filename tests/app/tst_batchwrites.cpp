@@ -4,6 +4,7 @@
 // leaves what was there as it was: no file replaced, no link followed, none of the job's
 // results written.
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -103,6 +104,10 @@ void TestBatchWrites::refusedAndNothingTouched_data()
                                                  << "another run is writing the summary";
     QTest::newRow("summary there, overwrite false") << "summarythere"
                                                     << "No job was run";
+    QTest::newRow("two rows at one energy") << "sameenergy"
+                                            << "rows: Rows 1 and 2 have the same energy, 8313 eV";
+    QTest::newRow("energies in keV") << "kev"
+                                     << "warning: The rows' energies are all below 100 eV";
 }
 
 void TestBatchWrites::refusedAndNothingTouched()
@@ -166,6 +171,18 @@ void TestBatchWrites::refusedAndNothingTouched()
             runKeys["overwrite"] = false;
         }
         args << "--summary" << summary;
+    }
+    if (kind == "sameenergy" || kind == "kev") {
+        QJsonArray rows = job["rows"].toArray();
+        for (int i = 0; i < rows.size(); ++i) {
+            QJsonObject row = rows[i].toObject();
+            if (kind == "kev")
+                row["energy"] = row["energy"].toDouble() / 1000;
+            else if (i == 1)
+                row["energy"] = rows[0].toObject()["energy"];
+            rows[i] = row;
+        }
+        job["rows"] = rows;
     }
     job["run"] = runKeys;
     QFile f(work.filePath("job.json"));

@@ -258,8 +258,8 @@ void TestHostileStacks::nearestFrameFarAwayIsRefused()
     const QString path = dir.filePath("six.h5");
     QVERIFY(s.writeHdf5Stack(path));
     for (const double far : {8313.0 + BatchJob::kNearestTolerance, 16000.0}) {
-        const QByteArray text =
-            "{\"format\": 1, \"stack\": {\"file\": \"six.h5\", \"nearest\": [8313, " + QByteArray::number(far) + "]}}";
+        const QByteArray text = "{\"format\": 1, \"stack\": {\"file\": \"six.h5\", \"nearest\": [8313, " +
+                                QByteArray::number(far) + "]}, \"run\": {\"map\": true}}";
         BatchJob job;
         BatchJob::Failure failure;
         QVERIFY2(BatchJob::parse(text, dir.path(), job, failure), qPrintable(failure.text()));
