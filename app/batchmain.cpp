@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTranslator>
+#include <QVector>
 
 #include <cstdio>
 #include <memory>
@@ -14,9 +15,11 @@
 #include "batchjob.h"
 #include "batchseries.h"
 #include "commandline.h"
+#include "inputfile.h"
 #include "languagechoice.h"
 #include "mappicturerender.h"
 #include "resultplotfiles.h"
+#include "resultset.h"
 #include "zendrelversion.h"
 
 namespace {
@@ -66,6 +69,24 @@ void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
 // the run reads and checks each job again, and reports what is wrong.
 enum class Drawing { None, Picture, Plots };
 
+// The jobs of the command line that can be read, for a first look; a job file that is no
+// regular file (a FIFO would block) is left to the run, which refuses it.
+QVector<BatchJob> readableJobs(const QStringList &paths)
+{
+    QVector<BatchJob> jobs;
+    for (const QString &path : paths) {
+        QFile file;
+        QString error;
+        if (!InputFile::open(file, path, QIODevice::ReadOnly, error))
+            continue;
+        BatchJob job;
+        BatchJob::Failure failure;
+        if (BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure))
+            jobs.append(job);
+    }
+    return jobs;
+}
+
 Drawing jobsDraw(int argc, char *argv[])
 {
     Drawing drawing = Drawing::None;
@@ -76,14 +97,7 @@ Drawing jobsDraw(int argc, char *argv[])
     describeOptions(parser);
     if (!parser.parse(args) || parser.isSet("check"))
         return drawing;
-    for (const QString &path : parser.positionalArguments()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        BatchJob job;
-        BatchJob::Failure failure;
-        if (!BatchJob::parse(file.readAll(), QFileInfo(path).absolutePath(), job, failure))
-            continue;
+    for (const BatchJob &job : readableJobs(parser.positionalArguments())) {
         if (!job.plotFolder.isEmpty())
             return Drawing::Plots;
         if (!job.mapPicturePath.isEmpty())
@@ -105,11 +119,14 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-bool writePicture(const QString &path, const MapPictureData &data, const MapPicture::Settings &settings, QString *error)
+QByteArray drawPicture(const MapPictureData &data, const MapPicture::Settings &settings, QString *error)
 {
     const QImage image =
         MapPictureRender::picture(data, settings, MapPictureRender::kExportSize, QGuiApplication::font());
-    return MapPictureRender::writePng(path, image, error);
+    const QByteArray bytes = MapPictureRender::pngBytes(image);
+    if (bytes.isEmpty() && error)
+        *error = "the map picture cannot be drawn";
+    return bytes;
 }
 
 } // namespace
@@ -164,13 +181,31 @@ int main(int argc, char *argv[])
     series.checkOnly = parser.isSet("check");
     series.onlySample = parser.value("sample");
     if (qobject_cast<QGuiApplication *>(app.get()))
-        series.writePicture = writePicture;
+        series.drawPicture = drawPicture;
     if (qobject_cast<QApplication *>(app.get()))
         series.savePlots = ResultPlotFiles::save;
-    int code = series.exec(positional);
-    const QString summary = parser.value("summary");
+    // The summary follows the jobs' rule for result files: it replaces an earlier one only
+    // when every job says "overwrite": true, and is refused before any job runs when it may
+    // not; a run writing the same summary meanwhile is refused at once.
+    const QString summary = series.checkOnly ? QString() : parser.value("summary");
+    SummaryLock lock;
+    bool overwrite = true;
+    for (const BatchJob &job : readableJobs(positional))
+        overwrite = overwrite && job.overwrite;
     QString error;
-    if (!summary.isEmpty() && !series.checkOnly && !SummaryTable::write(summary, series.rows, error)) {
+    if (!summary.isEmpty()) {
+        if (lock.take(summary, error))
+            error = ResultSet::refusal(summary, overwrite);
+        if (!error.isEmpty()) {
+            if (!overwrite && error.contains(" is already there"))
+                error += " Set \"overwrite\": true in \"run\" of every job to replace it.";
+            err << "zendrel-batch: the summary " << summary << " could not be written: " << error
+                << " No job was run.\n";
+            return BatchJob::NotPossible;
+        }
+    }
+    int code = series.exec(positional);
+    if (!summary.isEmpty() && !SummaryTable::write(summary, series.rows, overwrite, error)) {
         err << "zendrel-batch: the summary " << summary << " could not be written: " << error << '\n';
         code = qMax(code, int(BatchJob::NotPossible));
     }

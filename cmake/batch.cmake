@@ -20,3 +20,11 @@ if(TARGET tst_series)
   add_dependencies(tst_series zendrel-batch)
   target_compile_definitions(tst_series PRIVATE ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>")
 endif()
+
+# The hostile-writes test runs the program on the example's files.
+if(TARGET tst_batchwrites)
+  add_dependencies(tst_batchwrites zendrel-batch)
+  target_compile_definitions(tst_batchwrites PRIVATE
+    ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
+    ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+endif()

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "hdf5stack.h"
 #include "inputfile.h"
 #include "mapresults.h"
+#include "resultset.h"
 #include "tiffstack.h"
 #include "zendrelversion.h"
 
@@ -717,9 +717,11 @@ bool BatchJob::load(const QString &path, BatchJob &job, Failure &failure)
         return fileProblem(failure, QString(), "no such job file");
     if (!info.isFile())
         return fileProblem(failure, QString(), "the job is not a file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fileProblem(failure, QString(), "the job file cannot be read: " + file.errorString());
+    // Checked again on the opened file: a FIFO put in its place is refused, never waited on.
+    QFile file;
+    QString error;
+    if (!InputFile::open(file, path, QIODevice::ReadOnly, error))
+        return fileProblem(failure, QString(), "the job file cannot be read: " + error);
     const QByteArray text = file.readAll();
     if (!parse(text, QFileInfo(path).absolutePath(), job, failure))
         return false;
@@ -951,6 +953,16 @@ bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failu
         frames = ImageStacks::nearestFrames(image.energies, stack.nearest);
         if (frames.isEmpty())
             return problem("stack.nearest", "the stack has no energies to choose from");
+        for (int i = 0; i < frames.size(); ++i) {
+            const double distance = std::abs(image.energies.at(frames[i]) - stack.nearest[i]);
+            if (!(distance <= kNearestTolerance))
+                return problem(QString("stack.nearest[%1]").arg(i),
+                               QString("the nearest frame to %1 eV is frame %2 at %3 eV, more than %4 eV away")
+                                   .arg(stack.nearest[i])
+                                   .arg(frames[i])
+                                   .arg(image.energies.at(frames[i]))
+                                   .arg(kNearestTolerance));
+        }
     } else {
         frames = ImageStacks::spreadFrames(image.frames);
     }
@@ -1347,12 +1359,8 @@ BatchJob BatchJob::fromInputs(const AnalysisInputs &in)
 
 bool BatchJob::save(const QString &path, QString &error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(QFileInfo(path).absolutePath())) < 0 || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    // The window has asked before replacing a file.
+    return ResultSet::writeOne(path, toJson(QFileInfo(path).absolutePath()), true, error);
 }
 
 QStringList BatchJob::allResultFiles() const

@@ -114,6 +114,8 @@ public:
         QVector<int> frames;     // the frame of each row from row 1; or
         QVector<double> nearest; // the energy (eV) each row wants, the nearest frame taken
     };
+    // The farthest a frame taken by "nearest" may lie from the energy asked, eV.
+    static constexpr double kNearestTolerance = 10;
 
     // Result files in the imaging beamlines' formats, written with the map files as one set.
     struct Export

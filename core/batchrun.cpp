@@ -11,6 +11,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <new>
 
 #include "a2ddata.h"
 #include "axafsdata.h"
@@ -18,6 +19,7 @@
 #include "mapexport.h"
 #include "mapresults.h"
 #include "resultset.h"
+#include "rowenergies.h"
 #include "valence.h"
 #include "zendrelversion.h"
 
@@ -94,6 +96,13 @@ int BatchRun::exec()
     AnalysisInputs in;
     if (!fill(in))
         return BatchJob::InputFileProblem;
+    // Energies that read the spectra where they hold nothing give plausible wrong numbers.
+    const QString energyWarning = RowEnergies::warning(in);
+    if (!energyWarning.isEmpty())
+        warn(energyWarning);
+    const QString energyRefusal = RowEnergies::refusal(in);
+    if (!energyRefusal.isEmpty())
+        return fail(BatchJob::NotPossible, job.jobPath + ": rows: " + energyRefusal);
     if (job.alignGiven && !align(in))
         return BatchJob::NotPossible;
     const Analysis analysis(std::move(in));
@@ -121,12 +130,16 @@ int BatchRun::exec()
     const bool images = !job.mapTiffPath.isEmpty() || !job.mapPicturePath.isEmpty();
     if ((job.runMap || !job.resultFiles().isEmpty() || images) && !map(analysis, result))
         return BatchJob::NotPossible;
-    if (!job.resultFiles().isEmpty() && !write(analysis, result))
+    ResultSet files;
+    QVector<FileStep> steps;
+    if (!job.resultFiles().isEmpty() && !write(analysis, result, files, steps))
         return BatchJob::NotPossible;
-    if (images && !writeImages(analysis, result))
+    if (images && !writeImages(analysis, result, files, steps))
         return BatchJob::NotPossible;
     const bool mapped = job.runMap || !job.resultFiles().isEmpty() || images;
-    if (!job.plotFolder.isEmpty() && !plots(analysis, mapped ? &result : nullptr))
+    if (!job.plotFolder.isEmpty() && !plots(analysis, mapped ? &result : nullptr, files, steps))
+        return BatchJob::NotPossible;
+    if (!files.isEmpty() && !writeAll(files, steps, qint64(result.nx) * result.ny))
         return BatchJob::NotPossible;
     out.flush();
     return BatchJob::Ok;
@@ -392,123 +405,117 @@ bool BatchRun::map(const Analysis &analysis, MapResult &result)
     return true;
 }
 
-bool BatchRun::write(const Analysis &analysis, const MapResult &result)
+bool BatchRun::write(const Analysis &analysis, const MapResult &result, ResultSet &set, QVector<FileStep> &steps)
 {
-    const QString target = job.writePath.isEmpty() ? job.resultFiles().value(0) : job.writePath;
-    const bool large = qint64(result.nx) * result.ny >= kLargeMapPixels;
-    QElapsedTimer timer;
-    timer.start();
-    if (large)
-        progress(0, 1, "writing " + target);
-    const WriteResult w = job.exports.given() ? writeWithExports(analysis, result)
-                                              : Analysis::write(job.writePath, result, job.overwrite);
-    if (large)
-        progress(1, 1, QString("written in %1 s").arg(timer.elapsed() / 1000.0));
-
-    printStep("write", w.messages);
-    if (!w.ok()) {
-        // Nothing was replaced: the set is written whole or not at all.
-        fail(BatchJob::NotPossible, "the results could not be written" + lastOf(w.messages));
+    FileStep step{"write", {}, {}};
+    auto refuse = [&](const QString &why) {
+        printStep(step.title, {why});
+        fail(BatchJob::NotPossible, "the results could not be written: " + why);
         return false;
-    }
-    summary.files = w.written;
-    for (const QString &f : w.written)
-        out << "result: " << f << '\n';
-    return true;
-}
-
-WriteResult BatchRun::writeWithExports(const Analysis &analysis, const MapResult &result)
-{
-    WriteResult w;
-    auto refuse = [&w](const QString &why) {
-        w.refusal = why;
-        w.messages.append(why);
-        return w;
     };
     if (!result.ok() || result.nx <= 0 || result.ny <= 0)
         return refuse(
             QCoreApplication::translate("FourPs", "Nothing was written: there is no map of the current settings."));
-
-    // The pixel axes of the map's images give the units and the TIFF's scale.
-    ImageAxis xAxis, yAxis;
-    for (const RowInput &row : analysis.inputs().rows) {
-        if (row.use && row.image) {
-            xAxis = row.image->xAxis;
-            yAxis = row.image->yAxis;
-            break;
-        }
-    }
-    ResultSet set;
+    const int before = set.paths().size();
     if (!job.writePath.isEmpty())
         MapResults::addTo(set, job.writePath, result.header, result.nx, result.ny, result.points, result.valence1,
                           result.valence2, result.histA, result.histT);
-    // The maps with their sigma planes when the map has them.
-    const MapPictureData maps = MapImageFiles::pictureData(result);
-    QString error;
-    if (!job.exports.hdf5.isEmpty()) {
-        const QByteArray bytes = MapExport::hdf5Bytes(
-            job.exports.hdf5, maps, xAxis.unit, yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
-            job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error);
-        if (bytes.isEmpty())
-            return refuse(error);
-        set.add(job.exports.hdf5, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+    if (job.exports.given()) {
+        // The pixel axes of the map's images give the units and the TIFF's scale.
+        ImageAxis xAxis, yAxis;
+        for (const RowInput &row : analysis.inputs().rows) {
+            if (row.use && row.image) {
+                xAxis = row.image->xAxis;
+                yAxis = row.image->yAxis;
+                break;
+            }
+        }
+        QString error;
+        try {
+            // The maps with their sigma planes when the map has them.
+            const MapPictureData maps = MapImageFiles::pictureData(result);
+            if (!job.exports.hdf5.isEmpty()) {
+                const QByteArray bytes = MapExport::hdf5Bytes(
+                    job.exports.hdf5, maps, xAxis.unit, yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
+                    job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error);
+                if (bytes.isEmpty())
+                    return refuse(error);
+                set.add(job.exports.hdf5, bytes);
+            }
+            if (!job.exports.tiff.isEmpty()) {
+                const QByteArray bytes = MapExport::tiffBytes(result.nx, result.ny, MapExport::planes(maps),
+                                                              std::abs(xAxis.step), xAxis.unit, &error);
+                if (bytes.isEmpty())
+                    return refuse(error);
+                set.add(job.exports.tiff, bytes);
+            }
+        } catch (const std::bad_alloc &) {
+            return refuse("not enough memory to make the exported maps");
+        }
     }
-    if (!job.exports.tiff.isEmpty()) {
-        const QByteArray bytes = MapExport::tiffBytes(result.nx, result.ny, MapExport::planes(maps),
-                                                      std::abs(xAxis.step), xAxis.unit, &error);
-        if (bytes.isEmpty())
-            return refuse(error);
-        set.add(job.exports.tiff, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+    step.files = set.paths().mid(before);
+    if (job.exports.given()) {
+        step.messages.append(QCoreApplication::translate("FourPs", "Written: %1.").arg(step.files.join(", ")));
+    } else {
+        const QStringList names = Analysis::resultFiles(job.writePath);
+        step.messages.append(
+            QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(names[0], names[1], names[2]));
     }
-    if (!set.write(job.overwrite, error, w.written))
-        return refuse(error);
-    w.messages.append(QCoreApplication::translate("FourPs", "Written: %1.").arg(w.written.join(", ")));
-    return w;
-}
-
-bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result)
-{
-    const MapPictureData data = MapImageFiles::pictureData(result);
-    QStringList messages, written;
-    bool ok = true;
-    QString error;
-    if (!job.mapTiffPath.isEmpty()) {
-        if (MapImageFiles::writeTiff(job.mapTiffPath, data, &error))
-            written.append(job.mapTiffPath);
-        else
-            messages.append(error);
-        ok = error.isEmpty();
-    }
-    if (ok && !job.mapPicturePath.isEmpty()) {
-        const HistogramSettings &h = analysis.inputs().valenceHistogram;
-        const MapPicture::Settings settings =
-            job.picture.settings(data, {std::min(h.from, h.to), std::max(h.from, h.to)});
-        if (!writePicture)
-            messages.append("this program cannot draw the map picture");
-        else if (writePicture(job.mapPicturePath, data, settings, &error))
-            written.append(job.mapPicturePath);
-        else
-            messages.append(error);
-        ok = messages.isEmpty();
-    }
-    printStep("map images", messages);
-    if (!ok) {
-        fail(BatchJob::NotPossible, "the map images could not be written" + lastOf(messages));
-        return false;
-    }
-    for (const QString &f : written)
-        out << "result: " << f << '\n';
+    steps.append(step);
     return true;
 }
 
-bool BatchRun::plots(const Analysis &analysis, const MapResult *map)
+bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result, ResultSet &set, QVector<FileStep> &steps)
 {
-    QStringList messages, written;
+    FileStep step{"map images", {}, {}};
     QString error;
+    try {
+        const MapPictureData data = MapImageFiles::pictureData(result);
+        if (!job.mapTiffPath.isEmpty()) {
+            double size = 0;
+            QString unit;
+            MapImageFiles::pixelSize(data, size, unit);
+            const QByteArray bytes =
+                MapExport::tiffBytes(data.nx, data.ny, MapExport::planes(data), size, unit, &error);
+            if (bytes.isEmpty())
+                step.messages.append(QFileInfo(job.mapTiffPath).fileName() + ": " + error);
+            else
+                set.add(job.mapTiffPath, bytes);
+        }
+        if (step.messages.isEmpty() && !job.mapPicturePath.isEmpty()) {
+            const HistogramSettings &h = analysis.inputs().valenceHistogram;
+            const MapPicture::Settings settings =
+                job.picture.settings(data, {std::min(h.from, h.to), std::max(h.from, h.to)});
+            const QByteArray bytes = drawPicture ? drawPicture(data, settings, &error) : QByteArray();
+            if (!drawPicture)
+                step.messages.append("this program cannot draw the map picture");
+            else if (bytes.isEmpty())
+                step.messages.append(error);
+            else
+                set.add(job.mapPicturePath, bytes);
+        }
+    } catch (const std::bad_alloc &) {
+        step.messages.append("not enough memory to make the map images");
+    }
+    if (!step.messages.isEmpty()) {
+        printStep(step.title, step.messages);
+        fail(BatchJob::NotPossible, "the map images could not be written" + lastOf(step.messages));
+        return false;
+    }
+    for (const QString &path : {job.mapTiffPath, job.mapPicturePath})
+        if (!path.isEmpty())
+            step.files.append(path);
+    steps.append(step);
+    return true;
+}
+
+bool BatchRun::plots(const Analysis &analysis, const MapResult *map, ResultSet &set, QVector<FileStep> &steps)
+{
+    FileStep step{"plots", {}, {}};
+    QString error;
+    const int before = set.paths().size();
     if (!savePlots) {
-        messages.append("this program cannot draw the plots");
-    } else if (!QDir().mkpath(job.plotFolder)) {
-        messages.append(QString("cannot make the folder %1").arg(job.plotFolder));
+        step.messages.append("this program cannot draw the plots");
     } else {
         PlotInput input;
         input.job = &job;
@@ -517,16 +524,56 @@ bool BatchRun::plots(const Analysis &analysis, const MapResult *map)
         input.point = job.runPointMethod ? &pointResult : nullptr;
         input.lcf = job.runLcf ? &lcfResult : nullptr;
         input.map = map && map->ok() ? map : nullptr;
-        if (!savePlots(input, written, error))
-            messages.append(error);
+        try {
+            if (!savePlots(input, set, error))
+                step.messages.append(error);
+        } catch (const std::bad_alloc &) {
+            step.messages.append("not enough memory to draw the plots");
+        }
     }
-    printStep("plots", messages);
-    if (!messages.isEmpty()) {
-        fail(BatchJob::NotPossible, "the plots could not be saved" + lastOf(messages));
+    if (!step.messages.isEmpty()) {
+        printStep(step.title, step.messages);
+        fail(BatchJob::NotPossible, "the plots could not be saved" + lastOf(step.messages));
         return false;
     }
-    for (const QString &f : written)
-        out << "result: " << f << '\n';
+    step.files = set.paths().mid(before);
+    steps.append(step);
+    return true;
+}
+
+bool BatchRun::writeAll(const ResultSet &set, const QVector<FileStep> &steps, long long pixels)
+{
+    // The plot folder is made when the files go into it; it stays should the set then fail.
+    if (!job.plotFolder.isEmpty() && !QDir().mkpath(job.plotFolder)) {
+        const QString why = QString("cannot make the folder %1").arg(job.plotFolder);
+        printStep("plots", {why});
+        fail(BatchJob::NotPossible, "the plots could not be saved: " + why);
+        return false;
+    }
+    const QStringList paths = set.paths();
+    const bool large = pixels >= kLargeMapPixels;
+    QElapsedTimer timer;
+    timer.start();
+    if (large)
+        progress(0, 1, "writing " + paths.value(0));
+    QString error;
+    QStringList written;
+    const bool ok = set.write(job.overwrite, error, written);
+    if (large)
+        progress(1, 1, QString("written in %1 s").arg(timer.elapsed() / 1000.0));
+    if (!ok) {
+        // Nothing was replaced: the set is written whole or not at all.
+        printStep("write", {error});
+        fail(BatchJob::NotPossible, "the results could not be written: " + error.simplified());
+        return false;
+    }
+    for (const FileStep &step : steps) {
+        printStep(step.title, step.messages);
+        for (const QString &f : step.files)
+            out << "result: " << f << '\n';
+        if (step.title == "write")
+            summary.files = step.files;
+    }
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include "workprogress.h"
 #include "mappicture.h"
 
+class ResultSet;
+
 class QTextStream;
 
 // Runs a checked job on the analysis model, as the window runs it: the job fills the
@@ -27,11 +29,11 @@ public:
     // Runs the job; returns its exit code (BatchJob::ExitCode).
     int exec();
 
-    // Draws the map picture and writes it as PNG, for run.mapPicture: the drawing needs
-    // QtGui, which the core does not link, so the program hands it in. False with a message.
-    using PictureWriter = std::function<bool(const QString &path, const MapPictureData &data,
-                                             const MapPicture::Settings &settings, QString *error)>;
-    PictureWriter writePicture;
+    // Draws the map picture as the bytes of a PNG file, for run.mapPicture: the drawing needs
+    // QtGui, which the core does not link, so the program hands it in. Empty with a message.
+    using PictureDrawer =
+        std::function<QByteArray(const MapPictureData &data, const MapPicture::Settings &settings, QString *error)>;
+    PictureDrawer drawPicture;
     // What a run hands to the drawing of its plots: the job, the analysis and the results of
     // the steps that ran (null for those that did not or were refused).
     struct PlotInput
@@ -42,10 +44,10 @@ public:
         const LcfResult *lcf = nullptr;
         const MapResult *map = nullptr;
     };
-    // Draws the result plots and saves them into job.plotFolder (which is there), for
-    // "plots.folder": the paths written land in written; false with a message. Like the
-    // picture, the drawing is handed in by the program.
-    using PlotSaver = std::function<bool(const PlotInput &input, QStringList &written, QString &error)>;
+    // Draws the result plots and adds them, as files of job.plotFolder, to the job's result
+    // set, for "plots.folder"; false with a message. Like the picture, the drawing is handed
+    // in by the program.
+    using PlotSaver = std::function<bool(const PlotInput &input, ResultSet &set, QString &error)>;
     PlotSaver savePlots;
 
     // Also print what the rows sample once the inputs are in (the rows' Mut fields).
@@ -75,12 +77,22 @@ private:
     bool pointMethod(const Analysis &analysis);
     bool lcf(const Analysis &analysis);
     bool map(const Analysis &analysis, MapResult &result);
-    bool write(const Analysis &analysis, const MapResult &result);
+
+    // The steps that make result files add them to one set, written once every step has made
+    // its files: a job that fails writes none of its results. What each step prints is held
+    // until the set is written.
+    struct FileStep
+    {
+        QString title;
+        QStringList messages;
+        QStringList files;
+    };
+    bool write(const Analysis &analysis, const MapResult &result, ResultSet &set, QVector<FileStep> &steps);
     // The map's image files: run.mapTiff and run.mapPicture.
-    bool writeImages(const Analysis &analysis, const MapResult &result);
+    bool writeImages(const Analysis &analysis, const MapResult &result, ResultSet &set, QVector<FileStep> &steps);
     // The result plots: plots.folder.
-    bool plots(const Analysis &analysis, const MapResult *map);
-    WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
+    bool plots(const Analysis &analysis, const MapResult *map, ResultSet &set, QVector<FileStep> &steps);
+    bool writeAll(const ResultSet &set, const QVector<FileStep> &steps, long long pixels);
     bool fillFromStack(AnalysisInputs &in);
 
     void printStep(const QString &title, const QStringList &messages);

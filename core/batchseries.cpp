@@ -58,7 +58,7 @@ int BatchSeries::runOne(const BatchJob &job, const QString &jobPath, const QStri
     run.verbose = verbose;
     run.quiet = quiet;
     run.sampleName = sample;
-    run.writePicture = writePicture;
+    run.drawPicture = drawPicture;
     run.savePlots = savePlots;
     const int code = run.exec();
     SummaryRow row = run.summary;

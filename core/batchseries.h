@@ -30,8 +30,8 @@ public:
     bool verbose = false;
     bool quiet = false;
     bool checkOnly = false;
-    BatchRun::PictureWriter writePicture; // set by a program that can draw the map picture
-    BatchRun::PlotSaver savePlots;        // set by a program that can draw the plots
+    BatchRun::PictureDrawer drawPicture; // set by a program that can draw the map picture
+    BatchRun::PlotSaver savePlots;       // set by a program that can draw the plots
     // Run only the sample of this name (an unknown name is a bad command line).
     QString onlySample;
 

@@ -1,11 +1,20 @@
 #include "batchsummary.h"
 
 #include <QLocale>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "analysis.h"
+#include "resultset.h"
 #include "valence.h"
 
 namespace {
@@ -53,8 +62,22 @@ QString count(long long n, bool shown)
     return shown ? QString::number(n) : QString();
 }
 
-QString field(const QString &text)
+// A text that a spreadsheet would take for a formula ("=cmd|' /C calc'!A0", "@A1", "+1+1")
+// is kept as text with a leading apostrophe, as spreadsheets themselves mark a text cell;
+// numbers such as "-2.5" stay as they are.
+QString neutralised(const QString &text)
 {
+    static const QString starts = QStringLiteral("=+-@\t\r");
+    if (text.isEmpty() || !starts.contains(text.at(0)))
+        return text;
+    bool number = false;
+    text.toDouble(&number);
+    return number ? text : '\'' + text;
+}
+
+QString field(const QString &raw)
+{
+    const QString text = neutralised(raw);
     if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
         return text;
     return '"' + QString(text).replace('"', "\"\"") + '"';
@@ -173,15 +196,52 @@ QString SummaryTable::line(const SummaryRow &r)
     return fields.join(',') + "\r\n";
 }
 
-bool SummaryTable::write(const QString &path, const QList<SummaryRow> &rows, QString &error)
+bool SummaryTable::write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error)
 {
     QString text = header();
     for (const SummaryRow &row : rows)
         text += line(row);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        error = file.errorString();
-        return false;
+    return ResultSet::writeOne(path, text.toUtf8(), overwrite, error);
+}
+
+SummaryLock::~SummaryLock()
+{
+    if (fd < 0)
+        return;
+    // Removed while still held: a run that opened it meanwhile finds it gone and takes a new one.
+    unlink(QFile::encodeName(lockPath).constData());
+    close(fd);
+}
+
+bool SummaryLock::take(const QString &summaryPath, QString &error)
+{
+    const QFileInfo info(summaryPath);
+    lockPath = info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+    const QByteArray name = QFile::encodeName(lockPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int f = open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat opened = {};
+        if (f < 0 || fstat(f, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            const int why = f < 0 ? errno : EINVAL;
+            if (f >= 0)
+                close(f);
+            error =
+                QString("the lock %1 cannot be taken: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(why)));
+            return false;
+        }
+        if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+            close(f);
+            error = QString("another run is writing the summary %1 (it holds %2)").arg(summaryPath, lockPath);
+            return false;
+        }
+        // The lock counts only if the file locked is still the one at the name.
+        struct stat named = {};
+        if (lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            fd = f;
+            return true;
+        }
+        close(f);
     }
-    return true;
+    error = QString("the lock %1 cannot be taken").arg(lockPath);
+    return false;
 }

@@ -83,15 +83,37 @@ struct SummaryRow
 // The results table as CSV (RFC 4180): a header line, one line per row, fields with a
 // comma, a quote or a line break quoted, quotes doubled, CRLF line ends, numbers in the
 // shortest text that reads back as the same double. Spreadsheets, pandas.read_csv and R's
-// read.csv read it without options.
+// read.csv read it without options. A text field that begins with =, +, -, @, a tab or a
+// carriage return and is not a number gets a leading apostrophe, so that a spreadsheet
+// shows it as text instead of running it as a formula.
 namespace SummaryTable {
 
 QString header();
 QString line(const SummaryRow &row);
-// Writes the header and rows to path as one whole file; false, with the reason, when it
-// cannot.
-bool write(const QString &path, const QList<SummaryRow> &rows, QString &error);
+// Writes the header and rows to path as one whole file (a ResultSet of one file, so an
+// existing file is replaced only with overwrite); false, with the reason, when it cannot.
+bool write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error);
 
 } // namespace SummaryTable
+
+// Held by a run that writes a summary, from before its first job until the summary is
+// written: a second run with the same summary is refused at once instead of writing a
+// table that contradicts the result files on disk. The lock is a hidden file beside the
+// summary (".NAME.lock", flock), removed when the lock is let go.
+class SummaryLock
+{
+public:
+    SummaryLock() = default;
+    ~SummaryLock();
+    SummaryLock(const SummaryLock &) = delete;
+    SummaryLock &operator=(const SummaryLock &) = delete;
+
+    // False with the reason when another run holds it or it cannot be made.
+    bool take(const QString &summaryPath, QString &error);
+
+private:
+    QString lockPath;
+    int fd = -1;
+};
 
 #endif

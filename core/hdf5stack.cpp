@@ -45,6 +45,43 @@ struct Failure
     bool operator()(const QString &dataset, const QString &what) const { return (*this)(dataset + ": " + what); }
 };
 
+// Only the file the user named is read. HDF5 follows an external link into the file it
+// names; access lists with this traversal callback refuse that, and note it for the message.
+thread_local bool externalLinkMet = false;
+
+herr_t refuseExternalLink(const char *, const char *, const char *, const char *, unsigned *, hid_t, void *)
+{
+    externalLinkMet = true;
+    return -1;
+}
+
+// A link, dataset or group access list that refuses external links; made once, kept open.
+hid_t localAccess(hid_t cls)
+{
+    const hid_t list = H5Pcreate(cls);
+    if (list >= 0)
+        H5Pset_elink_cb(list, refuseExternalLink, nullptr);
+    return list;
+}
+
+hid_t localLinks()
+{
+    static const hid_t list = localAccess(H5P_LINK_ACCESS);
+    return list;
+}
+
+hid_t localDatasets()
+{
+    static const hid_t list = localAccess(H5P_DATASET_ACCESS);
+    return list;
+}
+
+hid_t localGroups()
+{
+    static const hid_t list = localAccess(H5P_GROUP_ACCESS);
+    return list;
+}
+
 Handle openFile(const QString &path, const Failure &fail)
 {
     silenceLibrary();
@@ -70,17 +107,23 @@ bool exists(hid_t file, const QString &path)
     QByteArray sofar;
     for (const QString &part : parts) {
         sofar += '/' + part.toUtf8();
-        if (H5Lexists(file, sofar.constData(), H5P_DEFAULT) <= 0)
+        H5L_info_t link = {};
+        if (H5Lexists(file, sofar.constData(), localLinks()) <= 0 ||
+            H5Lget_info(file, sofar.constData(), &link, localLinks()) < 0)
             return false;
+        if (link.type == H5L_TYPE_EXTERNAL) {
+            externalLinkMet = true;
+            return false;
+        }
     }
-    return !parts.isEmpty() && H5Oexists_by_name(file, sofar.constData(), H5P_DEFAULT) > 0;
+    return !parts.isEmpty() && H5Oexists_by_name(file, sofar.constData(), localLinks()) > 0;
 }
 
 bool isDataset(hid_t file, const QString &path)
 {
     if (!exists(file, path))
         return false;
-    Handle object(H5Oopen(file, path.toUtf8().constData(), H5P_DEFAULT), H5Oclose);
+    Handle object(H5Oopen(file, path.toUtf8().constData(), localLinks()), H5Oclose);
     return object && H5Iget_type(object.get()) == H5I_DATASET;
 }
 
@@ -122,15 +165,83 @@ bool numericShape(hid_t dataset, const QString &path, QVector<qint64> &shape, bo
     return true;
 }
 
+QString externalLink()
+{
+    return QCoreApplication::translate("ImageStack", "is a link into another file; only the file named is read");
+}
+
+// The values of a dataset must be stored in this file, and all of them: external storage
+// (raw files the dataset names) and virtual datasets (made of other files' datasets) are
+// refused, as is a dataset whose storage cannot hold its shape (a small file that claims a
+// large stack, chunks never written), before anything is read or allocated for it.
+bool checkStorage(hid_t file, hid_t dataset, const QString &path, const Failure &fail)
+{
+    const Handle create(H5Dget_create_plist(dataset), H5Pclose);
+    const Handle space(H5Dget_space(dataset), H5Sclose);
+    const Handle type(H5Dget_type(dataset), H5Tclose);
+    if (!create || !space || !type)
+        return fail(path, QCoreApplication::translate("ImageStack", "cannot be read"));
+    const H5D_layout_t layout = H5Pget_layout(create.get());
+    if (layout == H5D_VIRTUAL)
+        return fail(path, QCoreApplication::translate("ImageStack", "is a virtual dataset, made of datasets in other "
+                                                                    "files; only the file named is read"));
+    if (H5Pget_external_count(create.get()) > 0)
+        return fail(path, QCoreApplication::translate("ImageStack", "keeps its values in other files (external "
+                                                                    "storage); only the file named is read"));
+    // Other types than numbers are refused by name where they are read.
+    const H5T_class_t cls = H5Tget_class(type.get());
+    const hssize_t points = H5Sget_simple_extent_npoints(space.get());
+    if (points <= 0 || layout == H5D_COMPACT || (cls != H5T_INTEGER && cls != H5T_FLOAT))
+        return true;
+    hsize_t fileSize = 0;
+    H5Fget_filesize(file, &fileSize);
+    const hsize_t stored = H5Dget_storage_size(dataset);
+    auto missing = [&] {
+        return fail(path, QCoreApplication::translate("ImageStack", "claims %1 values that the file (%2 bytes) does "
+                                                                    "not hold")
+                              .arg(qint64(points))
+                              .arg(qint64(fileSize)));
+    };
+    if (stored > fileSize)
+        return missing();
+    if (layout == H5D_CONTIGUOUS) {
+        const haddr_t offset = H5Dget_offset(dataset);
+        const double bytes = double(points) * double(H5Tget_size(type.get()));
+        if (offset == HADDR_UNDEF || double(stored) < bytes || double(offset) + double(stored) > double(fileSize))
+            return missing();
+    } else if (layout == H5D_CHUNKED) {
+        const int rank = H5Sget_simple_extent_ndims(space.get());
+        if (rank < 1 || rank > 32)
+            return missing();
+        hsize_t dims[32], chunk[32];
+        H5Sget_simple_extent_dims(space.get(), dims, nullptr);
+        if (H5Pget_chunk(create.get(), rank, chunk) != rank)
+            return missing();
+        double chunks = 1;
+        for (int i = 0; i < rank; ++i)
+            chunks *= chunk[i] ? double((dims[i] + chunk[i] - 1) / chunk[i]) : 0;
+        hsize_t count = 0;
+        if (H5Dget_num_chunks(dataset, space.get(), &count) < 0 || double(count) < chunks)
+            return fail(path, QCoreApplication::translate("ImageStack", "has %1 of its %2 chunks stored; the file "
+                                                                        "does not hold its values")
+                                  .arg(qint64(count))
+                                  .arg(chunks, 0, 'f', 0));
+    }
+    return true;
+}
+
 Handle openDataset(hid_t file, const QString &path, const Failure &fail)
 {
+    externalLinkMet = false;
     if (!isDataset(file, path)) {
-        fail(path, QCoreApplication::translate("ImageStack", "no such dataset"));
+        fail(path, externalLinkMet ? externalLink() : QCoreApplication::translate("ImageStack", "no such dataset"));
         return {};
     }
-    Handle dataset(H5Dopen2(file, path.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
+    Handle dataset(H5Dopen2(file, path.toUtf8().constData(), localDatasets()), H5Dclose);
     if (!dataset)
         fail(path, QCoreApplication::translate("ImageStack", "cannot be opened"));
+    else if (!checkStorage(file, dataset.get(), path, fail))
+        return {};
     return dataset;
 }
 
@@ -175,7 +286,7 @@ QStringList stringAttribute(hid_t object, const char *name)
 
 QString unitsOf(hid_t file, const QString &path)
 {
-    Handle object(H5Oopen(file, path.toUtf8().constData(), H5P_DEFAULT), H5Oclose);
+    Handle object(H5Oopen(file, path.toUtf8().constData(), localLinks()), H5Oclose);
     const QStringList units = object ? stringAttribute(object.get(), "units") : QStringList();
     return units.isEmpty() ? QString() : units.first().trimmed();
 }
@@ -244,6 +355,9 @@ bool readAxis(hid_t file, const QString &path, qint64 count, ImageAxis &axis, co
         return fail(path, QCoreApplication::translate("ImageStack", "holds %1 positions for %2 pixels")
                               .arg(values.size())
                               .arg(count));
+    for (double v : values)
+        if (!std::isfinite(v))
+            return fail(path, QCoreApplication::translate("ImageStack", "holds a position that is not a number"));
     axis.start = values.empty() ? 0 : values[0];
     axis.step = values.size() > 1 ? values[1] - values[0] : 1;
     axis.unit = unitsOf(file, path);
@@ -389,7 +503,7 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
 // The NXdata groups of a file, found by their NX_class attribute.
 herr_t collectNxData(hid_t group, const char *name, const H5L_info_t *, void *data)
 {
-    Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+    Handle object(H5Oopen(group, name, localLinks()), H5Oclose);
     if (object && H5Iget_type(object.get()) == H5I_GROUP) {
         const QStringList cls = stringAttribute(object.get(), "NX_class");
         if (!cls.isEmpty() && cls.first() == "NXdata")
@@ -401,7 +515,7 @@ herr_t collectNxData(hid_t group, const char *name, const H5L_info_t *, void *da
 herr_t collectNode(hid_t group, const char *name, const H5L_info_t *, void *data)
 {
     auto *nodes = static_cast<QVector<Hdf5Stack::Node> *>(data);
-    Handle object(H5Oopen(group, name, H5P_DEFAULT), H5Oclose);
+    Handle object(H5Oopen(group, name, localLinks()), H5Oclose);
     if (!object)
         return 0; // a dangling link: nothing to show
     Hdf5Stack::Node node;
@@ -429,6 +543,98 @@ herr_t collectNode(hid_t group, const char *name, const H5L_info_t *, void *data
     return 0;
 }
 
+// A deflate pipeline the chunks can be checked on: deflate last, at most a shuffle before it.
+bool deflatePipeline(hid_t create, bool &shuffled)
+{
+    const int filters = H5Pget_nfilters(create);
+    shuffled = false;
+    if (filters < 1)
+        return false;
+    for (int i = 0; i < filters; ++i) {
+        unsigned flags = 0;
+        size_t values = 0;
+        const H5Z_filter_t id = H5Pget_filter2(create, unsigned(i), &flags, &values, nullptr, 0, nullptr, nullptr);
+        if (id == H5Z_FILTER_SHUFFLE && i == 0 && filters == 2)
+            shuffled = true;
+        else if (id != H5Z_FILTER_DEFLATE || i != filters - 1)
+            return false;
+    }
+    return true;
+}
+
+QString damagedChunk()
+{
+    return QCoreApplication::translate("ImageStack", "a compressed chunk does not inflate to the chunk's size "
+                                                     "(damaged or made to mislead); it is not read");
+}
+
+// Inflates one stored chunk into out (chunkBytes long): Z_OK only when it fills out exactly,
+// no byte short and none beyond.
+int inflateExactly(const unsigned char *stored, size_t size, unsigned char *out, size_t chunkBytes)
+{
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK)
+        return Z_MEM_ERROR;
+    z.next_in = const_cast<unsigned char *>(stored);
+    z.avail_in = uInt(size);
+    z.next_out = out;
+    z.avail_out = uInt(chunkBytes);
+    int status = inflate(&z, Z_FINISH);
+    if (status == Z_STREAM_END && z.total_out == chunkBytes) {
+        status = Z_OK;
+    } else if (status == Z_OK || status == Z_BUF_ERROR || status == Z_STREAM_END) {
+        // Output full but stream not ended (a chunk that inflates to more), or ended short.
+        status = Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    return status;
+}
+
+// The library inflates a chunk that ends short or runs long without a word (a short one
+// leaves the rest as it was, a long one is cut); every deflated chunk an image's read
+// touches is checked first. True when there is nothing to check or all are whole.
+bool chunksWhole(hid_t dataset, qint64 index, qint64 nx, qint64 ny)
+{
+    const Handle create(H5Dget_create_plist(dataset), H5Pclose);
+    const Handle space(H5Dget_space(dataset), H5Sclose);
+    const Handle type(H5Dget_type(dataset), H5Tclose);
+    bool shuffled = false;
+    if (!create || !space || !type || H5Pget_layout(create.get()) != H5D_CHUNKED ||
+        !deflatePipeline(create.get(), shuffled))
+        return true;
+    const int rank = H5Sget_simple_extent_ndims(space.get());
+    if (rank != 2 && rank != 3)
+        return true;
+    hsize_t chunk[3] = {1, 1, 1};
+    if (H5Pget_chunk(create.get(), rank, rank == 3 ? chunk : chunk + 1) != rank)
+        return false;
+    const size_t chunkBytes = size_t(chunk[0] * chunk[1] * chunk[2]) * H5Tget_size(type.get());
+    if (chunkBytes == 0 || chunkBytes > (size_t(1) << 31))
+        return false;
+    std::vector<unsigned char> stored, inflated(chunkBytes);
+    const hsize_t mostStored = hsize_t(compressBound(uLong(chunkBytes)));
+    const hsize_t z0 = rank == 3 ? hsize_t(std::max<qint64>(index, 0)) / chunk[0] * chunk[0] : 0;
+    for (hsize_t y0 = 0; y0 < hsize_t(ny); y0 += chunk[1]) {
+        for (hsize_t x0 = 0; x0 < hsize_t(nx); x0 += chunk[2]) {
+            const hsize_t offset3[3] = {z0, y0, x0};
+            const hsize_t *offset = rank == 3 ? offset3 : offset3 + 1;
+            hsize_t size = 0;
+            uint32_t skipped = 0;
+            if (H5Dget_chunk_storage_size(dataset, offset, &size) < 0 || size == 0 || size > mostStored)
+                return false;
+            stored.resize(size_t(size));
+            if (H5Dread_chunk(dataset, H5P_DEFAULT, offset, &skipped, stored.data()) < 0)
+                return false;
+            // A chunk whose deflate was skipped is stored as it is.
+            const bool deflated = !(skipped & (1u << unsigned(H5Pget_nfilters(create.get()) - 1)));
+            if (deflated ? inflateExactly(stored.data(), stored.size(), inflated.data(), chunkBytes) != Z_OK
+                         : size != chunkBytes)
+                return false;
+        }
+    }
+    return true;
+}
+
 // Reads the rectangle of nx x ny values of image `index` (or the whole 2-D dataset when
 // index is -1) into out, converted by the library to the memory type.
 template <typename T>
@@ -437,6 +643,8 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
     Handle dataset = openDataset(file, path, fail);
     if (!dataset)
         return false;
+    if (!chunksWhole(dataset.get(), index, nx, ny))
+        return fail(path, damagedChunk());
     Handle space(H5Dget_space(dataset.get()), H5Sclose);
     const int rank = space ? H5Sget_simple_extent_ndims(space.get()) : -1;
     const hid_t memoryType = std::is_same<T, float>::value ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
@@ -466,35 +674,25 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
 // stored type equal to the memory type, every chunk stored and filtered. Anything else, or
 // any chunk that does not inflate to its full size, answers false and the caller reads
 // through the library instead, so this path can only be faster, never different.
+enum class FastRead { NotTaken, Read, Damaged };
+
 template <typename T>
-bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &frames, qint64 nx, qint64 ny,
-                        const std::vector<T *> &outs)
+FastRead readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &frames, qint64 nx, qint64 ny,
+                            const std::vector<T *> &outs)
 {
     hbool_t threadSafe = false;
     if (H5is_library_threadsafe(&threadSafe) < 0 || !threadSafe || frames.isEmpty())
-        return false;
-    const Handle dataset(H5Dopen2(file, path.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
+        return FastRead::NotTaken;
+    const Handle dataset(H5Dopen2(file, path.toUtf8().constData(), localDatasets()), H5Dclose);
     const Handle create(dataset ? H5Dget_create_plist(dataset.get()) : -1, H5Pclose);
     const Handle type(dataset ? H5Dget_type(dataset.get()) : -1, H5Tclose);
     const hid_t memoryType = std::is_same<T, float>::value ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
     hsize_t chunk[3] = {0, 0, 0};
-    if (!create || !type || H5Tequal(type.get(), memoryType) <= 0 || H5Pget_layout(create.get()) != H5D_CHUNKED ||
-        H5Pget_chunk(create.get(), 3, chunk) != 3 || chunk[0] == 0 || chunk[1] == 0 || chunk[2] == 0)
-        return false;
-    const int filters = H5Pget_nfilters(create.get());
     bool shuffled = false;
-    for (int i = 0; i < filters; ++i) {
-        unsigned flags = 0;
-        size_t values = 0;
-        const H5Z_filter_t id =
-            H5Pget_filter2(create.get(), unsigned(i), &flags, &values, nullptr, 0, nullptr, nullptr);
-        if (id == H5Z_FILTER_SHUFFLE && i == 0 && filters == 2)
-            shuffled = true;
-        else if (id != H5Z_FILTER_DEFLATE || i != filters - 1)
-            return false;
-    }
-    if (filters < 1)
-        return false;
+    if (!create || !type || H5Tequal(type.get(), memoryType) <= 0 || H5Pget_layout(create.get()) != H5D_CHUNKED ||
+        H5Pget_chunk(create.get(), 3, chunk) != 3 || chunk[0] == 0 || chunk[1] == 0 || chunk[2] == 0 ||
+        !deflatePipeline(create.get(), shuffled))
+        return FastRead::NotTaken;
 
     struct Piece
     {
@@ -510,6 +708,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
     const size_t chunkBytes = elements * sizeof(T);
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> damaged{false};
     const int parts = ThreadPolicy::threads(qint64(pieces.size()), 2);
     const auto inflateChunks = [&](hsize_t mostStored) {
         std::vector<unsigned char> stored, inflated(chunkBytes), unshuffled(shuffled ? chunkBytes : 0);
@@ -519,15 +718,22 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
             const hsize_t offset[3] = {z0, piece.y0, piece.x0};
             hsize_t size = 0;
             uint32_t skipped = 0;
-            uLongf length = uLongf(chunkBytes);
-            if (H5Dget_chunk_storage_size(dataset.get(), offset, &size) < 0 || size == 0 || size > mostStored) {
+            if (H5Dget_chunk_storage_size(dataset.get(), offset, &size) < 0 || size == 0) {
                 failed = true;
                 break;
             }
+            if (size > mostStored) {
+                damaged = failed = true;
+                break;
+            }
             stored.resize(size_t(size));
-            if (H5Dread_chunk(dataset.get(), H5P_DEFAULT, offset, &skipped, stored.data()) < 0 || skipped != 0 ||
-                uncompress(inflated.data(), &length, stored.data(), uLong(size)) != Z_OK || length != chunkBytes) {
+            if (H5Dread_chunk(dataset.get(), H5P_DEFAULT, offset, &skipped, stored.data()) < 0 || skipped != 0) {
                 failed = true;
+                break;
+            }
+            // A chunk that inflates to more or less than its size is damaged, or made to mislead.
+            if (inflateExactly(stored.data(), size_t(size), inflated.data(), chunkBytes) != Z_OK) {
+                damaged = failed = true;
                 break;
             }
             const unsigned char *bytes = inflated.data();
@@ -547,7 +753,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
                             bytes + ((z * chunk[1] + r) * chunk[2]) * sizeof(T), size_t(columns) * sizeof(T));
         }
     };
-    // A chunk that stores more than deflate can make of it is damaged: the library's read says so.
+    // A chunk that stores more than deflate can make of it is damaged.
     const hsize_t mostStored = hsize_t(compressBound(uLong(chunkBytes)));
     ParallelParts::run(parts, [&](int) {
         // A thread may not throw: a chunk too large for memory sends the read back to the library.
@@ -557,7 +763,7 @@ bool readDeflatedFrames(hid_t file, const QString &path, const QVector<int> &fra
             failed = true;
         }
     });
-    return !failed;
+    return damaged ? FastRead::Damaged : failed ? FastRead::NotTaken : FastRead::Read;
 }
 
 // A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
@@ -579,6 +785,11 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVect
         perFrame = true;
         return true;
     }
+    if (shape.size() == 3 && shape[0] > (1 << 20))
+        return fail(path, QCoreApplication::translate("ImageStack", "holds %1 images").arg(shape[0]));
+    const QString over = ImageStacks::overBudget(2.0 * double(pixels) * sizeof(double));
+    if (!over.isEmpty())
+        return fail(path, over);
     MemoryAdvice::resize(field, qint64(pixels));
     field.fill(0.0);
     if (shape.size() == 2)
@@ -602,14 +813,20 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVect
 bool findLayout(hid_t f, const QString &path, Hdf5Stack::Choice &out, const Failure &fail)
 {
     Hdf5Stack::Choice choice;
-    if (exists(f, kExchangeData)) {
+    // A dataset of the layout behind a link into another file is taken, so that its open
+    // refuses it by name, rather than passed over.
+    auto present = [f](const char *dataset) {
+        externalLinkMet = false;
+        return exists(f, dataset) || externalLinkMet;
+    };
+    if (present(kExchangeData)) {
         choice.data = kExchangeData;
-        if (exists(f, "/exchange/data_white"))
+        if (present("/exchange/data_white"))
             choice.flat = "/exchange/data_white";
-        if (exists(f, "/exchange/data_dark"))
+        if (present("/exchange/data_dark"))
             choice.dark = "/exchange/data_dark";
         for (const char *candidate : {"/exchange/energy", "/measurement/instrument/monochromator/energy"}) {
-            if (exists(f, candidate)) {
+            if (present(candidate)) {
                 choice.energyDataset = candidate;
                 break;
             }
@@ -626,12 +843,12 @@ bool findLayout(hid_t f, const QString &path, Hdf5Stack::Choice &out, const Fail
         return fail(QCoreApplication::translate(
             "ImageStack", "the list of groups and datasets cannot be read (truncated or damaged?)"));
     for (const QString &group : groups) {
-        Handle g(H5Gopen2(f, group.toUtf8().constData(), H5P_DEFAULT), H5Gclose);
+        Handle g(H5Gopen2(f, group.toUtf8().constData(), localGroups()), H5Gclose);
         const QStringList signal = g ? stringAttribute(g.get(), "signal") : QStringList();
         if (signal.isEmpty())
             continue;
         const QString data = group + '/' + signal.first();
-        Handle dataset(isDataset(f, data) ? H5Dopen2(f, data.toUtf8().constData(), H5P_DEFAULT) : -1, H5Dclose);
+        Handle dataset(isDataset(f, data) ? H5Dopen2(f, data.toUtf8().constData(), localDatasets()) : -1, H5Dclose);
         QVector<qint64> shape;
         if (!dataset || !numericShape(dataset.get(), data, shape, nullptr, Failure{path, nullptr}) || shape.size() != 3)
             continue;
@@ -739,6 +956,11 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             if (!dataset || !numericShape(dataset.get(), first, shape, &float32, fail))
                 return false;
         }
+        const double planeBytes = double(pixels) * (float32 ? sizeof(float) : sizeof(double));
+        const QString over = ImageStacks::overBudget(planeBytes * (frames.size() + 2) +
+                                                     double(flat.size() + dark.size()) * sizeof(double));
+        if (!over.isEmpty())
+            return fail(stack.data.isEmpty() ? stack.frameDatasets.first() : stack.data, over);
         // Every frame's plane first, so that a compressed stack can be inflated on all cores.
         std::vector<std::shared_ptr<A2DData>> planes;
         std::vector<float *> floats;
@@ -758,9 +980,12 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             }
             planes.push_back(std::move(data));
         }
-        const bool inflated =
-            !stack.data.isEmpty() && (float32 ? readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, floats)
-                                              : readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, doubles));
+        const FastRead fast = stack.data.isEmpty() ? FastRead::NotTaken
+                              : float32 ? readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, floats)
+                                        : readDeflatedFrames(f, stack.data, frames, stack.nx, stack.ny, doubles);
+        if (fast == FastRead::Damaged)
+            return fail(stack.data, damagedChunk());
+        const bool inflated = fast == FastRead::Read;
         for (int i = 0; i < frames.size(); ++i) {
             const int frame = frames[i];
             std::shared_ptr<A2DData> data = std::move(planes[size_t(i)]);

@@ -11,6 +11,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cmath>
 #include <thread>
 
@@ -125,4 +129,25 @@ bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<d
     }
     energies = values;
     return true;
+}
+
+qint64 ImageStacks::memoryBudget()
+{
+    double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        bytes = bytes > 0 ? std::min(bytes, double(limit.rlim_cur)) : double(limit.rlim_cur);
+    if (!(bytes > 0))
+        return std::numeric_limits<qint64>::max();
+    return qint64(bytes * 0.75);
+}
+
+QString ImageStacks::overBudget(double bytes)
+{
+    const qint64 budget = memoryBudget();
+    if (bytes <= double(budget))
+        return {};
+    return QCoreApplication::translate("ImageStack", "the images need %1 MB, more than the %2 MB they may take here")
+        .arg(qint64(bytes / (1024 * 1024)))
+        .arg(budget / (1024 * 1024));
 }

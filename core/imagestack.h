@@ -111,6 +111,14 @@ QVector<int> spreadFrames(int frames, int count = kMaxRows);
 // and, for HDF5, the dataset.
 bool readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error = nullptr);
 
+// The most memory a read of images may take, in bytes: three quarters of the computer's
+// memory (and of the process's address-space limit, when one is set). A stack read asks
+// for its planes' memory only when they fit, so a small file that claims huge images is
+// refused before anything is allocated.
+qint64 memoryBudget();
+// Empty when bytes fit the budget; otherwise the message to refuse the read with.
+QString overBudget(double bytes);
+
 // Energies from a side text file: one number per line (empty lines and lines starting with
 // '#' skipped), in eV, or in keV with EnergyUnit::KiloElectronVolt (FromFile reads eV).
 bool readEnergyList(const QString &path, EnergyUnit unit, QVector<double> &energies, QString *error = nullptr);

@@ -2,13 +2,13 @@
 
 #include "hdf5handle.h"
 #include "mappicture.h"
+#include "resultset.h"
 #include "valence.h"
 
 #include <tiffio.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -74,28 +74,12 @@ float valenceFloat(const MapPoint &p, double v1, double v2)
 
 bool MapExport::putFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    auto fail = [&] {
-        if (error)
-            *error = fileName(path) + ": cannot be written";
-        return false;
-    };
-    // A device named as the result file (/dev/null, or a link to one) is written in place:
-    // a save file would be renamed over it and, for root, replace the device node itself.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly) || device.write(bytes) != bytes.size() || !device.flush())
-            return fail();
+    QString why;
+    if (ResultSet::writeOne(path, bytes, true, why))
         return true;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return fail();
-    }
-    return file.commit() || fail();
+    if (error)
+        *error = why;
+    return false;
 }
 
 QVector<MapExport::FloatPlane> MapExport::planes(int nx, int ny, const QVector<MapPoint> &points, double v1, double v2)
@@ -225,7 +209,14 @@ QByteArray MapExport::tiffBytes(int nx, int ny, const QVector<FloatPlane> &plane
         names.append(plane.name);
         pages.append(plane.values.data());
     }
-    return tiffOf(nx, ny, names, pages, pixelSize, unit, error);
+    // A map too large for the memory left is refused like any other TIFF that cannot be made.
+    try {
+        return tiffOf(nx, ny, names, pages, pixelSize, unit, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = "not enough memory to make the TIFF";
+        return {};
+    }
 }
 
 QByteArray MapExport::tiffBytes64(int nx, int ny, const std::vector<double> &values, double pixelSize,
@@ -236,7 +227,13 @@ QByteArray MapExport::tiffBytes64(int nx, int ny, const std::vector<double> &val
             *error = "the image has not " + QString::number(qint64(nx) * ny) + " values";
         return {};
     }
-    return tiffOf<double>(nx, ny, {}, {values.data()}, pixelSize, unit, error);
+    try {
+        return tiffOf<double>(nx, ny, {}, {values.data()}, pixelSize, unit, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = "not enough memory to make the TIFF";
+        return {};
+    }
 }
 
 bool MapExport::writeTiff(const QString &path, int nx, int ny, const QVector<FloatPlane> &planes, double pixelSize,

@@ -74,7 +74,8 @@ QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint
 QByteArray hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit, const QString &yUnit,
                      const QString &job, const QString &version, Precision precision, QString *error = nullptr);
 
-// Writes bytes at path through a save file (a device is written in place); false with a
+// Writes bytes at path as a ResultSet of one file that may replace a regular file (a
+// character device is written in place; links, FIFOs and folders are refused); false with a
 // message naming the file when that fails. The writers of this file share it.
 bool putFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 

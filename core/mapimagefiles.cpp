@@ -1,6 +1,9 @@
 #include "mapimagefiles.h"
 
+#include <QFileInfo>
+
 #include <cmath>
+#include <new>
 
 #include "analysis.h"
 #include "mapexport.h"
@@ -44,7 +47,13 @@ bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
     double size;
     QString unit;
     pixelSize(data, size, unit);
-    return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data), size, unit, error);
+    try {
+        return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data), size, unit, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QFileInfo(path).fileName() + ": not enough memory to make the TIFF";
+        return false;
+    }
 }
 
 } // namespace MapImageFiles

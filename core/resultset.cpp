@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,9 +93,14 @@ bool produceInto(int fd, const ResultSet::Producer &produce, int &error)
         return false;
     }
     errno = 0;
-    const bool produced = produce(file) && file.flush() && file.error() == QFileDevice::NoError;
-    if (!produced)
-        error = errno ? errno : EIO;
+    bool produced = false;
+    try {
+        produced = produce(file) && file.flush() && file.error() == QFileDevice::NoError;
+        if (!produced)
+            error = errno ? errno : EIO;
+    } catch (const std::bad_alloc &) {
+        error = ENOMEM;
+    }
     file.close();
     return produced;
 }
@@ -117,11 +123,83 @@ bool placeExclusively(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
+// What is at path decides how it is written; nothing is opened, so a FIFO can never block.
+// False with the message when nothing may be written there.
+bool classify(const QString &path, bool overwrite, Plan &plan, QString &error)
+{
+    struct stat st = {};
+    if (path.isEmpty()) {
+        error = writeFailure(path, ENOENT);
+        return false;
+    }
+    if (lstat(native(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        error = writeFailure(path, errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        error = message(kLink, path);
+        return false;
+    }
+    if (S_ISREG(st.st_mode)) {
+        if (!overwrite) {
+            error = message(kThere, path);
+            return false;
+        }
+        plan.kind = Kind::Replace;
+        plan.mode = st.st_mode & 07777;
+        return true;
+    }
+    if (S_ISCHR(st.st_mode)) {
+        plan.kind = Kind::Device;
+        return true;
+    }
+    error = message(kNoFile, path);
+    return false;
+}
+
 } // namespace
+
+QString ResultSet::refusal(const QString &path, bool overwrite)
+{
+    Plan plan;
+    QString error;
+    return classify(path, overwrite, plan, error) ? QString() : error;
+}
 
 void ResultSet::add(const QString &path, Producer produce)
 {
     files.append(File{path, std::move(produce)});
+}
+
+void ResultSet::add(const QString &path, const QByteArray &bytes)
+{
+    add(path, [bytes](QIODevice &device) { return device.write(bytes) == bytes.size(); });
+}
+
+QStringList ResultSet::paths() const
+{
+    QStringList out;
+    for (const File &f : files)
+        out.append(f.path);
+    return out;
+}
+
+bool ResultSet::writeOne(const QString &path, Producer produce, bool overwrite, QString &error)
+{
+    ResultSet set;
+    set.add(path, std::move(produce));
+    QStringList written;
+    return set.write(overwrite, error, written);
+}
+
+bool ResultSet::writeOne(const QString &path, const QByteArray &bytes, bool overwrite, QString &error)
+{
+    ResultSet set;
+    set.add(path, bytes);
+    QStringList written;
+    return set.write(overwrite, error, written);
 }
 
 bool ResultSet::write(bool overwrite, QString &error, QStringList &written, const WorkProgress *work) const
@@ -135,32 +213,8 @@ bool ResultSet::write(bool overwrite, QString &error, QStringList &written, cons
     for (const File &f : files) {
         Plan plan;
         plan.path = f.path;
-        struct stat st = {};
-        if (f.path.isEmpty()) {
-            error = writeFailure(f.path, ENOENT);
+        if (!classify(f.path, overwrite, plan, error))
             return false;
-        }
-        if (lstat(native(f.path).constData(), &st) != 0) {
-            if (errno != ENOENT) {
-                error = writeFailure(f.path, errno);
-                return false;
-            }
-        } else if (S_ISLNK(st.st_mode)) {
-            error = message(kLink, f.path);
-            return false;
-        } else if (S_ISREG(st.st_mode)) {
-            if (!overwrite) {
-                error = message(kThere, f.path);
-                return false;
-            }
-            plan.kind = Kind::Replace;
-            plan.mode = st.st_mode & 07777;
-        } else if (S_ISCHR(st.st_mode)) {
-            plan.kind = Kind::Device;
-        } else {
-            error = message(kNoFile, f.path);
-            return false;
-        }
         plans.append(plan);
     }
 

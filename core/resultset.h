@@ -29,7 +29,11 @@ class WorkProgress;
 // rename has succeeded, and put back if one fails.
 //
 // While the set is written SIGXFSZ is ignored, so that a file size limit (ulimit -f) fails a
-// write like a full disk instead of ending the program.
+// write like a full disk instead of ending the program; memory that runs out while a file is
+// produced (std::bad_alloc) fails the set the same way.
+//
+// Every file zendrel writes goes through here: the map set and its exports, the map's images
+// and picture, the plots, the batch summary and a job saved from the window.
 class ResultSet
 {
 public:
@@ -37,6 +41,19 @@ public:
     using Producer = std::function<bool(QIODevice &)>;
 
     void add(const QString &path, Producer produce);
+    // A file whose content is made already.
+    void add(const QString &path, const QByteArray &bytes);
+    bool isEmpty() const { return files.isEmpty(); }
+    QStringList paths() const;
+
+    // Why path cannot take a result file now (a link, a FIFO, a folder, a file that is there
+    // without overwrite), in the words write() would use; empty when it can. For a refusal
+    // before any work is done: write() checks again.
+    static QString refusal(const QString &path, bool overwrite);
+
+    // One file written as a set of its own; the message names the file.
+    static bool writeOne(const QString &path, Producer produce, bool overwrite, QString &error);
+    static bool writeOne(const QString &path, const QByteArray &bytes, bool overwrite, QString &error);
 
     // Writes the set. On failure error holds a message naming the file (translated, in the
     // "ResultSet" context) and nothing was replaced. written receives the paths put in

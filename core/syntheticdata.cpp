@@ -1,7 +1,6 @@
 #include "syntheticdata.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +10,7 @@
 
 #include "a2ddata.h"
 #include "memoryadvice.h"
+#include "resultset.h"
 
 namespace {
 
@@ -245,9 +245,6 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
                                           "target: valence 2.6 (a = 0.4), t/ts = 0.8", "blank: sample holder and air"};
     if (which < 1 || which > 4)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray text = QByteArray("  zendrel sample data: ") + kTitles[which - 1] + "\n" +
                       "  D= " + number(kLatticeSpacing, 8) + " A\n" + "  Block  Angle  Time  I0  I\n" +
                       "  Offset 0 0 0 0 0\n";
@@ -276,17 +273,21 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
         *p++ = '\n';
         text.append(line, int(p - line));
     }
-    return file.write(text) == text.size() && file.commit();
+    QString error;
+    return ResultSet::writeOne(path, text, true, error);
 }
 
 bool SyntheticData::writeImage(const QString &path, int row) const
 {
     if (row < 0 || row >= energies.size() || nx <= 0 || ny <= 0)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QString error;
+    return ResultSet::writeOne(
+        path, [&](QIODevice &file) { return imageInto(file, row); }, true, error);
+}
 
+bool SyntheticData::imageInto(QIODevice &file, int row) const
+{
     QByteArray block;
     block.reserve(kBlockBytes + 256);
     block += imageHeader(nx, ny, energies.at(row));
@@ -328,7 +329,7 @@ bool SyntheticData::writeImage(const QString &path, int row) const
             }
         }
     }
-    return file.write(block) == block.size() && file.commit();
+    return file.write(block) == block.size();
 }
 
 void SyntheticData::fillImage(int row, A2DData &data) const

@@ -6,6 +6,7 @@
 #include <QVector>
 
 class A2DData;
+class QIODevice;
 
 // The project's synthetic measurement with a known answer, in the program's own file
 // formats: two references (valence 2 and 3), a target that mixes them with a known
@@ -128,6 +129,7 @@ public:
 
 private:
     class Image;
+    bool imageInto(QIODevice &file, int row) const;
 };
 
 #endif

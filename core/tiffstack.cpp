@@ -163,8 +163,12 @@ template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int p
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
         const tmsize_t tileSize = TIFFTileSize(tif);
+        // Tiles are multiples of 16 pixels; one larger than the image so rounded up is no
+        // tile of it, only a claim on memory, refused before any is taken.
+        auto roundUp = [](size_t n) { return (n + 15) / 16 * 16; };
         if (tileWidth == 0 || tileHeight == 0 || tileSize <= 0 ||
-            size_t(tileSize) < size_t(tileWidth) * tileHeight * bytesPerSample)
+            size_t(tileSize) < size_t(tileWidth) * tileHeight * bytesPerSample || tileWidth > roundUp(width) ||
+            tileHeight > roundUp(height))
             return damaged();
         std::vector<unsigned char> tile(static_cast<size_t>(tileSize));
         for (size_t y0 = 0; y0 < height; y0 += tileHeight) {
@@ -277,6 +281,9 @@ bool TiffStack::readPage(const QString &path, int page, QVector<double> *doubles
     if (!tif || !readLayout(tif.get(), page, layout, fail))
         return false;
     const size_t pixels = size_t(layout.width) * layout.height;
+    const QString over = ImageStacks::overBudget(2.0 * double(pixels) * sizeof(double));
+    if (!over.isEmpty())
+        return fail(over);
     try {
         const bool asFloat = floats && layout.format == SAMPLEFORMAT_IEEEFP && layout.bits == 32;
         if (asFloat) {

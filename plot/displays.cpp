@@ -5,9 +5,11 @@
 
 #include "dispabase.h"
 #include "mapdisp.h"
+#include "mappicturerender.h"
 #include "mappanel.h"
 #include "mapview.h"
 #include "plotexport.h"
+#include "resultset.h"
 #include "vectorstate.h"
 
 Displays::Displays(QWidget *parent) : QFrame(parent)
@@ -126,31 +128,36 @@ QStringList Displays::plotFileNames(const PlotChoice &choice) const
     return names;
 }
 
-bool Displays::saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const
+bool Displays::addPlots(ResultSet &set, const QString &folder, const PlotChoice &choice, QString &error) const
 {
     PlotExport::Format format = PlotExport::Png;
     PlotExport::formatFromName(choice.format, format);
     const QDir dir(folder);
     const QStringList names = plotFileNames(choice);
-    bool ok = true;
     for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).isEmpty())
             continue;
         const QString path = dir.filePath(names.at(i));
-        bool saved;
+        QByteArray bytes;
         if (i < panels.size()) {
             DispABase *panel = panels.at(i);
             const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
-            saved = PlotExport::save(panel, path, format, size, choice.dpi);
+            bytes = PlotExport::bytes(panel, format, size, choice.dpi);
         } else {
-            saved = mapPanel()->view()->exportPng(path);
+            bytes = MapPictureRender::pngBytes(mapPanel()->view()->picture(mapPanel()->view()->size()));
         }
-        if (saved) {
-            written.append(path);
-        } else if (ok) {
+        if (bytes.isEmpty()) {
             error = tr("Could not write %1").arg(path);
-            ok = false;
+            return false;
         }
+        set.add(path, bytes);
     }
-    return ok;
+    return true;
+}
+
+bool Displays::saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error,
+                            bool overwrite) const
+{
+    ResultSet set;
+    return addPlots(set, folder, choice, error) && set.write(overwrite, error, written);
 }

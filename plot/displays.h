@@ -19,6 +19,7 @@
 // reaches only the panels docked in this window.
 class MapDisp;
 class MapPanel;
+class ResultSet;
 
 class Displays : public QFrame, public Ui::Displays
 {
@@ -53,9 +54,12 @@ public:
 
     // Saves every plot of the window, and the map picture when there is a map (always a PNG),
     // into folder as choice asks, each under its title ("Muts.pdf"); the paths written land in
-    // written. Each file is written whole or not at all; false with the first that could not
-    // be written in error, the rest still tried.
-    bool saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error) const;
+    // written. The files are one ResultSet: all of them are written, or none; false with the
+    // reason in error.
+    bool saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error,
+                      bool overwrite = true) const;
+    // Draws the same files and adds them to set, unwritten; false with the reason in error.
+    bool addPlots(ResultSet &set, const QString &folder, const PlotChoice &choice, QString &error) const;
     // The file names saveAllPlots gives: one per panel (empty for a panel that is not saved),
     // then the map picture's when there is a map.
     QStringList plotFileNames(const PlotChoice &choice) const;

@@ -1,9 +1,11 @@
 #include "mappicturerender.h"
 
+#include "resultset.h"
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QTransform>
 
 #include <algorithm>
@@ -203,14 +205,23 @@ QImage picture(const MapPictureData &data, const MapPicture::Settings &settings,
     return out;
 }
 
+QByteArray pngBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
 bool writePng(const QString &path, const QImage &image, QString *error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit())
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("MapPictureRender", "Cannot write %1").arg(path);
-    return false;
+    QString why;
+    const bool written = ResultSet::writeOne(
+        path, [&image](QIODevice &device) { return !image.isNull() && image.save(&device, "PNG"); }, true, why);
+    if (!written && error)
+        *error = QCoreApplication::translate("MapPictureRender", "Cannot write %1").arg(path) + ": " + why;
+    return written;
 }
 
 } // namespace MapPictureRender

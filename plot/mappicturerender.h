@@ -67,8 +67,10 @@ QImage picture(const MapPictureData &data, const MapPicture::Settings &settings,
 // The colour image of a map (image pixel (ix, iy) = map pixel (ix, iy)); null for an empty map.
 QImage colourImage(const MapPictureData &data, const MapPicture::Settings &settings);
 
-// Writes an image as PNG through a save file: never a part of a file. False with a message
-// naming the file when it cannot be written.
+// An image as the bytes of a PNG file; empty when it cannot be made.
+QByteArray pngBytes(const QImage &image);
+// Writes an image as PNG, as a ResultSet of one file: never a part of a file. False with a
+// message naming the file when it cannot be written.
 bool writePng(const QString &path, const QImage &image, QString *error = nullptr);
 
 } // namespace MapPictureRender

@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QWheelEvent>
 
 #include "memoryadvice.h"
@@ -386,10 +385,7 @@ bool MapView::saveRegionImage(const QString &path) const
     QImage image(data.nx, data.ny, QImage::Format_Grayscale8);
     for (int iy = 0; iy < data.ny; ++iy)
         std::copy_n(grey.constData() + qint64(iy) * data.nx, data.nx, reinterpret_cast<char *>(image.scanLine(iy)));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
-        return false;
-    return file.commit();
+    return MapPictureRender::writePng(path, image);
 }
 
 void MapView::paintEvent(QPaintEvent *)

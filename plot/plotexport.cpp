@@ -1,11 +1,13 @@
 #include "plotexport.h"
 
 #include "dispabase.h"
+#include "resultset.h"
+
+#include <QBuffer>
 
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStylePainter>
 #include <QSvgGenerator>
 #include <QTextStream>
@@ -38,23 +40,10 @@ QString number(double v)
     return QString::number(v, 'g', 17);
 }
 
-bool writeImage(DispABase *panel, const QString &path, const QSize &size, int dpi)
+bool writeSvg(DispABase *panel, QIODevice &device, const QSize &size)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!PlotExport::image(panel, size, dpi).save(&file, "PNG"))
-        return false;
-    return file.commit();
-}
-
-bool writeSvg(DispABase *panel, const QString &path, const QSize &size)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&device);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setResolution(int(kScreenDpi));
@@ -63,32 +52,23 @@ bool writeSvg(DispABase *panel, const QString &path, const QSize &size)
     if (!p.begin(&svg, panel->DispA))
         return false;
     renderOn(panel, p, size);
-    if (!p.end())
-        return false;
-    return file.commit();
+    return p.end();
 }
 
-bool writePdf(DispABase *panel, const QString &path, const QSize &size, int dpi)
+bool writePdf(DispABase *panel, QIODevice &device, const QSize &size, int dpi)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QPdfWriter pdf(&device);
+    pdf.setTitle(panel->plotTitle());
+    pdf.setCreator(QStringLiteral("zendrel"));
+    pdf.setResolution(dpi);
+    pdf.setPageSize(QPageSize(QSizeF(size.width() / kScreenDpi, size.height() / kScreenDpi), QPageSize::Inch));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QStylePainter p;
+    if (!p.begin(&pdf, panel->DispA))
         return false;
-    {
-        QPdfWriter pdf(&file);
-        pdf.setTitle(panel->plotTitle());
-        pdf.setCreator(QStringLiteral("zendrel"));
-        pdf.setResolution(dpi);
-        pdf.setPageSize(QPageSize(QSizeF(size.width() / kScreenDpi, size.height() / kScreenDpi), QPageSize::Inch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QStylePainter p;
-        if (!p.begin(&pdf, panel->DispA))
-            return false;
-        p.scale(dpi / kScreenDpi, dpi / kScreenDpi);
-        renderOn(panel, p, size);
-        if (!p.end())
-            return false;
-    }
-    return file.commit();
+    p.scale(dpi / kScreenDpi, dpi / kScreenDpi);
+    renderOn(panel, p, size);
+    return p.end();
 }
 
 } // namespace
@@ -112,16 +92,34 @@ QImage image(DispABase *panel, const QSize &size, int dpi)
     return img;
 }
 
-bool save(DispABase *panel, const QString &path, Format format, const QSize &size, int dpi)
+bool writeTo(QIODevice &device, DispABase *panel, Format format, const QSize &size, int dpi)
 {
     if (!panel || size.isEmpty() || dpi <= 0)
         return false;
     switch (format) {
-    case Png: return writeImage(panel, path, size, dpi);
-    case Svg: return writeSvg(panel, path, size);
-    case Pdf: return writePdf(panel, path, size, dpi);
+    case Png: return image(panel, size, dpi).save(&device, "PNG");
+    case Svg: return writeSvg(panel, device, size);
+    case Pdf: return writePdf(panel, device, size, dpi);
     }
     return false;
+}
+
+QByteArray bytes(DispABase *panel, Format format, const QSize &size, int dpi)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly) || !writeTo(buffer, panel, format, size, dpi))
+        return {};
+    return out;
+}
+
+bool save(DispABase *panel, const QString &path, Format format, const QSize &size, int dpi)
+{
+    if (!panel || size.isEmpty() || dpi <= 0)
+        return false;
+    QString error;
+    return ResultSet::writeOne(
+        path, [=](QIODevice &device) { return writeTo(device, panel, format, size, dpi); }, true, error);
 }
 
 bool saveCsv(DispABase *panel, const QString &path)
@@ -130,28 +128,30 @@ bool saveCsv(DispABase *panel, const QString &path)
         return false;
     // The series of the plot as it is shown now: draw it once so that they are current.
     image(panel, panel->DispA->size().isEmpty() ? QSize(600, 400) : panel->DispA->size());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    bool cells = false;
-    for (const PlotSeries &s : qAsConst(panel->series))
-        cells = cells || s.kind == PlotSeries::Cells;
-    out << "series," << csvField(panel->xTitle) << ',' << csvField(panel->yTitle) << (cells ? ",count" : "") << '\n';
-    for (const PlotSeries &s : qAsConst(panel->series)) {
-        const QString name = csvField(s.name);
-        for (int i = 0; i < s.points.size(); ++i) {
-            out << name << ',' << number(s.points.at(i).x()) << ',' << number(s.points.at(i).y());
-            if (cells)
-                out << ',' << (i < s.counts.size() ? number(s.counts.at(i)) : QString());
-            out << '\n';
-        }
-    }
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        return false;
-    return file.commit();
+    QString error;
+    return ResultSet::writeOne(
+        path,
+        [panel](QIODevice &device) {
+            QTextStream out(&device);
+            out.setCodec("UTF-8");
+            bool cells = false;
+            for (const PlotSeries &s : qAsConst(panel->series))
+                cells = cells || s.kind == PlotSeries::Cells;
+            out << "series," << csvField(panel->xTitle) << ',' << csvField(panel->yTitle) << (cells ? ",count" : "")
+                << '\n';
+            for (const PlotSeries &s : qAsConst(panel->series)) {
+                const QString name = csvField(s.name);
+                for (int i = 0; i < s.points.size(); ++i) {
+                    out << name << ',' << number(s.points.at(i).x()) << ',' << number(s.points.at(i).y());
+                    if (cells)
+                        out << ',' << (i < s.counts.size() ? number(s.counts.at(i)) : QString());
+                    out << '\n';
+                }
+            }
+            out.flush();
+            return out.status() == QTextStream::Ok;
+        },
+        true, error);
 }
 
 QString fileName(DispABase *panel, Format format)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class DispABase;
+class QIODevice;
 
 // Saves a plot panel as it is shown (its range, zoom and legend), drawn afresh at any size into
 // an image, an SVG or a PDF, and its plotted data as CSV. A file is written whole or not at all.
@@ -22,8 +23,12 @@ enum Format { Png, Svg, Pdf };
 // pixels and records dpi as its resolution.
 QImage image(DispABase *panel, const QSize &size, int dpi = 96);
 // PNG: the image above. SVG: size in pixels, with a view box of the same size. PDF: one page
-// of size at 96 dpi, drawn at dpi. False when the file cannot be written.
+// of size at 96 dpi, drawn at dpi. False when the file cannot be written (as a ResultSet of
+// one file).
 bool save(DispABase *panel, const QString &path, Format format, const QSize &size, int dpi = 96);
+// The same file into an open device, or as bytes (empty when it cannot be made).
+bool writeTo(QIODevice &device, DispABase *panel, Format format, const QSize &size, int dpi = 96);
+QByteArray bytes(DispABase *panel, Format format, const QSize &size, int dpi = 96);
 // One line per plotted point: series name, x, y (and the count of a density cell), after a
 // header line with the axis titles. False when the file cannot be written.
 bool saveCsv(DispABase *panel, const QString &path);

@@ -1,8 +1,5 @@
 #include "resultplotfiles.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "axafsdata.h"
 #include "ccolors.h"
 #include "displays.h"
@@ -12,7 +9,7 @@
 #include "mapregion.h"
 #include "resultplots.h"
 
-bool ResultPlotFiles::save(const BatchRun::PlotInput &input, QStringList &written, QString &error)
+bool ResultPlotFiles::save(const BatchRun::PlotInput &input, ResultSet &set, QString &error)
 {
     const BatchJob &job = *input.job;
     const AnalysisInputs &in = input.analysis->inputs();
@@ -87,15 +84,5 @@ bool ResultPlotFiles::save(const BatchRun::PlotInput &input, QStringList &writte
         choice.width = kWidth;
         choice.height = kHeight;
     }
-    const QDir folder(job.plotFolder);
-    if (!job.overwrite) {
-        for (const QString &name : displays.plotFileNames(choice)) {
-            if (!name.isEmpty() && QFileInfo::exists(folder.filePath(name))) {
-                error = QString("%1 is already there; set \"overwrite\": true in \"run\" to replace it")
-                            .arg(folder.filePath(name));
-                return false;
-            }
-        }
-    }
-    return displays.saveAllPlots(job.plotFolder, choice, written, error);
+    return displays.addPlots(set, job.plotFolder, choice, error);
 }

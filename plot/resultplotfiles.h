@@ -16,9 +16,8 @@ namespace ResultPlotFiles {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 
-// A BatchRun::PlotSaver. No file is written when one of them is there and the job does not
-// overwrite.
-bool save(const BatchRun::PlotInput &input, QStringList &written, QString &error);
+// A BatchRun::PlotSaver: the files are drawn and added to set, which the run writes.
+bool save(const BatchRun::PlotInput &input, ResultSet &set, QString &error);
 
 } // namespace ResultPlotFiles
 

@@ -1298,6 +1298,38 @@
         <source>image %1 holds %2 x %3 pixels; the stack&apos;s are %4 x %5</source>
         <translation>画像 %1 は %2 x %3 ピクセルです。スタックの画像は %4 x %5 ピクセルです</translation>
     </message>
+    <message>
+        <source>is a link into another file; only the file named is read</source>
+        <translation>別のファイルへのリンクです。指定されたファイルだけを読みます</translation>
+    </message>
+    <message>
+        <source>is a virtual dataset, made of datasets in other files; only the file named is read</source>
+        <translation>他のファイルのデータセットからなる仮想データセットです。指定されたファイルだけを読みます</translation>
+    </message>
+    <message>
+        <source>keeps its values in other files (external storage); only the file named is read</source>
+        <translation>値を他のファイルに置いています（外部ストレージ）。指定されたファイルだけを読みます</translation>
+    </message>
+    <message>
+        <source>claims %1 values that the file (%2 bytes) does not hold</source>
+        <translation>%1 個の値があるとしていますが、ファイル（%2 バイト）にはありません</translation>
+    </message>
+    <message>
+        <source>has %1 of its %2 chunks stored; the file does not hold its values</source>
+        <translation>%2 個のチャンクのうち %1 個しか格納されていません。ファイルに値がありません</translation>
+    </message>
+    <message>
+        <source>holds a position that is not a number</source>
+        <translation>数でない位置を含んでいます</translation>
+    </message>
+    <message>
+        <source>a compressed chunk does not inflate to the chunk&apos;s size (damaged or made to mislead); it is not read</source>
+        <translation>圧縮されたチャンクが展開後にチャンクの大きさになりません（破損しているか、欺くように作られています）。読みません</translation>
+    </message>
+    <message>
+        <source>the images need %1 MB, more than the %2 MB they may take here</source>
+        <translation>画像に %1 MB が必要で、ここで使える %2 MB を超えます</translation>
+    </message>
 </context>
 <context>
     <name>InputFile</name>
@@ -1637,6 +1669,45 @@
     <message>
         <source>Can&apos;t write the file [%1]: %2</source>
         <translation>ファイル[%1]に書き込めません: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RowEnergies</name>
+    <message>
+        <source>reference 1</source>
+        <translation>参照 1</translation>
+    </message>
+    <message>
+        <source>reference 2</source>
+        <translation>参照 2</translation>
+    </message>
+    <message>
+        <source>target</source>
+        <translation>未知試料</translation>
+    </message>
+    <message>
+        <source>blank</source>
+        <translation>ブランク</translation>
+    </message>
+    <message>
+        <source>Row %1: the energy is not a number.</source>
+        <translation>行 %1: エネルギーが数ではありません。</translation>
+    </message>
+    <message>
+        <source>Rows %1 and %2 have the same energy, %3 eV; each row needs an energy of its own.</source>
+        <translation>行 %1 と行 %2 のエネルギーが同じ %3 eV です。行ごとに別のエネルギーが必要です。</translation>
+    </message>
+    <message>
+        <source>Row %1: %2 eV is outside the energies of the %3 spectrum (%4 to %5 eV).</source>
+        <translation>行 %1: %2 eV は %3 のスペクトルのエネルギー範囲（%4 ～ %5 eV）の外です。</translation>
+    </message>
+    <message>
+        <source>The rows&apos; energies are all below %1 eV while the spectra lie at %2 to %3 eV: are they in keV? Energies are in eV.</source>
+        <translation>行のエネルギーがすべて %1 eV 未満ですが、スペクトルは %2 ～ %3 eV にあります。keV ではありませんか？エネルギーは eV で指定します。</translation>
+    </message>
+    <message>
+        <source>The rows&apos; energies are all above %1 eV while the spectra lie at %2 to %3 eV: are the spectra in keV?</source>
+        <translation>行のエネルギーがすべて %1 eV を超えていますが、スペクトルは %2 ～ %3 eV にあります。スペクトルが keV ではありませんか？</translation>
     </message>
 </context>
 <context>

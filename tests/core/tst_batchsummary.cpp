@@ -79,6 +79,8 @@ private slots:
     void headerKeepsTheFirstColumns();
     void laterColumns_data();
     void laterColumns();
+    void formulaTextsStayText_data();
+    void formulaTextsStayText();
 };
 
 // Readers of the first columns keep working: the new ones come after files.
@@ -196,6 +198,39 @@ void TestBatchSummary::laterColumns()
         QVERIFY2(c.contains(name), qPrintable(name));
         QVERIFY2(c[name] == value, qPrintable(name + ": " + c[name] + " instead of " + value));
     }
+}
+
+void TestBatchSummary::formulaTextsStayText_data()
+{
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("command") << "=cmd|' /C calc'!A0"
+                             << "'=cmd|' /C calc'!A0";
+    QTest::newRow("at") << "@A1"
+                        << "'@A1";
+    QTest::newRow("plus") << "+1+1"
+                          << "'+1+1";
+    QTest::newRow("minus with a comma") << "-2+3,A1"
+                                        << "\"'-2+3,A1\"";
+    QTest::newRow("tab") << "\tA1"
+                         << "'\tA1";
+    QTest::newRow("carriage return") << "\r=A1"
+                                     << "\"'\r=A1\"";
+    QTest::newRow("negative number") << "-2.5"
+                                     << "-2.5";
+    QTest::newRow("plain") << "Fe site A"
+                           << "Fe site A";
+}
+
+// A text a spreadsheet would run as a formula is kept as text; numbers stay numbers.
+void TestBatchSummary::formulaTextsStayText()
+{
+    QFETCH(QString, sample);
+    QFETCH(QString, field);
+    SummaryRow row;
+    row.job = "job.json";
+    row.sample = sample;
+    QVERIFY2(SummaryTable::line(row).startsWith("job.json," + field + ",ok,"), qPrintable(SummaryTable::line(row)));
 }
 
 QTEST_GUILESS_MAIN(TestBatchSummary)

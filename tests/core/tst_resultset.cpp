@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <new>
+
 #include <csignal>
 
 #include <sys/resource.h>
@@ -108,6 +110,16 @@ void TestResultSet::oneFailureReplacesNothing()
     QVERIFY(!set.write(true, error, written));
     QVERIFY2(error.contains(paths[2]), qPrintable(error));
     QVERIFY(written.isEmpty());
+    for (const QString &p : paths)
+        QCOMPARE(readAll(p), "old " + p.toUtf8());
+    QCOMPARE(entries(dir), (QStringList{"a", "b", "c"}));
+
+    // Memory that runs out while a file is made fails the set the same way.
+    ResultSet short_;
+    short_.add(paths[0], bytes("new a"));
+    short_.add(paths[1], [](QIODevice &) -> bool { throw std::bad_alloc(); });
+    QVERIFY(!short_.write(true, error, written));
+    QVERIFY2(error.contains(paths[1]), qPrintable(error));
     for (const QString &p : paths)
         QCOMPARE(readAll(p), "old " + p.toUtf8());
     QCOMPARE(entries(dir), (QStringList{"a", "b", "c"}));
