@@ -554,7 +554,7 @@ AlignResult Analysis::alignEdges(int spectrum, int reference) const
     // As the shift field shows it, so that the window and the batch program go on alike.
     r.shift = shown(a.shift);
     r.messages.append(UncertaintyTexts::alignment(a, criterion));
-    r.residual = a.pointCount > 0 ? std::sqrt(a.sumSquares / a.pointCount) : NAN;
+    r.residual = a.sampleCount > 0 ? std::sqrt(a.sumSquares / a.sampleCount) : NAN;
     r.unlike =
         spectrum == AnalysisInputs::Target && (reference == AnalysisInputs::Ref1 || reference == AnalysisInputs::Ref2);
     if (r.unlike)
@@ -564,7 +564,9 @@ AlignResult Analysis::alignEdges(int spectrum, int reference) const
                                         "scale error (residual %1). Align like onto like, or let the LCF fit the "
                                         "target's shift.")
                               .arg(r.residual));
-    r.flags.checkAlignment(a.sumSquares, a.pointCount);
+    // The threshold is one of normalized mut; first derivatives have other units.
+    if (criterion == SpectrumAlignment::Criterion::NormalizedSpectra)
+        r.flags.checkAlignment(a.sumSquares, a.sampleCount);
     r.messages.append(r.flags.messageLines(QCoreApplication::translate("FourPs", "Align flag")));
     return r;
 }

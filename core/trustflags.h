@@ -34,9 +34,12 @@ class LcfShiftFit;
 //   its search: the least chi^2 may lie beyond it.
 // - shift_not_converged: the fitted shift did not settle while the target's normalization
 //   followed it (LcfShiftFit::converged).
-// - align_residual: "Align edges" leaves a root-mean-square difference of the normalized
-//   spectra above kAlignResidual (2 % of the edge jump): the two edges do not have the
+// - align_residual: "Align edges" on the normalized spectra leaves a root-mean-square
+//   difference above kAlignResidual (10 % of the edge jump): the two edges do not have the
 //   same shape, and the shift found is the difference of two edges, not a scale error.
+//   Counting noise adds to the difference (10^4 counts at I0 leave about 0.07 between two
+//   draws of one spectrum), so the threshold sits above it; a target aligned onto a pure
+//   reference is warned of in any case.
 class TrustFlags
 {
     Q_DECLARE_TR_FUNCTIONS(TrustFlags)
@@ -48,7 +51,7 @@ public:
     static constexpr double kTRatioSpread = 0.2;
     static constexpr double kPoorRFactor = 0.02;
     static constexpr double kShiftEdgeMargin = 0.1; // eV
-    static constexpr double kAlignResidual = 0.02;  // normalized mut, root-mean-square
+    static constexpr double kAlignResidual = 0.1;   // normalized mut, root-mean-square
 
     struct Flag
     {
@@ -64,7 +67,7 @@ public:
     void checkFit(double rFactor);
     // A fitted shift searched within +-halfWidth eV of centre.
     void checkShift(const LcfShiftFit &fit, double centre, double halfWidth);
-    // The residual sum of squares of "Align edges" over its points.
+    // The residual sum of squares of "Align edges" on the normalized spectra over its grid.
     void checkAlignment(double sumSquares, int pointCount);
 
     bool any() const { return !flags.isEmpty(); }

@@ -116,8 +116,8 @@ void TestTrustFlags::flags_data()
         << "shift" << QVector<double>{6.95, 2, 5, 1} << "shift_at_edge";
     QTest::newRow("shift not settled") << "shift" << QVector<double>{1, 0, 5, 0} << "shift_not_converged";
     // alignment: sum of squares, points
-    QTest::newRow("edges alike") << "align" << QVector<double>{0.01, 100} << "";
-    QTest::newRow("edges unlike") << "align" << QVector<double>{1, 100} << "align_residual";
+    QTest::newRow("edges alike, noisy") << "align" << QVector<double>{0.5, 100} << "";
+    QTest::newRow("edges unlike") << "align" << QVector<double>{2, 100} << "align_residual";
 }
 
 void TestTrustFlags::flags()
