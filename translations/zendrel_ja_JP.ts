@@ -1620,6 +1620,10 @@
         <source>  σ(valence) %1  σ(t/ts) %2</source>
         <translation>  σ(価数) %1  σ(t/ts) %2</translation>
     </message>
+    <message>
+        <source>  flagged: %1</source>
+        <translation>  フラグ: %1</translation>
+    </message>
 </context>
 <context>
     <name>PlotChoiceDialog</name>
