@@ -2,6 +2,7 @@
 #include "fourps.h"
 
 #include "axafsdata.h"
+#include "flaggedfield.h"
 
 void FourPs::lcf()
 {
@@ -15,10 +16,12 @@ void FourPs::showLcfResult(const LcfResult &r)
     LCFCurve = nullptr;
     if (!r.ok()) {
         LCFRes->clear();
+        FlaggedField::show(LCFRes, {});
         repaintPlots();
         return;
     }
     LCFRes->setText(r.text);
+    FlaggedField::show(LCFRes, r.flags);
     LCFvs4PS.append({lastA, lastValence, r.a, r.valence});
     LCFCurve = new AXafsData;
     LCFCurve->points = r.fit.curve;

@@ -1,6 +1,8 @@
 // The point methods on the target spectrum: the panel shows what the model computes.
 #include "fourps.h"
 
+#include "flaggedfield.h"
+
 void FourPs::calcTarget()
 {
     showPointResult(Analysis(inputs()).pointMethod());
@@ -11,9 +13,11 @@ void FourPs::showPointResult(const PointResult &r)
     showMessages(r.messages);
     if (!r.ok()) {
         CalcRes->clear();
+        FlaggedField::show(CalcRes, {});
         return;
     }
     CalcRes->setText(r.text);
+    FlaggedField::show(CalcRes, r.flags);
     lastA = r.a;
     lastValence = r.valence;
 }

@@ -62,8 +62,16 @@ void FourPs::buildShiftFields()
         alignSpectrum->addItem(name);
         alignReference->addItem(name);
     }
-    alignSpectrum->setCurrentIndex(AnalysisInputs::Target);
-    alignReference->setCurrentIndex(AnalysisInputs::Ref1);
+    // No pair by default: the target, a mixture, has another edge shape than a pure
+    // reference, and two references of different valence differ by their chemical shift.
+    // The user names the pair; the target onto a reference is warned of with its residual.
+    alignSpectrum->setCurrentIndex(-1);
+    alignReference->setCurrentIndex(-1);
+    alignSpectrum->setPlaceholderText(tr("(move)"));
+    alignReference->setPlaceholderText(tr("(reference)"));
+    alignSpectrum->setToolTip(tr("The spectrum to move. Align like onto like, e.g. the target onto a copy of itself "
+                                 "measured earlier: a target, a mixture, has another edge shape than a pure "
+                                 "reference."));
     grid->addWidget(alignSpectrum, 2, 1, 1, 2);
     grid->addWidget(new QLabel(tr("onto"), box), 2, 3, Qt::AlignRight);
     grid->addWidget(alignReference, 2, 4, 1, 2);
@@ -125,6 +133,10 @@ void FourPs::alignEdges()
 {
     const int spectrum = alignSpectrum->currentIndex();
     const int reference = alignReference->currentIndex();
+    if (spectrum < 0 || reference < 0) {
+        showMessage(tr("Align edges: choose the spectrum to move and the one to align it onto, like onto like."));
+        return;
+    }
     if (spectrum == reference) {
         showMessage(tr("Align edges needs two different spectra."));
         return;

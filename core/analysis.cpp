@@ -7,6 +7,7 @@
 #include "countingnoise.h"
 #include "energyshift.h"
 #include "fourpointmodel.h"
+#include "lcfnormalizationnoise.h"
 #include "mapfile.h"
 #include "mapresults.h"
 #include "pointsigma.h"
@@ -271,6 +272,10 @@ PointResult Analysis::pointMethod() const
     const QString shifts = shiftLine();
     if (!shifts.isEmpty())
         r.messages.append(shifts);
+    r.flags.checkFraction(r.a, r.hasSigma ? r.sigmaA : NAN, r.valence, in.valence1, in.valence2);
+    if (r.method != PointMethod::ThreePoint)
+        r.flags.checkTRatio(r.tRatio.values, r.tRatio.chosen);
+    r.messages.append(r.flags.messageLines(QCoreApplication::translate("FourPs", "Flag")));
     return r;
 }
 
@@ -352,15 +357,53 @@ LcfResult Analysis::lcf() const
                  .arg(r.fit.oneMinusA())
                  .arg(r.valence);
     r.statistics = LcfStatistics::of(r.fit, in.valence1, in.valence2);
+    // With counts, sigma(a) takes in the noise of the target's Victoreen lines, which the
+    // residuals cannot show.
+    double sigmaNormalization = NAN;
+    if (in.counting && r.statistics.defined && r.statistics.fractionDefined) {
+        QVector<double> variances;
+        if (CountingNoise::readSpectrumVariances(in.spectra[AnalysisInputs::Target].path, in.gain, variances))
+            sigmaNormalization = LcfNormalizationNoise::sigmaA(r.fit, target, variances, eMin, eMax, shifts.target);
+        if (std::isfinite(sigmaNormalization)) {
+            LcfStatistics &s = r.statistics;
+            s.sigmaA = std::sqrt(s.sigmaA * s.sigmaA + sigmaNormalization * sigmaNormalization);
+            s.sigmaValence = std::abs(in.valence1 - in.valence2) * s.sigmaA;
+        }
+    }
     r.messages.append(r.statistics.messageLines());
+    if (std::isfinite(sigmaNormalization))
+        r.messages.append(QCoreApplication::translate("FourPs",
+                                                      "LCF: σ(a) includes the counting noise of the target's Victoreen "
+                                                      "lines, %1 of it (gain %2 counts per unit).")
+                              .arg(sigmaNormalization)
+                              .arg(in.gain));
     if (in.lcfFitShift) {
         r.hasShiftFit = true;
         r.shiftFit = LcfShiftFit::fit(ref1, ref2, target, eMin, eMax, shifts);
+        if (in.counting && r.shiftFit.ok) {
+            // The target as the fit normalized it last: its lines fitted for the shift found.
+            const SpectrumInput &t = in.spectra[AnalysisInputs::Target];
+            const std::shared_ptr<const AXafsData> lines = in.fitted(*t.data, r.shiftFit.shift);
+            QVector<double> variances;
+            const double sigma =
+                CountingNoise::readSpectrumVariances(t.path, in.gain, variances)
+                    ? LcfNormalizationNoise::sigmaA(r.shiftFit.result, *lines, variances, eMin, eMax, shifts.target)
+                    : NAN;
+            if (std::isfinite(sigma))
+                r.shiftFit.sigmaA = std::sqrt(r.shiftFit.sigmaA * r.shiftFit.sigmaA + sigma * sigma);
+        }
         r.messages.append(r.shiftFit.messageLines(in.valence1, in.valence2));
     }
     const QString shiftText = shiftLine();
     if (!shiftText.isEmpty())
         r.messages.append(shiftText);
+    const LcfStatistics &s = r.statistics;
+    r.flags.checkFraction(r.a, s.defined && s.fractionDefined ? s.sigmaA : NAN, r.valence, in.valence1, in.valence2);
+    if (s.defined)
+        r.flags.checkFit(s.rFactor);
+    if (r.hasShiftFit)
+        r.flags.checkShift(r.shiftFit, shifts.target, LcfShiftFit::kDefaultSearchHalfWidth);
+    r.messages.append(r.flags.messageLines(QCoreApplication::translate("FourPs", "LCF flag")));
     return r;
 }
 
@@ -458,12 +501,34 @@ MapResult Analysis::mapRows(QVector<MapPoint> &storage, const WorkProgress *work
     const QString shifts = shiftLine();
     if (!shifts.isEmpty())
         r.messages.append(shifts);
+    flagMap(r);
     r.header = v.comments;
     r.nx = v.nx;
     r.ny = v.ny;
     r.valence1 = in.valence1;
     r.valence2 = in.valence2;
     return r;
+}
+
+void Analysis::flagMap(MapResult &r) const
+{
+    if (r.method != PointMethod::ThreePoint)
+        r.flags.checkTRatio(r.tRatio.values, r.tRatio.chosen);
+    const bool sigma = r.sigmaA.size() == r.points.size();
+    for (int i = 0; i < r.points.size(); ++i) {
+        const unsigned bits = TrustFlags::pixel(r.points[i].a, sigma ? r.sigmaA[i] : NAN, in.valence1, in.valence2);
+        r.aOutsidePixels += (bits & TrustFlags::PixelAOutside) != 0;
+        r.valenceOutsidePixels += (bits & TrustFlags::PixelValenceOutside) != 0;
+        r.flaggedPixels += bits != 0;
+    }
+    if (r.flaggedPixels > 0)
+        r.messages.append(QCoreApplication::translate("FourPs", "Map flags: %1 of %2 pixels flagged (a_outside %3, "
+                                                                "valence_outside %4).")
+                              .arg(r.flaggedPixels)
+                              .arg(r.points.size())
+                              .arg(r.aOutsidePixels)
+                              .arg(r.valenceOutsidePixels));
+    r.messages.append(r.flags.messageLines(QCoreApplication::translate("FourPs", "Map flag")));
 }
 
 AlignResult Analysis::alignEdges(int spectrum, int reference) const
@@ -489,6 +554,20 @@ AlignResult Analysis::alignEdges(int spectrum, int reference) const
     // As the shift field shows it, so that the window and the batch program go on alike.
     r.shift = shown(a.shift);
     r.messages.append(UncertaintyTexts::alignment(a, criterion));
+    r.residual = a.sampleCount > 0 ? std::sqrt(a.sumSquares / a.sampleCount) : NAN;
+    r.unlike =
+        spectrum == AnalysisInputs::Target && (reference == AnalysisInputs::Ref1 || reference == AnalysisInputs::Ref2);
+    if (r.unlike)
+        r.messages.append(QCoreApplication::translate(
+                              "FourPs", "Warning: the target was aligned onto a pure reference. A mixture has "
+                                        "another edge shape, so the shift may be the difference of two edges, not a "
+                                        "scale error (residual %1). Align like onto like, or let the LCF fit the "
+                                        "target's shift.")
+                              .arg(r.residual));
+    // The threshold is one of normalized mut; first derivatives have other units.
+    if (criterion == SpectrumAlignment::Criterion::NormalizedSpectra)
+        r.flags.checkAlignment(a.sumSquares, a.sampleCount);
+    r.messages.append(r.flags.messageLines(QCoreApplication::translate("FourPs", "Align flag")));
     return r;
 }
 

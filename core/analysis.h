@@ -12,6 +12,7 @@
 #include "lcfstatistics.h"
 #include "mappoint.h"
 #include "tratio.h"
+#include "trustflags.h"
 #include "valencemap.h"
 
 class AXafsData;
@@ -71,6 +72,9 @@ struct PointResult : StepOutcome
     double sigmaValence = 0;
     double sigmaTts = 0;
     QString sigmaText;
+    // What the model cannot support in this result (TrustFlags); their lines come last in
+    // messages.
+    TrustFlags flags;
 };
 
 struct LcfResult : StepOutcome
@@ -82,6 +86,7 @@ struct LcfResult : StepOutcome
     LcfStatistics statistics;
     bool hasShiftFit = false; // the fit with the target's shift fitted, when asked
     LcfShiftFit shiftFit;
+    TrustFlags flags; // of the fit and of the fitted shift; their lines come last in messages
 };
 
 // "Align edges": the shift found for a spectrum against a reference spectrum.
@@ -90,6 +95,11 @@ struct AlignResult : StepOutcome
     int spectrum = 0;
     int reference = 0;
     double shift = 0; // the spectrum's new shift, eV, to the six digits its field shows
+    // A mixture (the target) moved onto a pure reference: the two edges differ in shape,
+    // so the shift may be the difference of the edges; the messages warn with the residual.
+    bool unlike = false;
+    double residual = 0; // root-mean-square difference of the normalized spectra left
+    TrustFlags flags;
 };
 
 struct MapResult : StepOutcome
@@ -108,6 +118,13 @@ struct MapResult : StepOutcome
     // (SigmaMap); empty otherwise. sigma(valence) is |valence1 - valence2| * sigma(a).
     QVector<double> sigmaA;
     QVector<double> sigmaT;
+    // What the model cannot support: flags of the whole map (the T ratio) and, per pixel,
+    // the pixels whose a or valence lies outside (TrustFlags::pixel, with sigma(a) when
+    // known); their lines come last in messages.
+    TrustFlags flags;
+    long long aOutsidePixels = 0;
+    long long valenceOutsidePixels = 0;
+    long long flaggedPixels = 0; // with either
 };
 
 struct WriteResult : StepOutcome
@@ -180,6 +197,8 @@ private:
     bool chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const;
     // The map of the rows as they stand.
     MapResult mapRows(QVector<MapPoint> &storage, const WorkProgress *work) const;
+    // Counts the map's flagged pixels and adds the map's flags and their lines.
+    void flagMap(MapResult &r) const;
     // Propagates the target's counting noise to the point method's result r.
     void addSigma(PointResult &r, const RowSelection &sel, const RowValues &v, const QVector<RowValues> &bg) const;
 

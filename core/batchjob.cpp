@@ -407,6 +407,11 @@ bool readShiftsAndNoise(Reader &r, const QJsonObject &top, BatchJob &job)
         if (!r.number("alignEdges.from", o.value("from"), job.alignFrom) ||
             !r.number("alignEdges.to", o.value("to"), job.alignTo))
             return false;
+        // No pair by default: the target, a mixture, has another edge shape than a pure
+        // reference, and two references of different valence differ by their chemical shift.
+        if (!o.contains("spectrum") || !o.contains("reference"))
+            return r.fail("alignEdges", "name the spectrum to move and the one to align it onto (\"spectrum\" and "
+                                        "\"reference\"): like onto like");
     }
     if (top.contains("counting")) {
         if (!r.object("counting", top.value("counting"), o) || !r.keys("counting", o, {"counts", "gain"}) ||

@@ -72,6 +72,10 @@ struct SummaryRow
     double lcfFittedShiftSigmaA = kNone;
     double lcfFittedShiftValence = kNone;
     double lcfFittedShiftSigmaValence = kNone;
+    // The trust flags' names (TrustFlags), apart by ';': the point method's and the LCF's;
+    // empty when nothing is flagged.
+    QString flags;
+    QString lcfFlags;
 
     void setPoint(const PointResult &r);
     // v1, v2: the valences of reference 1 and 2, for the fitted shift's valence.

@@ -13,6 +13,8 @@ namespace {
 constexpr double kScanStep = 0.1;        // eV
 constexpr double kShiftTolerance = 1e-6; // eV
 constexpr int kParameters = 4;
+constexpr int kMostPasses = 20;
+constexpr double kSettled = 1e-5; // eV, ten times the search's own tolerance
 
 struct Point
 {
@@ -43,16 +45,31 @@ LcfShiftFit LcfShiftFit::fit(const AXafsData &ref1, const AXafsData &ref2, const
     std::vector<Point> points;
     for (const XafsPoint &p : target.points) {
         const double e = p.energy + shifts.target;
-        if (!(eMin <= e && e <= eMax))
-            continue;
-        const double pre = target.vic1(p.energy);
-        points.push_back({&p, (p.mut - pre) / (target.vic2(p.energy) - pre)});
+        if (eMin <= e && e <= eMax)
+            points.push_back({&p, 0});
     }
     out.n = int(points.size());
     if (out.n <= kParameters) {
         out.reason = tr("LCF with a fitted shift: not defined with N = %1 points (more than 4 are needed).").arg(out.n);
         return out;
     }
+    // The target normalized by its Victoreen lines fitted for the shift s: its fit limits,
+    // true energies, stand at (limit - s) on its own scale.
+    const double edge = target.edgeE + shifts.target;
+    const double preEnd = target.preEEnd + shifts.target;
+    const double postStart = target.postEStart + shifts.target;
+    const auto normalizeAt = [&](double s) {
+        AXafsData lines;
+        lines.points = target.points;
+        lines.edgeE = edge - s;
+        lines.preEEnd = preEnd - s;
+        lines.postEStart = postStart - s;
+        lines.fitVictoreens();
+        for (Point &q : points) {
+            const double pre = lines.vic1(q.p->energy);
+            q.y = (q.p->mut - pre) / (lines.vic2(q.p->energy) - pre);
+        }
+    };
 
     const auto linear = [&](double s) {
         double s11 = 0, s12 = 0, s1 = 0, s22 = 0, s2 = 0, s1y = 0, s2y = 0, sy = 0, n = 0;
@@ -86,30 +103,52 @@ LcfShiftFit LcfShiftFit::fit(const AXafsData &ref1, const AXafsData &ref2, const
     };
     const auto chi2 = [&](double s) { return linear(s).chi2; };
 
+    // The least chi^2 over the search with the target's normalization held: a scan, then
+    // the golden-section search on [best - step, best + step].
     const int steps = int(std::ceil(searchHalfWidth / kScanStep));
-    double best = shifts.target;
-    double bestValue = chi2(best);
-    for (int i = -steps; i <= steps; ++i) {
-        const double s = shifts.target + i * kScanStep;
-        const double v = chi2(s);
-        if (v < bestValue) {
-            bestValue = v;
-            best = s;
+    const auto search = [&] {
+        double best = shifts.target;
+        double bestValue = chi2(best);
+        for (int i = -steps; i <= steps; ++i) {
+            const double s = shifts.target + i * kScanStep;
+            const double v = chi2(s);
+            if (v < bestValue) {
+                bestValue = v;
+                best = s;
+            }
+        }
+        double lo = best - kScanStep, hi = best + kScanStep;
+        const double r = (std::sqrt(5.0) - 1) / 2;
+        double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+        double f1 = chi2(x1), f2 = chi2(x2);
+        while (hi - lo > kShiftTolerance) {
+            if (f1 <= f2) {
+                hi = x2, x2 = x1, f2 = f1, x1 = hi - r * (hi - lo), f1 = chi2(x1);
+            } else {
+                lo = x1, x1 = x2, f1 = f2, x2 = lo + r * (hi - lo), f2 = chi2(x2);
+            }
+        }
+        return (lo + hi) / 2;
+    };
+
+    // The target's Victoreen windows follow the shift: normalized at the entered shift
+    // first (as the plain fit), then at each shift found, until the shift settles. Each
+    // pass moves the windows by the last step, and the normalization changes the shift by
+    // a small part of that, so a few passes converge.
+    double shift = shifts.target;
+    normalizeAt(shift);
+    out.converged = false;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        const double found = search();
+        out.lastStep = found - shift;
+        shift = found;
+        normalizeAt(shift);
+        if (std::abs(out.lastStep) <= kSettled) {
+            out.converged = true;
+            break;
         }
     }
-    // The golden-section search on [best - step, best + step].
-    double lo = best - kScanStep, hi = best + kScanStep;
-    const double r = (std::sqrt(5.0) - 1) / 2;
-    double x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
-    double f1 = chi2(x1), f2 = chi2(x2);
-    while (hi - lo > kShiftTolerance) {
-        if (f1 <= f2) {
-            hi = x2, x2 = x1, f2 = f1, x1 = hi - r * (hi - lo), f1 = chi2(x1);
-        } else {
-            lo = x1, x1 = x2, f1 = f2, x2 = lo + r * (hi - lo), f2 = chi2(x2);
-        }
-    }
-    out.shift = (lo + hi) / 2;
+    out.shift = shift;
     const Linear l = linear(out.shift);
     out.chi2 = l.chi2;
     out.reducedChi2 = l.chi2 / (out.n - kParameters);

@@ -103,6 +103,7 @@ SpectrumAlignment::Result SpectrumAlignment::align(const AXafsData &reference, d
     }
     result.shift = goldenMinimum(sumSquares, best - kScanStep, best + kScanStep);
     result.sumSquares = sumSquares(result.shift);
+    result.sampleCount = int(energies.size());
     result.ok = std::isfinite(result.shift) && std::isfinite(result.sumSquares);
     if (!result.ok)
         result.reason = tr("Align edges: the spectra give no finite match.");

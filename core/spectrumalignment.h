@@ -36,7 +36,8 @@ public:
         QString reason;   // why not, when !ok
         double shift = 0; // the moving spectrum's shift, eV
         double sumSquares = 0;
-        int pointCount = 0; // the reference's points in the region
+        int pointCount = 0;  // the reference's points in the region
+        int sampleCount = 0; // the grid's points that sumSquares is summed over
     };
 
     static constexpr double kDefaultSearchHalfWidth = 10; // eV

@@ -248,11 +248,12 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
     QByteArray text = QByteArray("  zendrel sample data: ") + kTitles[which - 1] + "\n" +
                       "  D= " + number(kLatticeSpacing, 8) + " A\n" + "  Block  Angle  Time  I0  I\n" +
                       "  Offset 0 0 0 0 0\n";
-    const int count = int(std::lround((kScanTo - kScanFrom) / kScanStep));
+    const double step = scanStep > 0 ? scanStep : kScanStep;
+    const int count = int(std::lround((kScanTo - kScanFrom) / step));
     // Only the target is measured with noise; the rows of the images use streams 0 to 7.
     Intensities intensities(which == 3 ? noiseCounts : 0, noiseSeed, 100);
     for (int i = 0; i <= count; ++i) {
-        const double e = kScanFrom + i * kScanStep;
+        const double e = kScanFrom + i * step;
         double mut = 0;
         switch (which) {
         case 1: mut = reference(1, e) + blank(e); break;

@@ -62,6 +62,9 @@ public:
     // energy E holds the target's absorbance at the true energy E + targetShift, as from a
     // monochromator whose scale reads targetShift too low (the EnergyShift convention).
     double targetShift = 0;
+    // The spectra's energy step, eV (2 by default). A finer scan shows a shift that is no
+    // whole step as well as the references' linear interpolation allows.
+    double scanStep = 2;
     // Counting noise. When noiseCounts > 0, the target spectrum and the images (not the
     // references and the blank, taken as known) hold Poisson draws instead of exact
     // intensities: I0 with mean noiseCounts, I with mean noiseCounts * exp(-absorbance),
@@ -98,7 +101,7 @@ public:
     // cannot be written.
     QStringList write(const QString &dir, QString *error = nullptr) const;
 
-    // A transmission scan in the spectrum file format, 8200 to 8600 eV in 2 eV steps:
+    // A transmission scan in the spectrum file format, 8200 to 8600 eV in steps of scanStep:
     // which is 1 or 2 for the references, 3 for the target, 4 for the blank.
     bool writeSpectrum(const QString &path, int which) const;
     // The image of row in the two-dimensional data format, with its axis and energy

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include "memoryadvice.h"
+#include "trustflags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,6 +341,13 @@ QString MapView::readoutText(int ix, int iy) const
         text += tr("  \u03c3(valence) %1  \u03c3(t/ts) %2")
                     .arg(number(data.value(MapQuantity::SigmaValence, k)),
                          number(data.value(MapQuantity::SigmaThickness, k)));
+    // A pixel the model cannot support says so, with the flags' names (README, "Trust flags").
+    if (k >= 0 && k < data.points.size()) {
+        const double sigmaA = k < data.sigmaA.size() ? data.sigmaA.at(int(k)) : std::nan("");
+        const unsigned bits = TrustFlags::pixel(data.points.at(int(k)).a, sigmaA, data.v1, data.v2);
+        if (bits)
+            text += tr("  flagged: %1").arg(TrustFlags::pixelNames(bits));
+    }
     if (mask.value(int(k)))
         text += tr("  (masked)");
     return text;

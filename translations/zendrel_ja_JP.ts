@@ -457,6 +457,17 @@
     </message>
 </context>
 <context>
+    <name>FlaggedField</name>
+    <message>
+        <source>[flagged: %1] %2</source>
+        <translation>[フラグ: %1] %2</translation>
+    </message>
+    <message>
+        <source>The model cannot support this result:</source>
+        <translation>モデルはこの結果を裏付けられません:</translation>
+    </message>
+</context>
+<context>
     <name>FourPs</name>
     <message>
         <source>Frame</source>
@@ -1044,6 +1055,50 @@
         <source>Writing %1</source>
         <translation>%1 を書き込み中</translation>
     </message>
+    <message>
+        <source>Flag</source>
+        <translation>フラグ</translation>
+    </message>
+    <message>
+        <source>LCF: σ(a) includes the counting noise of the target&apos;s Victoreen lines, %1 of it (gain %2 counts per unit).</source>
+        <translation>LCF: σ(a) は未知試料の Victoreen 線の計数ノイズを含みます。そのうち %1 (ゲイン %2 カウント/単位)。</translation>
+    </message>
+    <message>
+        <source>LCF flag</source>
+        <translation>LCF フラグ</translation>
+    </message>
+    <message>
+        <source>Map flags: %1 of %2 pixels flagged (a_outside %3, valence_outside %4).</source>
+        <translation>マップのフラグ: %2 画素のうち %1 画素にフラグ (a_outside %3、valence_outside %4)。</translation>
+    </message>
+    <message>
+        <source>Map flag</source>
+        <translation>マップのフラグ</translation>
+    </message>
+    <message>
+        <source>Warning: the target was aligned onto a pure reference. A mixture has another edge shape, so the shift may be the difference of two edges, not a scale error (residual %1). Align like onto like, or let the LCF fit the target&apos;s shift.</source>
+        <translation>警告: 未知試料を純粋な標準試料に合わせました。混合物の吸収端の形は異なるため、シフトはエネルギー目盛りの誤差ではなく二つの吸収端の差かもしれません (残差 %1)。同じもの同士を合わせるか、LCF で未知試料のシフトを合わせてください。</translation>
+    </message>
+    <message>
+        <source>Align flag</source>
+        <translation>吸収端合わせのフラグ</translation>
+    </message>
+    <message>
+        <source>(move)</source>
+        <translation>(動かすもの)</translation>
+    </message>
+    <message>
+        <source>(reference)</source>
+        <translation>(基準)</translation>
+    </message>
+    <message>
+        <source>The spectrum to move. Align like onto like, e.g. the target onto a copy of itself measured earlier: a target, a mixture, has another edge shape than a pure reference.</source>
+        <translation>動かすスペクトル。同じもの同士を合わせてください (例: 未知試料を先に測った同じ試料に)。混合物である未知試料の吸収端は純粋な標準試料とは形が異なります。</translation>
+    </message>
+    <message>
+        <source>Align edges: choose the spectrum to move and the one to align it onto, like onto like.</source>
+        <translation>吸収端合わせ: 動かすスペクトルと合わせる先を、同じもの同士で選んでください。</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -1597,6 +1652,10 @@
         <source>  σ(valence) %1  σ(t/ts) %2</source>
         <translation>  σ(価数) %1  σ(t/ts) %2</translation>
     </message>
+    <message>
+        <source>  flagged: %1</source>
+        <translation>  フラグ: %1</translation>
+    </message>
 </context>
 <context>
     <name>PlotChoiceDialog</name>
@@ -1866,6 +1925,53 @@
     <message>
         <source>Choose the dataset of the image stack, or tick one image per energy.</source>
         <translation>画像スタックのデータセットを選ぶか、エネルギーごとの画像を選んでください。</translation>
+    </message>
+</context>
+<context>
+    <name>TrustFlags</name>
+    <message>
+        <source>a is not a number: the references do not describe the target.</source>
+        <translation>a が数ではありません: 標準試料で未知試料を表せません。</translation>
+    </message>
+    <message>
+        <source>a = %1 lies outside [0, 1] by more than %2 σ (σ = %3): no mixture of the references gives it.</source>
+        <translation>a = %1 は [0, 1] から %2 σ より外れています (σ = %3): 標準試料の混合ではこの値になりません。</translation>
+    </message>
+    <message>
+        <source>a = %1 lies outside [0, 1] by more than %2: no mixture of the references gives it.</source>
+        <translation>a = %1 は [0, 1] から %2 より外れています: 標準試料の混合ではこの値になりません。</translation>
+    </message>
+    <message>
+        <source>The valence %1 lies outside the references&apos; valences %2 and %3 by more than %4 of their difference.</source>
+        <translation>価数 %1 は標準試料の価数 %2 と %3 の範囲から、その差の %4 より外れています。</translation>
+    </message>
+    <message>
+        <source>A T ratio is zero, negative or not finite (the one used: %1): a thickness ratio is positive.</source>
+        <translation>T 比が 0、負、または有限ではありません (使用した値: %1): 厚さの比は正です。</translation>
+    </message>
+    <message>
+        <source>The T ratios disagree: %1 to %2, more than %3 of their median %4 apart.</source>
+        <translation>T 比が一致しません: %1 から %2 まで、中央値 %4 の %3 より離れています。</translation>
+    </message>
+    <message>
+        <source>The fit is poor: R = %1 is above %2; the references do not describe the target.</source>
+        <translation>フィットが不良です: R = %1 は %2 を超えています。標準試料で未知試料を表せません。</translation>
+    </message>
+    <message>
+        <source>The fitted shift %1 eV lies at the end of its search (%2 ± %3 eV).</source>
+        <translation>合わせたシフト %1 eV は探索範囲 (%2 ± %3 eV) の端にあります。</translation>
+    </message>
+    <message>
+        <source>The fitted shift did not settle while the target&apos;s normalization followed it (last step %1 eV).</source>
+        <translation>未知試料の規格化をシフトに合わせる間にシフトが収束しませんでした (最後の変化 %1 eV)。</translation>
+    </message>
+    <message>
+        <source>The aligned edges still differ by %1 (root-mean-square of the normalized spectra, above %2): they do not have the same shape, and the shift is not a scale error.</source>
+        <translation>合わせた吸収端はまだ %1 異なります (規格化スペクトルの二乗平均平方根、%2 を超える): 形が同じではなく、シフトは目盛りの誤差ではありません。</translation>
+    </message>
+    <message>
+        <source>%1 %2: %3</source>
+        <translation>%1 %2: %3</translation>
     </message>
 </context>
 <context>

@@ -452,8 +452,11 @@ void TestBadInput::deviceIsWrittenInPlace()
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
     panel->waitForWork();
-    QCOMPARE(panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts),
+    // The fixture's pixels are no mixture of the references: the map's flag count comes first.
+    const QStringList lines = panel->Message->toPlainText().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.mid(lines.size() - 1),
              QStringList{QString("Can't write the file [%1]: No space left on device").arg(dir->filePath("map.dat"))});
+    QVERIFY(lines.size() == 1 || lines.first().startsWith("Map flags: "));
     for (const QByteArray &node : {nullNode, fullNode}) {
         struct stat st
         {

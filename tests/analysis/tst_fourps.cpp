@@ -352,7 +352,8 @@ void TestFourPs::mapCensus_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no image") << 0 << false << "V Point is not selected";
     QTest::newRow("two counting rows") << 2 << false << "Number of selected data sets 2 is not 4.";
-    QTest::newRow("three counting rows") << 3 << false << "";
+    // The fixture's images are no mixture of the references: every pixel is flagged.
+    QTest::newRow("three counting rows") << 3 << false << "Map flags: 6 of 6 pixels flagged";
     QTest::newRow("four, least squares") << 4 << false << "sbys";
     QTest::newRow("four, exact") << 4 << true << "sbys";
 }

@@ -431,7 +431,12 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     panel.alignReference->setCurrentIndex(AnalysisInputs::Ref1);
     panel.alignB->click();
     const QStringList aligned = messageLines(panel);
-    QCOMPARE(batch.messages.value("align edges"), aligned.mid(0, 1));
+    // The target moved onto a reference: the shift, the warning with its residual and the
+    // flag of the unlike edges, as the panel posts them.
+    const QStringList batchAligned = batch.messages.value("align edges");
+    QVERIFY(batchAligned.size() >= 2);
+    QVERIFY(batchAligned[1].startsWith("Warning: the target was aligned onto a pure reference."));
+    QCOMPARE(batchAligned, aligned.mid(0, batchAligned.size()));
     QCOMPARE(batch.results.value("align edges"),
              QStringList{"shift = " + panel.shiftEdits[AnalysisInputs::Target]->text() + " eV"});
     // The region compared stays in its fields, and so in the spectra plot.
@@ -447,7 +452,8 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
     QTest::mouseClick(panel.LCFB, Qt::LeftButton);
     const QStringList lcf = messageLines(panel);
     QCOMPARE(batch.messages.value("LCF"), lcf);
-    QVERIFY(lcf[4].startsWith("LCF with a fitted target shift: shift = "));
+    QVERIFY(lcf[4].startsWith("LCF: σ(a) includes the counting noise of the target's Victoreen lines, "));
+    QVERIFY(lcf[5].startsWith("LCF with a fitted target shift: shift = "));
     QVERIFY(lcf.last().startsWith("Energy shifts (eV): Ref File1 0, Ref File2 -0.5, Target "));
 
     QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);

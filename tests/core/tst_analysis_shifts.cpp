@@ -177,9 +177,14 @@ void TestAnalysisShifts::alignEdgesFindsTheShift()
     QVERIFY2(r.ok(), qPrintable(r.refusal));
     QCOMPARE(r.spectrum, int(AnalysisInputs::Target));
     QVERIFY2(std::abs(r.shift - 2) < 0.02, qPrintable(QString::number(r.shift, 'g', 10)));
-    QCOMPARE(r.messages.size(), 1);
     QVERIFY(r.messages[0].startsWith(derivatives ? "Align edges (first derivatives): shift = "
                                                  : "Align edges (normalized spectra): shift = "));
+    // The target moved onto the slot of a pure reference is warned of, whatever it holds;
+    // here the edges match, so nothing is flagged.
+    QVERIFY(r.unlike);
+    QCOMPARE(r.messages.size(), 2);
+    QVERIFY(r.messages[1].startsWith("Warning: the target was aligned onto a pure reference."));
+    QVERIFY(!r.flags.any());
 
     // With the shift found the point method gives the plain answer to what 0.02 eV allows.
     AnalysisInputs want = loaded(plain);
@@ -234,8 +239,12 @@ void TestAnalysisShifts::messagesAddedAfterTodaysTexts()
     QVERIFY(l0.messages[0].startsWith("Result of LCF : "));
     QCOMPARE(l0.messages.mid(1), l0.statistics.messageLines());
     QVERIFY(l0.statistics.defined && l0.statistics.n > 3);
-    QCOMPARE(l1.messages.mid(0, l0.messages.size()), l0.messages);
-    QCOMPARE(l1.messages.size(), l0.messages.size() + 1);
+    // With counts only sigma(a) grows, by the target's normalization, said in a line of its own.
+    const int n = l0.messages.size();
+    QCOMPARE(l1.messages.mid(0, n - 1), l0.messages.mid(0, n - 1));
+    QVERIFY(l1.statistics.sigmaA > l0.statistics.sigmaA);
+    QVERIFY(l1.messages[n].startsWith("LCF: σ(a) includes the counting noise of the target's Victoreen lines, "));
+    QCOMPARE(l1.messages.size(), n + 2);
 }
 
 void TestAnalysisShifts::countingSigmasScaleWithGain_data()

@@ -311,6 +311,8 @@ void TestBatchJob::sectionsRefused_data()
                                       << "counting.counts: expected true or false, found a number";
     QTest::newRow("aligned onto itself") << QByteArray(R"({"alignEdges": {"spectrum": "reference1"}})")
                                          << "alignEdges.reference: the reference must be another spectrum";
+    QTest::newRow("no pair to align") << QByteArray(R"({"alignEdges": {"spectrum": "target"}})")
+                                      << "alignEdges: name the spectrum to move and the one to align it onto";
     QTest::newRow("unknown criterion")
         << QByteArray(R"({"alignEdges": {"criterion": "peaks"}})")
         << "alignEdges.criterion: \"peaks\" is none of normalizedSpectra, firstDerivatives";

@@ -134,6 +134,13 @@ void TestMapView::hoverReadsThePixelOut()
     QVERIFY2(text.startsWith(QStringLiteral("Pixel (11, 15)  x 0.055 mm  y 0.075 mm  valence 2.25  a 0.75  t/ts ")),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("absorbance ")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("flagged")), qPrintable(text));
+    // A pixel no mixture of the references gives says so.
+    MapPictureData outside = data;
+    outside.points[15 * outside.nx + 11].a = 1.5;
+    view->setMap(outside);
+    QVERIFY2(view->readoutText(11, 15).contains(QStringLiteral("  flagged: a_outside;valence_outside")),
+             qPrintable(view->readoutText(11, 15)));
     int ix = -1, iy = -1;
     QVERIFY(!view->pixelAt(QPointF(2, 2), ix, iy)); // in the margin
 }
