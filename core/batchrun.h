@@ -11,6 +11,7 @@
 #include "batchsummary.h"
 #include "workprogress.h"
 #include "mappicture.h"
+#include "registration.h"
 
 class QTextStream;
 
@@ -82,6 +83,8 @@ private:
     bool plots(const Analysis &analysis, const MapResult *map);
     WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
     bool fillFromStack(AnalysisInputs &in);
+    // "registration": the rows' images moved onto the reference row's grid.
+    bool registerImages(AnalysisInputs &in);
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
@@ -99,6 +102,7 @@ private:
     // The results of the steps that ran, for the plots.
     PointResult pointResult;
     LcfResult lcfResult;
+    RegistrationResult registration;
 };
 
 #endif

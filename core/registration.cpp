@@ -11,6 +11,7 @@
 #include "a2ddata.h"
 #include "analysisinputs.h"
 #include "hdf5handle.h"
+#include "mapgeometry.h"
 
 namespace {
 
@@ -250,10 +251,27 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
     result.nx = grid.nx;
     result.ny = grid.ny;
     result.referenceRow = reference + 1;
-    result.xStep = grid.xAxis.step;
-    result.yStep = grid.yAxis.step;
-    result.xUnit = grid.xAxis.unit;
-    result.yUnit = grid.yAxis.unit;
+    if (grid.hasPlane()) {
+        result.xStep = grid.xAxis.step;
+        result.yStep = grid.yAxis.step;
+        result.xUnit = grid.xAxis.unit;
+        result.yUnit = grid.yAxis.unit;
+    } else {
+        // The records' pitch from the corners, read as the map's geometry reads a 2 x 2
+        // map, with the units of the axis comments.
+        QVector<MapPoint> corners;
+        for (qint64 k : {qint64(0), qint64(grid.nx) - 1, qint64(grid.ny - 1) * grid.nx, qint64(grid.ny) * grid.nx - 1}) {
+            MapPoint p;
+            p.x = grid.pixels[int(k)].x;
+            p.y = grid.pixels[int(k)].y;
+            corners.append(p);
+        }
+        const MapGeometry g = MapGeometry::of(grid.comments, corners, 2, 2);
+        result.xStep = grid.nx > 1 ? g.x.step / (grid.nx - 1) : 1;
+        result.yStep = grid.ny > 1 ? g.y.step / (grid.ny - 1) : 1;
+        result.xUnit = g.x.unit;
+        result.yUnit = g.y.unit;
+    }
 
     QVector<FrameShift> shifts(rows.size());
     if (!choice.shifts.isEmpty()) {

@@ -230,6 +230,19 @@ private:
     std::vector<SyntheticTexture::Point> rendered;
 };
 
+void SyntheticData::drift(double most, quint64 seed)
+{
+    textured = true;
+    std::mt19937_64 generator(seed);
+    std::uniform_real_distribution<double> amount(-most, most);
+    driftX.clear();
+    driftY.clear();
+    for (int i = 0; i < energies.size(); ++i) {
+        driftX.append(amount(generator));
+        driftY.append(amount(generator));
+    }
+}
+
 double SyntheticData::absorbance(int row, int ix, int iy) const
 {
     return Image(*this, row, false).at(ix, iy);

@@ -81,6 +81,9 @@ public:
     // (x + driftX[i], y + driftY[i]).
     QVector<double> driftX;
     QVector<double> driftY;
+    // Makes the sample textured and drifts every row's image by up to +-most pixels along
+    // each axis (uniform, sub-pixel parts included), from a generator seeded with seed.
+    void drift(double most, quint64 seed);
 
     // The first count (3 to 8) of the row energies: the panel's six defaults, then 8300
     // and 8490 eV.
