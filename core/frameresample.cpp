@@ -102,9 +102,8 @@ FrameResample::View FrameResample::commonView(int nx, int ny, const QVector<Fram
     return View{int(x0), int(y0), int(x1), int(y1)};
 }
 
-std::shared_ptr<const A2DData> FrameResample::apply(const A2DData &frame, const A2DData &grid,
-                                                     const FrameShift &shift, Interpolation interpolation,
-                                                     const View &view)
+std::shared_ptr<const A2DData> FrameResample::apply(const A2DData &frame, const A2DData &grid, const FrameShift &shift,
+                                                    Interpolation interpolation, const View &view)
 {
     if (!complete(frame) || !complete(grid) || frame.nx != grid.nx || frame.ny != grid.ny)
         return nullptr;

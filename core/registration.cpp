@@ -260,7 +260,8 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
         // The records' pitch from the corners, read as the map's geometry reads a 2 x 2
         // map, with the units of the axis comments.
         QVector<MapPoint> corners;
-        for (qint64 k : {qint64(0), qint64(grid.nx) - 1, qint64(grid.ny - 1) * grid.nx, qint64(grid.ny) * grid.nx - 1}) {
+        for (qint64 k :
+             {qint64(0), qint64(grid.nx) - 1, qint64(grid.ny - 1) * grid.nx, qint64(grid.ny) * grid.nx - 1}) {
             MapPoint p;
             p.x = grid.pixels[int(k)].x;
             p.y = grid.pixels[int(k)].y;
@@ -320,8 +321,8 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
         return refuse(tr("Registration: with these shifts no pixel stays in view in every frame."));
     std::vector<std::shared_ptr<const A2DData>> moved(size_t(rows.size()));
     for (int k = 0; k < rows.size(); ++k) {
-        moved[size_t(k)] = FrameResample::apply(*in.rows[rows[k]].image, grid, shifts[k], choice.interpolation,
-                                                result.view);
+        moved[size_t(k)] =
+            FrameResample::apply(*in.rows[rows[k]].image, grid, shifts[k], choice.interpolation, result.view);
         if (!moved[size_t(k)])
             return refuse(tr("The frames cannot be registered: not enough memory."));
     }
@@ -361,13 +362,15 @@ bool Registration::writeHdf5(qint64 file, const RegistrationChoice &choice, cons
         Handle space(H5Screate_simple(1, dims, nullptr), H5Sclose);
         Handle d(H5Dcreate2(group.get(), name, H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                  H5Dclose);
-        return d && (values.empty() || H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT,
-                                                values.data()) >= 0) &&
+        return d &&
+               (values.empty() ||
+                H5Dwrite(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) >= 0) &&
                (!units || Hdf5Handle::writeStringAttribute(d.get(), "units", units));
     };
     const FrameResample::View &v = result.view;
     return dataset("row", row, nullptr) && dataset("dx", dx, "pixels") && dataset("dy", dy, "pixels") &&
-           Hdf5Handle::writeStringAttribute(group.get(), "method", RegistrationChoice::methodKeys().at(int(choice.method))) &&
+           Hdf5Handle::writeStringAttribute(group.get(), "method",
+                                            RegistrationChoice::methodKeys().at(int(choice.method))) &&
            Hdf5Handle::writeStringAttribute(group.get(), "interpolation",
                                             RegistrationChoice::interpolationKeys().at(int(choice.interpolation))) &&
            Hdf5Handle::writeStringAttribute(group.get(), "reference_row", QString::number(result.referenceRow)) &&

@@ -29,8 +29,8 @@ struct RegistrationChoice
     bool given = false;
     FramePreparation method = FramePreparation::Gradient;
     FrameResample::Interpolation interpolation = FrameResample::Interpolation::Bilinear;
-    int referenceRow = 0; // from 1; 0: chosen (Registration::defaultReference)
-    PixelRegion region;   // empty: the whole frame
+    int referenceRow = 0;     // from 1; 0: chosen (Registration::defaultReference)
+    PixelRegion region;       // empty: the whole frame
     QVector<RowShift> shifts; // given: applied, not found; rows left out are not moved
 
     // Reads the job's "registration" value; false with the place ("registration.reference")

@@ -229,8 +229,8 @@ double vertex(double left, double middle, double right)
 }
 
 // The shift of one prepared frame's spectrum f against the reference's r.
-FrameShift shiftOf(const fftw_complex *f, const fftw_complex *r, int h, int w, const Plans &plans,
-                   fftw_complex *cross, double *scratch)
+FrameShift shiftOf(const fftw_complex *f, const fftw_complex *r, int h, int w, const Plans &plans, fftw_complex *cross,
+                   double *scratch)
 {
     const int half = w / 2 + 1;
     for (int ky = 0; ky < h; ++ky) {
@@ -343,8 +343,8 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
                 try {
                     prepare(frames[size_t(i)], r, preparation, real[size_t(part)].get());
                     fftw_execute_dft_r2c(plans.forward, real[size_t(part)].get(), spectrum[size_t(part)].get());
-                    found[i] = shiftOf(spectrum[size_t(part)].get(), ref.get(), h, w, plans,
-                                       cross[size_t(part)].get(), real[size_t(part)].get());
+                    found[i] = shiftOf(spectrum[size_t(part)].get(), ref.get(), h, w, plans, cross[size_t(part)].get(),
+                                       real[size_t(part)].get());
                 } catch (const std::bad_alloc &) {
                     const std::lock_guard<std::mutex> lock(failures);
                     allocated = false;

@@ -196,8 +196,8 @@ public:
     // point: render the textured image for one pixel's calls only (absorbance()).
     Image(const SyntheticData &data, int row, bool whole = true)
         : data(data), s1(sigma1(data.energies.at(row))), s2(sigma2(data.energies.at(row))),
-          background(kBackground0 + data.slope * (data.energies.at(row) - kEdge)),
-          dx(data.driftX.value(row)), dy(data.driftY.value(row))
+          background(kBackground0 + data.slope * (data.energies.at(row) - kEdge)), dx(data.driftX.value(row)),
+          dy(data.driftY.value(row))
     {
         if (data.textured) {
             texture = std::make_unique<SyntheticTexture>(data.nx, data.ny);

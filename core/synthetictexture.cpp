@@ -72,8 +72,10 @@ void SyntheticTexture::render(double dx, double dy, std::vector<Point> &out) con
     // border it adds an exact zero, which changes no sum.
     for (const Particle &p : particles) {
         const double reach = p.radius + kBorder;
-        const int x0 = std::max(0, int(std::floor(p.x + dx - reach))), x1 = std::min(nx - 1, int(std::ceil(p.x + dx + reach)));
-        const int y0 = std::max(0, int(std::floor(p.y + dy - reach))), y1 = std::min(ny - 1, int(std::ceil(p.y + dy + reach)));
+        const int x0 = std::max(0, int(std::floor(p.x + dx - reach))),
+                  x1 = std::min(nx - 1, int(std::ceil(p.x + dx + reach)));
+        const int y0 = std::max(0, int(std::floor(p.y + dy - reach))),
+                  y1 = std::min(ny - 1, int(std::ceil(p.y + dy + reach)));
         for (int iy = y0; iy <= y1; ++iy)
             for (int ix = x0; ix <= x1; ++ix) {
                 const double t = p.thickness * profile(std::hypot(ix - dx - p.x, iy - dy - p.y), p.radius);
