@@ -32,35 +32,28 @@ constexpr double kSecondStep = 0.005;
 
 struct FftwFree
 {
-    void operator()(void *p) const { fftw_free(p); }
+    void operator()(void *p) const { fftwf_free(p); }
 };
-using RealBuffer = std::unique_ptr<double[], FftwFree>;
-using ComplexBuffer = std::unique_ptr<fftw_complex[], FftwFree>;
-
-RealBuffer realBuffer(size_t n)
-{
-    RealBuffer b(fftw_alloc_real(n));
-    if (!b)
-        throw std::bad_alloc();
-    return b;
-}
+using ComplexBuffer = std::unique_ptr<fftwf_complex[], FftwFree>;
 
 ComplexBuffer complexBuffer(size_t n)
 {
-    ComplexBuffer b(fftw_alloc_complex(n));
+    ComplexBuffer b(fftwf_alloc_complex(n));
     if (!b)
         throw std::bad_alloc();
     return b;
 }
 
-// The forward (real to half spectrum) and inverse plans of one size, made once. FFTW's
-// planner is not thread-safe, its execution on new arrays is: plans are made under the
-// mutex and then run by any thread on arrays from fftw_alloc_* (which share the planning
-// arrays' alignment), out of place as planned.
+// The forward (real to half spectrum) and inverse plans of one size, made once, both in
+// place: the real frame's rows lie 2 (w / 2 + 1) floats apart in the spectrum's memory.
+// Single precision keeps the working memory for a 2048 x 2048 stack below the stack's own
+// size; the peak is refined in double. FFTW's planner is not thread-safe, its execution on
+// new arrays is: plans are made under the mutex and then run by any thread on arrays from
+// fftwf_alloc_complex (which share the planning array's alignment).
 struct Plans
 {
-    fftw_plan forward = nullptr;
-    fftw_plan inverse = nullptr;
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
 };
 
 Plans plansFor(int h, int w)
@@ -71,12 +64,12 @@ Plans plansFor(int h, int w)
     const auto found = made.find({h, w});
     if (found != made.end())
         return found->second;
-    RealBuffer real = realBuffer(size_t(h) * size_t(w));
     ComplexBuffer spectrum = complexBuffer(size_t(h) * size_t(w / 2 + 1));
+    float *const real = &spectrum[0][0];
     // FFTW_ESTIMATE: the same plan, hence the same numbers, at every run.
     Plans p;
-    p.forward = fftw_plan_dft_r2c_2d(h, w, real.get(), spectrum.get(), FFTW_ESTIMATE);
-    p.inverse = fftw_plan_dft_c2r_2d(h, w, spectrum.get(), real.get(), FFTW_ESTIMATE);
+    p.forward = fftwf_plan_dft_r2c_2d(h, w, real, spectrum.get(), FFTW_ESTIMATE);
+    p.inverse = fftwf_plan_dft_c2r_2d(h, w, spectrum.get(), real, FFTW_ESTIMATE);
     if (!p.forward || !p.inverse)
         throw std::bad_alloc();
     made[{h, w}] = p;
@@ -96,30 +89,32 @@ std::vector<double> tukey(int n)
     return w;
 }
 
-// The region of a frame prepared for the transform (see the header), into out (h x w).
-void prepare(const ShiftFinder::Frame &frame, const PixelRegion &r, FramePreparation how, double *out)
+// The region of a frame prepared for the transform (see the header), into out: h rows of
+// w values, 2 (w / 2 + 1) apart (the in-place transform's layout).
+void prepare(const ShiftFinder::Frame &frame, const PixelRegion &r, FramePreparation how, float *out)
 {
     const int w = r.width, h = r.height;
-    std::vector<double> a(size_t(w) * size_t(h));
+    const size_t stride = 2 * size_t(w / 2 + 1);
+    std::vector<float> a(size_t(w) * size_t(h));
     double sum = 0;
     qint64 finite = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const double v = frame.at(qint64(r.y + y) * frame.nx + r.x + x);
-            a[size_t(y) * w + x] = v;
+            a[size_t(y) * w + x] = float(v);
             if (std::isfinite(v)) {
                 sum += v;
                 ++finite;
             }
         }
-    const double fill = finite > 0 ? sum / double(finite) : 0;
-    for (double &v : a)
+    const float fill = float(finite > 0 ? sum / double(finite) : 0);
+    for (float &v : a)
         if (!std::isfinite(v))
             v = fill;
     const auto at = [&](int x, int y) {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
-        return a[size_t(y) * w + x];
+        return double(a[size_t(y) * w + x]);
     };
     if (how == FramePreparation::Gradient) {
         for (int y = 0; y < h; ++y)
@@ -128,14 +123,14 @@ void prepare(const ShiftFinder::Frame &frame, const PixelRegion &r, FramePrepara
                                   2 * at(x - 1, y) - at(x - 1, y + 1);
                 const double gy = at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1) - at(x - 1, y - 1) -
                                   2 * at(x, y - 1) - at(x + 1, y - 1);
-                out[size_t(y) * w + x] = std::sqrt(gx * gx + gy * gy);
+                out[size_t(y) * stride + x] = float(std::sqrt(gx * gx + gy * gy));
             }
     } else if (how == FramePreparation::HighPass) {
         // Sums over boxes from a table of sums from the origin.
         std::vector<double> table(size_t(w + 1) * size_t(h + 1), 0.0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                table[size_t(y + 1) * (w + 1) + x + 1] = a[size_t(y) * w + x] + table[size_t(y) * (w + 1) + x + 1] +
+                table[size_t(y + 1) * (w + 1) + x + 1] = at(x, y) + table[size_t(y) * (w + 1) + x + 1] +
                                                          table[size_t(y + 1) * (w + 1) + x] -
                                                          table[size_t(y) * (w + 1) + x];
         const int half = kHighPassBox / 2;
@@ -145,19 +140,24 @@ void prepare(const ShiftFinder::Frame &frame, const PixelRegion &r, FramePrepara
                 const int y0 = std::max(0, y - half), y1 = std::min(h, y + half + 1);
                 const double box = table[size_t(y1) * (w + 1) + x1] - table[size_t(y0) * (w + 1) + x1] -
                                    table[size_t(y1) * (w + 1) + x0] + table[size_t(y0) * (w + 1) + x0];
-                out[size_t(y) * w + x] = a[size_t(y) * w + x] - box / double((x1 - x0) * (y1 - y0));
+                out[size_t(y) * stride + x] = float(at(x, y) - box / double((x1 - x0) * (y1 - y0)));
             }
     } else {
-        std::copy(a.begin(), a.end(), out);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out[size_t(y) * stride + x] = a[size_t(y) * w + x];
     }
     double mean = 0;
-    for (size_t k = 0; k < a.size(); ++k)
-        mean += out[k];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mean += out[size_t(y) * stride + x];
     mean /= double(a.size());
     const std::vector<double> wx = tukey(w), wy = tukey(h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[size_t(y) * w + x] = (out[size_t(y) * w + x] - mean) * wx[size_t(x)] * wy[size_t(y)];
+        for (int x = 0; x < w; ++x) {
+            float &v = out[size_t(y) * stride + x];
+            v = float((v - mean) * wx[size_t(x)] * wy[size_t(y)]);
+        }
 }
 
 // Signed frequency of index k of an n-point transform.
@@ -170,7 +170,7 @@ int signedFrequency(int k, int n)
 // (x0 + j * step, y0 + i * step), i, j < kGridPoints, into grid[i * kGridPoints + j]: a
 // product with a table of phases along x and then along y, as the inverse transform
 // would give at whole pixels.
-void evaluate(const fftw_complex *c, int h, int w, double x0, double y0, double step, std::vector<double> &grid)
+void evaluate(const fftwf_complex *c, int h, int w, double x0, double y0, double step, std::vector<double> &grid)
 {
     const int m = kGridPoints;
     const int half = w / 2 + 1;
@@ -189,9 +189,9 @@ void evaluate(const fftw_complex *c, int h, int w, double x0, double y0, double 
     for (int ky = 0; ky < h; ++ky) {
         std::fill(gRe.begin(), gRe.end(), 0.0);
         std::fill(gIm.begin(), gIm.end(), 0.0);
-        const fftw_complex *row = c + size_t(ky) * half;
+        const fftwf_complex *row = c + size_t(ky) * half;
         for (int kx = 0; kx < half; ++kx) {
-            const double re = row[kx][0], im = row[kx][1];
+            const double re = double(row[kx][0]), im = double(row[kx][1]);
             if (re == 0 && im == 0)
                 continue;
             const double *er = exRe.data() + size_t(kx) * m;
@@ -228,9 +228,8 @@ double vertex(double left, double middle, double right)
     return std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
 }
 
-// The shift of one prepared frame's spectrum f against the reference's r.
-FrameShift shiftOf(const fftw_complex *f, const fftw_complex *r, int h, int w, const Plans &plans, fftw_complex *cross,
-                   double *scratch)
+// The shift of one prepared frame's spectrum f (overwritten) against the reference's r.
+FrameShift shiftOf(fftwf_complex *f, const fftwf_complex *r, int h, int w, const Plans &plans, fftwf_complex *cross)
 {
     const int half = w / 2 + 1;
     for (int ky = 0; ky < h; ++ky) {
@@ -239,29 +238,35 @@ FrameShift shiftOf(const fftw_complex *f, const fftw_complex *r, int h, int w, c
             const size_t k = size_t(ky) * half + kx;
             const double fx = double(kx) / w;
             // f * conj(r), keeping only its phase, weighted.
-            const double re = f[k][0] * r[k][0] + f[k][1] * r[k][1];
-            const double im = f[k][1] * r[k][0] - f[k][0] * r[k][1];
+            const double fr = f[k][0], fi = f[k][1], rr = r[k][0], ri = r[k][1];
+            const double re = fr * rr + fi * ri;
+            const double im = fi * rr - fr * ri;
             const double magnitude = std::hypot(re, im);
             const double weight = std::exp(-(fx * fx + fy * fy) / (2 * kSpectrumSigma * kSpectrumSigma));
             const double scale = magnitude > 0 && std::isfinite(magnitude) ? weight / magnitude : 0;
-            cross[k][0] = re * scale;
-            cross[k][1] = im * scale;
+            cross[k][0] = float(re * scale);
+            cross[k][1] = float(im * scale);
         }
     }
-    // The whole-pixel peak from the inverse transform (which destroys its input: a copy).
-    {
-        ComplexBuffer copy = complexBuffer(size_t(h) * half);
-        std::copy(&cross[0][0], &cross[0][0] + 2 * size_t(h) * half, &copy[0][0]);
-        fftw_execute_dft_c2r(plans.inverse, copy.get(), scratch);
-    }
+    // The whole-pixel peak from the inverse transform, in f's memory (it destroys its input).
+    std::copy(&cross[0][0], &cross[0][0] + 2 * size_t(h) * half, &f[0][0]);
+    float *const real = &f[0][0];
+    fftwf_execute_dft_c2r(plans.inverse, f, real);
     // A frame whose contrast is inverted (the absorbance or its high-pass across the edge)
     // correlates negatively: the peak is the largest magnitude, with its sign.
-    const size_t peak = size_t(std::max_element(scratch, scratch + size_t(h) * w,
-                                                [](double a, double b) { return std::abs(a) < std::abs(b); }) -
-                               scratch);
-    const double sign = scratch[peak] < 0 ? -1 : 1;
-    double x = signedFrequency(int(peak % size_t(w)), w);
-    double y = signedFrequency(int(peak / size_t(w)), h);
+    const size_t stride = 2 * size_t(half);
+    size_t peakX = 0, peakY = 0;
+    float most = -1;
+    for (size_t yy = 0; yy < size_t(h); ++yy)
+        for (size_t xx = 0; xx < size_t(w); ++xx)
+            if (std::abs(real[yy * stride + xx]) > most) {
+                most = std::abs(real[yy * stride + xx]);
+                peakX = xx;
+                peakY = yy;
+            }
+    const double sign = real[peakY * stride + peakX] < 0 ? -1 : 1;
+    double x = signedFrequency(int(peakX), w);
+    double y = signedFrequency(int(peakY), h);
 
     const int m = kGridPoints, mid = kGridPoints / 2;
     std::vector<double> grid(size_t(m) * m);
@@ -316,10 +321,9 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
     QVector<FrameShift> found(int(frames.size()));
     try {
         const Plans plans = plansFor(h, w);
-        RealBuffer scratch = realBuffer(size_t(h) * w);
         ComplexBuffer ref = complexBuffer(spectrumSize);
-        prepare(frames[size_t(reference)], r, preparation, scratch.get());
-        fftw_execute_dft_r2c(plans.forward, scratch.get(), ref.get());
+        prepare(frames[size_t(reference)], r, preparation, &ref[0][0]);
+        fftwf_execute_dft_r2c(plans.forward, &ref[0][0], ref.get());
 
         std::vector<int> others;
         for (int i = 0; i < int(frames.size()); ++i)
@@ -328,10 +332,8 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
         const int parts = std::min<int>(int(others.size()), ThreadPolicy::threads(qint64(others.size()) * h * w, 1));
         // Each part its own buffers, taken before the threads start so that a shortage
         // of memory is a refusal, not a failure inside a thread.
-        std::vector<RealBuffer> real;
         std::vector<ComplexBuffer> spectrum, cross;
         for (int i = 0; i < parts; ++i) {
-            real.push_back(realBuffer(size_t(h) * w));
             spectrum.push_back(complexBuffer(spectrumSize));
             cross.push_back(complexBuffer(spectrumSize));
         }
@@ -341,10 +343,10 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
             for (size_t k = size_t(part); k < others.size(); k += size_t(parts)) {
                 const int i = others[k];
                 try {
-                    prepare(frames[size_t(i)], r, preparation, real[size_t(part)].get());
-                    fftw_execute_dft_r2c(plans.forward, real[size_t(part)].get(), spectrum[size_t(part)].get());
-                    found[i] = shiftOf(spectrum[size_t(part)].get(), ref.get(), h, w, plans, cross[size_t(part)].get(),
-                                       real[size_t(part)].get());
+                    fftwf_complex *const f = spectrum[size_t(part)].get();
+                    prepare(frames[size_t(i)], r, preparation, &f[0][0]);
+                    fftwf_execute_dft_r2c(plans.forward, &f[0][0], f);
+                    found[i] = shiftOf(f, ref.get(), h, w, plans, cross[size_t(part)].get());
                 } catch (const std::bad_alloc &) {
                     const std::lock_guard<std::mutex> lock(failures);
                     allocated = false;
