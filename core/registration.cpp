@@ -15,11 +15,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Registration", text);
-}
-
 QString shortest(double v)
 {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
@@ -227,26 +222,34 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
     };
     const QVector<int> rows = Registration::rows(in);
     if (rows.size() < 2) {
-        result.messages.append(tr("Registration: fewer than two rows with images take part; nothing was moved."));
+        result.messages.append(QCoreApplication::translate(
+            "Registration", "Registration: fewer than two rows with images take part; nothing was moved."));
         return result;
     }
     const int reference = choice.referenceRow > 0 ? choice.referenceRow - 1 : defaultReference(in, rows);
     if (!rows.contains(reference))
-        return refuse(tr("Registration: the reference row %1 has no image or does not take part.").arg(reference + 1));
+        return refuse(QCoreApplication::translate(
+                          "Registration", "Registration: the reference row %1 has no image or does not take part.")
+                          .arg(reference + 1));
     const A2DData &grid = *in.rows[reference].image;
     for (int i : rows) {
         const A2DData &d = *in.rows[i].image;
         const qint64 n = qint64(d.nx) * d.ny;
         if (d.nx != grid.nx || d.ny != grid.ny)
-            return refuse(tr("Registration: the image of row %1 is %2 x %3 pixels, that of row %4 %5 x %6.")
-                              .arg(i + 1)
-                              .arg(d.nx)
-                              .arg(d.ny)
-                              .arg(reference + 1)
-                              .arg(grid.nx)
-                              .arg(grid.ny));
+            return refuse(
+                QCoreApplication::translate(
+                    "Registration", "Registration: the image of row %1 is %2 x %3 pixels, that of row %4 %5 x %6.")
+                    .arg(i + 1)
+                    .arg(d.nx)
+                    .arg(d.ny)
+                    .arg(reference + 1)
+                    .arg(grid.nx)
+                    .arg(grid.ny));
         if (n <= 0 || (d.hasPlane() ? d.planeSize() : qint64(d.pixels.size())) != n)
-            return refuse(tr("Registration: the image of row %1 has not a value for each of its pixels.").arg(i + 1));
+            return refuse(
+                QCoreApplication::translate("Registration",
+                                            "Registration: the image of row %1 has not a value for each of its pixels.")
+                    .arg(i + 1));
     }
     result.nx = grid.nx;
     result.ny = grid.ny;
@@ -279,8 +282,11 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
         for (const RegistrationChoice::RowShift &s : choice.shifts) {
             const int k = rows.indexOf(s.row - 1);
             if (k < 0)
-                return refuse(tr("Registration: a shift is given for row %1, which has no image or does not take part.")
-                                  .arg(s.row));
+                return refuse(
+                    QCoreApplication::translate(
+                        "Registration",
+                        "Registration: a shift is given for row %1, which has no image or does not take part.")
+                        .arg(s.row));
             shifts[k] = s.shift;
         }
     } else {
@@ -309,7 +315,8 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
                 frames.push_back(f);
             }
         } catch (const std::bad_alloc &) {
-            return refuse(tr("The frames cannot be registered: not enough memory."));
+            return refuse(
+                QCoreApplication::translate("Registration", "The frames cannot be registered: not enough memory."));
         }
         QString error;
         if (!ShiftFinder::find(frames, rows.indexOf(reference), choice.method, choice.region, shifts, &error))
@@ -318,13 +325,15 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
 
     result.view = FrameResample::commonView(grid.nx, grid.ny, shifts, choice.interpolation);
     if (result.view.pixels() == 0)
-        return refuse(tr("Registration: with these shifts no pixel stays in view in every frame."));
+        return refuse(QCoreApplication::translate(
+            "Registration", "Registration: with these shifts no pixel stays in view in every frame."));
     std::vector<std::shared_ptr<const A2DData>> moved(size_t(rows.size()));
     for (int k = 0; k < rows.size(); ++k) {
         moved[size_t(k)] =
             FrameResample::apply(*in.rows[rows[k]].image, grid, shifts[k], choice.interpolation, result.view);
         if (!moved[size_t(k)])
-            return refuse(tr("The frames cannot be registered: not enough memory."));
+            return refuse(
+                QCoreApplication::translate("Registration", "The frames cannot be registered: not enough memory."));
     }
     for (int k = 0; k < rows.size(); ++k) {
         in.rows[rows[k]].image = moved[size_t(k)];
@@ -332,16 +341,20 @@ RegistrationResult Registration::run(AnalysisInputs &in, const RegistrationChoic
     }
     QStringList parts;
     for (const RegistrationChoice::RowShift &s : qAsConst(result.shifts))
-        parts.append(tr("row %1: dx = %2, dy = %3")
+        parts.append(QCoreApplication::translate("Registration", "row %1: dx = %2, dy = %3")
                          .arg(s.row)
                          .arg(QString::number(s.shift.dx, 'f', 3), QString::number(s.shift.dy, 'f', 3)));
-    result.messages.append((result.found ? tr("Registration against row %1, shifts found (pixels): %2.")
-                                         : tr("Registration against row %1, shifts given (pixels): %2."))
-                               .arg(result.referenceRow)
-                               .arg(parts.join(", ")));
-    result.messages.append(tr("Registration: %1 of %2 pixels stay in view in every frame; the others are masked.")
-                               .arg(result.view.pixels())
-                               .arg(qint64(result.nx) * result.ny));
+    result.messages.append(
+        (result.found
+             ? QCoreApplication::translate("Registration", "Registration against row %1, shifts found (pixels): %2.")
+             : QCoreApplication::translate("Registration", "Registration against row %1, shifts given (pixels): %2."))
+            .arg(result.referenceRow)
+            .arg(parts.join(", ")));
+    result.messages.append(
+        QCoreApplication::translate("Registration",
+                                    "Registration: %1 of %2 pixels stay in view in every frame; the others are masked.")
+            .arg(result.view.pixels())
+            .arg(qint64(result.nx) * result.ny));
     return result;
 }
 

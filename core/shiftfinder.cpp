@@ -287,11 +287,6 @@ FrameShift shiftOf(fftwf_complex *f, const fftwf_complex *r, int h, int w, const
     return {x, y};
 }
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Registration", text);
-}
-
 } // namespace
 
 bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePreparation preparation,
@@ -303,11 +298,11 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
         return false;
     };
     if (reference < 0 || reference >= int(frames.size()))
-        return fail(tr("The reference frame is not one of the frames."));
+        return fail(QCoreApplication::translate("Registration", "The reference frame is not one of the frames."));
     const int nx = frames[size_t(reference)].nx, ny = frames[size_t(reference)].ny;
     for (const Frame &f : frames)
         if (f.nx != nx || f.ny != ny || (!f.values && !f.values32))
-            return fail(tr("The frames to register differ in size."));
+            return fail(QCoreApplication::translate("Registration", "The frames to register differ in size."));
     PixelRegion r = region.isEmpty() ? PixelRegion{0, 0, nx, ny} : region;
     const int x1 = std::min(nx, r.x + r.width), y1 = std::min(ny, r.y + r.height);
     r.x = std::max(0, r.x);
@@ -315,7 +310,9 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
     r.width = x1 - r.x;
     r.height = y1 - r.y;
     if (r.width < kLeastSide || r.height < kLeastSide)
-        return fail(tr("The region to register is smaller than %1 x %1 pixels.").arg(kLeastSide));
+        return fail(
+            QCoreApplication::translate("Registration", "The region to register is smaller than %1 x %1 pixels.")
+                .arg(kLeastSide));
     const int h = r.height, w = r.width;
     const size_t spectrumSize = size_t(h) * size_t(w / 2 + 1);
     QVector<FrameShift> found(int(frames.size()));
@@ -356,7 +353,7 @@ bool ShiftFinder::find(const std::vector<Frame> &frames, int reference, FramePre
         if (!allocated)
             throw std::bad_alloc();
     } catch (const std::bad_alloc &) {
-        return fail(tr("The frames cannot be registered: not enough memory."));
+        return fail(QCoreApplication::translate("Registration", "The frames cannot be registered: not enough memory."));
     }
     shifts = found;
     return true;
