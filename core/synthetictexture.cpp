@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 // The particles' border: the thickness falls from full to zero over this many pixels.
-constexpr double kBorder = 2.0;
+constexpr double kBorder = 4.0;
 // One particle per this many pixels of the image, and at least a few.
 constexpr double kPixelsPerParticle = 600;
 constexpr int kLeastParticles = 4;

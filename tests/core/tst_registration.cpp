@@ -1,9 +1,14 @@
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <cstring>
 
 #include "a2ddata.h"
+#include "analysis.h"
+#include "batchrun.h"
+#include "valence.h"
 #include "batchjob.h"
 #include "countingnoise.h"
 #include "analysisinputs.h"
@@ -29,6 +34,8 @@ private slots:
     void variancesFollowTheWeights();
     void registersTheRowsAndRefuses();
     void jobRoundTrip();
+    void mapAfterRegistration_data();
+    void mapAfterRegistration();
 };
 
 namespace {
@@ -333,6 +340,105 @@ void TstRegistration::jobRoundTrip()
         QCOMPARE(failure.code, BatchJob::BadJob);
         QCOMPARE(failure.where, b.second);
     }
+}
+
+namespace {
+
+// The example's inputs, filled from the files of data written into dir, as zendrel-batch fills them.
+bool exampleInputs(const SyntheticData &data, const QString &dir, AnalysisInputs &in)
+{
+    if (data.write(dir).isEmpty())
+        return false;
+    const QStringList names = data.fileNames();
+    QString rows;
+    const char *const boxes[] = {R"("use": true, "tRatio": true)",
+                                 R"("use": true)",
+                                 R"("use": true, "vPoint": true)",
+                                 R"("use": true)",
+                                 R"("use": true)",
+                                 R"("use": true, "tRatio": true)"};
+    for (int i = 0; i < 6; ++i)
+        rows += QString(R"(%1{"energy": %2, %3, "image": "%4"})")
+                    .arg(i ? "," : "")
+                    .arg(data.energies[i])
+                    .arg(boxes[i], names[4 + i]);
+    const QByteArray text =
+        QString(R"({"spectra": {"reference1": "%1", "reference2": "%2", "target": "%3", "blank": "%4"},
+        "rows": [%5], "counting": {"counts": true}, "run": {"map": true}})")
+            .arg(names[0], names[1], names[2], names[3], rows)
+            .toUtf8();
+    BatchJob job;
+    BatchJob::Failure failure;
+    if (!BatchJob::parse(text, dir, job, failure))
+        return false;
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    BatchRun run(job, out, err);
+    return run.fill(in);
+}
+
+} // namespace
+
+void TstRegistration::mapAfterRegistration_data()
+{
+    // The most the RMS of (difference / the registered map's sigma) may be. Noise alone,
+    // without drift, gives 1.02; what interpolation adds at the particles' borders (4
+    // pixels wide) shows here, cubic adding less than bilinear.
+    QTest::addColumn<int>("interpolation");
+    QTest::addColumn<double>("most");
+    QTest::newRow("bilinear") << 0 << 1.5;
+    QTest::newRow("cubic") << 1 << 1.25;
+}
+
+void TstRegistration::mapAfterRegistration()
+{
+    // Drifts up to +-20 pixels but none in the reference row (8475 eV, the farthest from the
+    // edge among the rows), 1e5 counts: the registered map against the exact map of the
+    // undrifted sample, over the particles' pixels (t/ts at least 0.2: elsewhere the
+    // valence is not defined) that stay in view, each difference in units of the pixel's
+    // own sigma(valence) from the resampled variances.
+    QFETCH(int, interpolation);
+    QFETCH(double, most);
+    QTemporaryDir exactDir, driftedDir;
+    SyntheticData exact;
+    exact.nx = exact.ny = 128;
+    exact.textured = true;
+    SyntheticData drifted = exact;
+    drifted.noiseCounts = 1e5;
+    drifted.drift(20, 3);
+    drifted.driftX[5] = drifted.driftY[5] = 0;
+    AnalysisInputs truthIn, in;
+    QVERIFY(exampleInputs(exact, exactDir.path(), truthIn));
+    QVERIFY(exampleInputs(drifted, driftedDir.path(), in));
+    RegistrationChoice choice;
+    choice.given = true;
+    choice.interpolation = FrameResample::Interpolation(interpolation);
+    const RegistrationResult r = Registration::run(in, choice);
+    QVERIFY2(r.ok(), qPrintable(r.refusal));
+    QCOMPARE(r.referenceRow, 6);
+    const MapResult truth = Analysis(truthIn).map(), map = Analysis(std::move(in)).map();
+    QVERIFY(truth.ok() && map.ok());
+    QCOMPARE(map.sigmaA.size(), map.points.size());
+    double squares = 0, zSquares = 0;
+    std::vector<double> sigmas;
+    for (int iy = r.view.y0; iy < r.view.y1; ++iy)
+        for (int ix = r.view.x0; ix < r.view.x1; ++ix) {
+            const int k = iy * 128 + ix;
+            if (!(truth.points[k].t >= 0.2))
+                continue;
+            const double d = valenceOf(map.points[k].a, 2, 3) - valenceOf(truth.points[k].a, 2, 3);
+            squares += d * d;
+            zSquares += d * d / (map.sigmaA[k] * map.sigmaA[k]);
+            sigmas.push_back(map.sigmaA[k]); // |v1 - v2| = 1
+        }
+    QVERIFY(sigmas.size() > 1000);
+    std::nth_element(sigmas.begin(), sigmas.begin() + ptrdiff_t(sigmas.size() / 2), sigmas.end());
+    const double rms = std::sqrt(squares / double(sigmas.size())), median = sigmas[sigmas.size() / 2];
+    const double z = std::sqrt(zSquares / double(sigmas.size()));
+    qInfo("%zu pixels: RMS difference %.4f, median sigma(valence) %.4f, RMS of difference / sigma %.3f", sigmas.size(),
+          rms, median, z);
+    QVERIFY(std::isfinite(median));
+    QVERIFY(z <= most);
 }
 
 QTEST_GUILESS_MAIN(TstRegistration)
