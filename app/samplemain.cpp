@@ -11,6 +11,7 @@ namespace {
 
 const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
                       "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
+                      "                      [--textured] [--drift PIXELS [--drift-seed N]]\n"
                       "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
                       "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
                       "  --size NX NY    pixels of each image (default 32 32)\n"
@@ -30,7 +31,13 @@ const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--column
                       "                  holds the target at E + EV (default 0)\n"
                       "  --noise COUNTS  Poisson counting noise in the target and the images, COUNTS at I0\n"
                       "                  (default 0: exact intensities)\n"
-                      "  --seed N        the seed of the noise draws (default 1)\n";
+                      "  --seed N        the seed of the noise draws (default 1)\n"
+                      "  --textured      a textured sample: particles of two valences on a matrix film\n"
+                      "                  whose contrast inverts across the edge, instead of the disc\n"
+                      "  --drift PIXELS  a textured sample that drifts by up to PIXELS along each axis in\n"
+                      "                  every row's image (random, sub-pixel parts included; the drifts\n"
+                      "                  are printed after the files)\n"
+                      "  --drift-seed N  the seed of the drifts (default 1)\n";
 
 } // namespace
 
@@ -42,6 +49,8 @@ int main(int argc, char *argv[])
     SyntheticData data;
     QString dir;
     bool hdf5 = false, tiff = false, gzip = false;
+    double drift = -1;
+    quint64 driftSeed = 1;
     SyntheticData::StackType stackType = SyntheticData::StackType::Float64;
     auto bad = [&](const QString &why) {
         err << "zendrel-sample: " << why << '\n' << kUsage;
@@ -112,6 +121,18 @@ int main(int argc, char *argv[])
             data.noiseSeed = args[++i].toULongLong(&ok);
             if (!ok)
                 return bad("--seed needs a whole number of at least 0");
+        } else if (a == "--textured") {
+            data.textured = true;
+        } else if (a == "--drift" && left >= 1) {
+            bool ok = false;
+            drift = args[++i].toDouble(&ok);
+            if (!ok || !(drift >= 0) || drift > 1000)
+                return bad("--drift needs a number of pixels from 0 to 1000");
+        } else if (a == "--drift-seed" && left >= 1) {
+            bool ok = false;
+            driftSeed = args[++i].toULongLong(&ok);
+            if (!ok)
+                return bad("--drift-seed needs a whole number of at least 0");
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {
@@ -120,6 +141,8 @@ int main(int argc, char *argv[])
     }
     if (dir.isEmpty())
         return bad("no folder given");
+    if (drift >= 0)
+        data.drift(drift, driftSeed);
     if (!QDir().mkpath(dir)) {
         err << "zendrel-sample: cannot make the folder " << dir << '\n';
         return 2;
@@ -146,7 +169,13 @@ int main(int argc, char *argv[])
         }
         paths += images;
     }
+    QTextStream out(stdout);
     for (const QString &path : paths)
-        QTextStream(stdout) << path << '\n';
+        out << path << '\n';
+    // The drift each row's image holds, the answer registration should find (less the
+    // reference row's own).
+    for (int i = 0; i < data.driftX.size(); ++i)
+        out << "drift of row " << i + 1 << ": dx = " << QString::number(data.driftX[i], 'g', 17)
+            << ", dy = " << QString::number(data.driftY[i], 'g', 17) << " pixels\n";
     return 0;
 }

@@ -330,5 +330,15 @@ void SummaryReporter::Finalize()
             line("10", m.what, m.name, m.goal > 0 ? "Mpx/s" : "", goal);
         }
     }
+    {
+        // 11. Registration of a drifting stack: the shifts found and every frame resampled.
+        const char *name = "BM_Register_Stack/iterations:3";
+        const Run *run = find(name);
+        std::string goal = "goal <= 3 s on 2 cores, memory <= 2x the stack";
+        if (run && !run->error_occurred)
+            goal += format(" (rise %.0f MB of 128", counter(*run, "rise_MB")) +
+                    format("; shifts RMS %.3f px): ", counter(*run, "rms_px")) + verdict(seconds(*run) <= 3);
+        line("11", "register 2048x2048x8 float32 (find + apply)", name, "", goal);
+    }
     std::fflush(stdout);
 }

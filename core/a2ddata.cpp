@@ -518,6 +518,7 @@ void A2DData::clear()
     readError.clear();
     plane = QVector<double>();
     plane32 = QVector<float>();
+    unitVariances = QVector<double>();
     xAxis = ImageAxis();
     yAxis = ImageAxis();
 }

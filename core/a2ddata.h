@@ -111,6 +111,12 @@ public:
     ImageAxis xAxis;
     ImageAxis yAxis;
 
+    // Records that hold their absorbance itself (i0 == 0) because registration
+    // interpolated it from intensities: the variance of that absorbance at one count per
+    // unit of intensity, record k at k (CountingNoise divides it by the gain). Empty for
+    // data as read.
+    QVector<double> unitVariances;
+
 private:
     bool readByTextStream(const QString &path, const std::function<void(const QString &)> &onEnergy,
                           const QStringList &alreadyReported);

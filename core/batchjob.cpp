@@ -757,7 +757,8 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
     r.laterFormat = format > kFormatVersion;
     if (!r.keys(QString(), top,
                 {"format", "zendrel", "spectra", "valences", "edge", "rows", "conditions", "histograms", "shifts",
-                 "alignEdges", "counting", "lcfFitShift", "stack", "export", "picture", "plots", "samples", "run"}))
+                 "alignEdges", "counting", "lcfFitShift", "stack", "export", "picture", "plots", "samples", "run",
+                 "registration"}))
         return false;
     job.baseDir = QDir::cleanPath(QDir(baseDir).absolutePath());
     job.comment = top.value("comment").toString();
@@ -804,6 +805,11 @@ bool BatchJob::parse(const QByteArray &text, const QString &baseDir, BatchJob &j
             !readHistogram(r, "histograms.valence", o.value("valence"), job.valenceHistogram) ||
             !readHistogram(r, "histograms.thickness", o.value("thickness"), job.thicknessHistogram))
             return false;
+    }
+    if (top.contains("registration")) {
+        QString where, what;
+        if (!job.registration.read(top.value("registration"), where, what))
+            return r.fail(where, what);
     }
     if (!readShiftsAndNoise(r, top, job) || !readStackAndExport(r, top, job) || !readPictureAndPlots(r, top, job))
         return false;
@@ -1209,6 +1215,8 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
         numbers("nearest", stack.nearest);
         top["stack"] = o;
     }
+    if (registration.given)
+        top["registration"] = registration.toJson();
     if (exports.given()) {
         QJsonObject o;
         w.file(o, "hdf5", exports.hdf5);

@@ -10,6 +10,7 @@ struct AnalysisInputs;
 #include "imagestack.h"
 #include "picturechoice.h"
 #include "plotchoice.h"
+#include "registration.h"
 
 // A job of zendrel-batch: everything a user sets in the analysis panel before pressing
 // its buttons, read from a small JSON file (docs/batch.md describes the format). Every
@@ -219,6 +220,8 @@ public:
 
     QVector<Sample> samples; // a series; empty: the job is one sample
     Stack stack;
+    // "registration": the rows' images registered before any step (Registration::run).
+    RegistrationChoice registration;
     Export exports;
     QByteArray text; // the job file as read, for the HDF5 result's "job" attribute
     // The map's image files (absolute; empty for none): the maps as float TIFF and the

@@ -105,6 +105,8 @@ int BatchRun::exec()
         return fail(BatchJob::NotPossible, job.jobPath + ": rows: " + energyRefusal);
     if (job.alignGiven && !align(in))
         return BatchJob::NotPossible;
+    if (job.registration.given && !registerImages(in))
+        return BatchJob::NotPossible;
     const Analysis analysis(std::move(in));
     summary.setShifts(analysis.inputs());
     if (verbose) {
@@ -323,6 +325,31 @@ bool BatchRun::align(AnalysisInputs &in)
     return true;
 }
 
+bool BatchRun::registerImages(AnalysisInputs &in)
+{
+    QElapsedTimer timer;
+    timer.start();
+    progress(0, 1, "registering the rows' images");
+    registration = Registration::run(in, job.registration);
+    progress(1, 1, QString("registered in %1 s").arg(timer.elapsed() / 1000.0));
+    printStep("registration", registration.messages);
+    if (!registration.ok()) {
+        fail(BatchJob::NotPossible, "the images cannot be registered" + lastOf(registration.messages));
+        return false;
+    }
+    for (const RegistrationChoice::RowShift &s : qAsConst(registration.shifts))
+        out << QString("result: row %1: dx = %2, dy = %3 pixels (%4 %5, %6 %7)")
+                   .arg(s.row)
+                   .arg(typed(s.shift.dx), typed(s.shift.dy), typed(s.shift.dx * registration.xStep),
+                        registration.xUnit, typed(s.shift.dy * registration.yStep), registration.yUnit)
+                   .replace(" ,", ",")
+                   .replace(" )", ")")
+            << '\n';
+    summary.registrationReference = registration.referenceRow;
+    summary.registrationShifts = registration.shiftsText();
+    return true;
+}
+
 bool BatchRun::pointMethod(const Analysis &analysis)
 {
     pointResult = analysis.pointMethod();
@@ -435,9 +462,13 @@ bool BatchRun::write(const Analysis &analysis, const MapResult &result, ResultSe
             // The maps with their sigma planes when the map has them.
             const MapPictureData maps = MapImageFiles::pictureData(result);
             if (!job.exports.hdf5.isEmpty()) {
+                const auto registered = [this](qint64 file) {
+                    return !job.registration.given || Registration::writeHdf5(file, job.registration, registration);
+                };
                 const QByteArray bytes = MapExport::hdf5Bytes(
                     job.exports.hdf5, maps, xAxis.unit, yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
-                    job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error);
+                    job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error,
+                    registered);
                 if (bytes.isEmpty())
                     return refuse(error);
                 set.add(job.exports.hdf5, bytes);

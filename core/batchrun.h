@@ -11,6 +11,7 @@
 #include "batchsummary.h"
 #include "workprogress.h"
 #include "mappicture.h"
+#include "registration.h"
 
 class ResultSet;
 
@@ -94,6 +95,8 @@ private:
     bool plots(const Analysis &analysis, const MapResult *map, ResultSet &set, QVector<FileStep> &steps);
     bool writeAll(const ResultSet &set, const QVector<FileStep> &steps, long long pixels);
     bool fillFromStack(AnalysisInputs &in);
+    // "registration": the rows' images moved onto the reference row's grid.
+    bool registerImages(AnalysisInputs &in);
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
@@ -111,6 +114,7 @@ private:
     // The results of the steps that ran, for the plots.
     PointResult pointResult;
     LcfResult lcfResult;
+    RegistrationResult registration;
 };
 
 #endif

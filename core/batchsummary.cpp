@@ -176,7 +176,8 @@ QString SummaryTable::header()
            "sigma_a,sigma_valence,sigma_t_ts,lcf_points,lcf_chi2,lcf_reduced_chi2,lcf_r_factor,lcf_sigma_c1,"
            "lcf_sigma_c2,lcf_sigma_c0,lcf_sigma_a,lcf_sigma_valence,shift_reference1,shift_reference2,shift_target,"
            "shift_blank,shift_images,lcf_fitted_shift,lcf_fitted_shift_sigma,lcf_fitted_shift_a,"
-           "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence,flags,lcf_flags\r\n";
+           "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence,flags,lcf_flags,"
+           "registration_reference,registration_shifts\r\n";
 }
 
 QString SummaryTable::line(const SummaryRow &r)
@@ -194,7 +195,8 @@ QString SummaryTable::line(const SummaryRow &r)
         number(r.lcfSigmaValence), number(r.shiftReference1), number(r.shiftReference2), number(r.shiftTarget),
         number(r.shiftBlank), number(r.shiftImages), number(r.lcfFittedShift), number(r.lcfSigmaFittedShift),
         number(r.lcfFittedShiftA), number(r.lcfFittedShiftSigmaA), number(r.lcfFittedShiftValence),
-        number(r.lcfFittedShiftSigmaValence), field(r.flags), field(r.lcfFlags)};
+        number(r.lcfFittedShiftSigmaValence), field(r.flags), field(r.lcfFlags),
+        count(r.registrationReference, r.registrationReference > 0), field(r.registrationShifts)};
     return fields.join(',') + "\r\n";
 }
 

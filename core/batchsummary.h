@@ -76,6 +76,10 @@ struct SummaryRow
     // empty when nothing is flagged.
     QString flags;
     QString lcfFlags;
+    // The registration of the images: the reference row (0: none) and the shifts,
+    // "row:dx:dy" in pixels, apart by semicolons.
+    int registrationReference = 0;
+    QString registrationShifts;
 
     void setPoint(const PointResult &r);
     // v1, v2: the valences of reference 1 and 2, for the fitted shift's valence.

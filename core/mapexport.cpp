@@ -314,7 +314,7 @@ QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVect
 
 QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit,
                                 const QString &yUnit, const QString &job, const QString &version, Precision precision,
-                                QString *error)
+                                QString *error, const std::function<bool(qint64 file)> &more)
 {
     const int nx = map.nx, ny = map.ny;
     const QVector<MapPoint> &points = map.points;
@@ -366,7 +366,8 @@ QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, 
         }
         ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job) &&
              Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get()) &&
-             (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version));
+             (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version)) &&
+             (!more || more(file.get()));
         if (ok)
             bytes = Hdf5Handle::fileImage(file.get());
     } catch (const std::bad_alloc &) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <vector>
 
 #include "mappoint.h"
@@ -70,9 +71,11 @@ QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint
                      Precision precision, QString *error = nullptr);
 // The same file of a map; one made with counting noise adds the datasets /sigma_valence
 // (|v1 - v2| * sigma(a)) and /sigma_t_over_ts after /mask, NaN where a pixel's sigma is not
-// known. Without sigma the bytes are those of the form above.
+// known. Without sigma the bytes are those of the form above. more, when given, adds to
+// the open file (an HDF5 file id) before it is closed, e.g. the registration's group.
 QByteArray hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit, const QString &yUnit,
-                     const QString &job, const QString &version, Precision precision, QString *error = nullptr);
+                     const QString &job, const QString &version, Precision precision, QString *error = nullptr,
+                     const std::function<bool(qint64 file)> &more = {});
 
 // Writes bytes at path as a ResultSet of one file that may replace a regular file (a
 // character device is written in place; links, FIFOs and folders are refused); false with a

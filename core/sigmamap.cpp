@@ -23,6 +23,9 @@ struct Source
     const A2DPixel *records = nullptr;
     qint64 count = 0;
     qint64 nx = 0;
+    // The variances at one count per unit of registered records that hold their absorbance.
+    const double *unitVariances = nullptr;
+    qint64 unitCount = 0;
 };
 
 } // namespace
@@ -60,7 +63,8 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
     for (int j = 0; j <= used; ++j) {
         const ValenceMapRow &row = j < used ? background.at(j) : v;
         if (row.data)
-            sources[j] = {row.data->pixels.constData(), row.data->pixels.size(), row.data->nx};
+            sources[j] = {row.data->pixels.constData(), row.data->pixels.size(), row.data->nx,
+                          row.data->unitVariances.constData(), row.data->unitVariances.size()};
         r1[j] = row.r1;
         r2[j] = row.r2;
         e[j] = row.e;
@@ -86,7 +90,9 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
                     if (k >= 0 && k < src.count) {
                         const A2DPixel &p = src.records[k];
                         value = A2DData::absorbanceOf(p);
-                        variance = CountingNoise::pixelVariance(p, gain);
+                        variance = p.i0 == 0 && k < src.unitCount
+                                       ? (gain > 0 ? src.unitVariances[k] / gain : CountingNoise::kUnknown)
+                                       : CountingNoise::pixelVariance(p, gain);
                     }
                     values[ix * rows + j] = value;
                     variances[ix * rows + j] = variance;

@@ -11,7 +11,9 @@
 // FourPointSigma), in the order of the map's points. sigma(valence) is
 // |v1 - v2| * sigma(a). A sigma that depends on an absorbance that does not come from two
 // positive intensities (an absorbance column, a zero count, a pixel beyond a row's
-// records) is not known: NaN. (sigma(t/ts) does not depend on the V row.)
+// records) is not known: NaN, except where registration interpolated the absorbance from
+// intensities and kept its variance (A2DData::unitVariances, divided by the gain here).
+// (sigma(t/ts) does not depend on the V row.)
 //
 // The images' pixels are read again rather than taken from the map's points, which do
 // not keep the rows' absorbances; the pass is shared among the cores as the map is.

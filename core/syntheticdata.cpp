@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 
 #include "a2ddata.h"
 #include "memoryadvice.h"
 #include "resultset.h"
+#include "synthetictexture.h"
 
 namespace {
 
@@ -167,14 +170,22 @@ double SyntheticData::reference(int which, double e)
 
 double SyntheticData::fraction(int ix, int iy) const
 {
+    if (textured) {
+        const SyntheticTexture::Point p = SyntheticTexture(nx, ny).at(ix, iy);
+        return p.t1 + p.t2 > 0 ? p.t1 / (p.t1 + p.t2) : std::numeric_limits<double>::quiet_NaN();
+    }
     const double dx = ix - kDiscX * nx / kPatternSize;
     const double dy = iy - kDiscY * ny / kPatternSize;
     const double r = kDiscRadius * std::min(nx, ny) / kPatternSize;
     return dx * dx + dy * dy <= r * r ? kDiscA : kOutsideA;
 }
 
-double SyntheticData::thickness(int, int iy) const
+double SyntheticData::thickness(int ix, int iy) const
 {
+    if (textured) {
+        const SyntheticTexture::Point p = SyntheticTexture(nx, ny).at(ix, iy);
+        return p.t1 + p.t2;
+    }
     return ny > 1 ? 0.5 + 0.5 * iy / (ny - 1) : 0.5;
 }
 
@@ -182,14 +193,27 @@ double SyntheticData::thickness(int, int iy) const
 class SyntheticData::Image
 {
 public:
-    Image(const SyntheticData &data, int row)
+    // point: render the textured image for one pixel's calls only (absorbance()).
+    Image(const SyntheticData &data, int row, bool whole = true)
         : data(data), s1(sigma1(data.energies.at(row))), s2(sigma2(data.energies.at(row))),
-          background(kBackground0 + data.slope * (data.energies.at(row) - kEdge))
+          background(kBackground0 + data.slope * (data.energies.at(row) - kEdge)), dx(data.driftX.value(row)),
+          dy(data.driftY.value(row))
     {
+        if (data.textured) {
+            texture = std::make_unique<SyntheticTexture>(data.nx, data.ny);
+            if (whole)
+                texture->render(dx, dy, rendered);
+        }
     }
     double at(int ix, int iy) const
     {
         const double ts = (kThickness1 + kThickness2) / 2;
+        if (texture) {
+            const SyntheticTexture::Point p =
+                rendered.empty() ? texture->at(ix - dx, iy - dy) : rendered[size_t(iy) * data.nx + ix];
+            const double t1 = p.t1 * ts, t2 = p.t2 * ts;
+            return t1 * s1 + t2 * s2 + kMatrixAbsorbance * std::max(0.0, p.matrix - t1 - t2) + background;
+        }
         const double a = data.fraction(ix, iy);
         const double t = data.thickness(ix, iy) * ts;
         return t * (a * s1 + (1 - a) * s2) + background;
@@ -200,11 +224,28 @@ private:
     const double s1;
     const double s2;
     const double background;
+    const double dx;
+    const double dy;
+    std::unique_ptr<SyntheticTexture> texture;
+    std::vector<SyntheticTexture::Point> rendered;
 };
+
+void SyntheticData::drift(double most, quint64 seed)
+{
+    textured = true;
+    std::mt19937_64 generator(seed);
+    std::uniform_real_distribution<double> amount(-most, most);
+    driftX.clear();
+    driftY.clear();
+    for (int i = 0; i < energies.size(); ++i) {
+        driftX.append(amount(generator));
+        driftY.append(amount(generator));
+    }
+}
 
 double SyntheticData::absorbance(int row, int ix, int iy) const
 {
-    return Image(*this, row).at(ix, iy);
+    return Image(*this, row, false).at(ix, iy);
 }
 
 double SyntheticData::target(double e) const

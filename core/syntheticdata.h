@@ -73,6 +73,22 @@ public:
     double noiseCounts = 0;
     quint64 noiseSeed = 1;
 
+    // A textured sample instead of the disc (SyntheticTexture): particles of valence 2.25
+    // and 2.75 on a matrix film of kMatrixAbsorbance per unit thickness, which absorbs more
+    // than the element below the edge and less above it, so that the particles' contrast
+    // inverts across the edge. fraction() is NaN and thickness() 0 where no particle is.
+    bool textured = false;
+    static constexpr double kMatrixAbsorbance = 0.4;
+    // The drift of the textured sample in each row's image, in pixels (row i at i; rows
+    // beyond the lists do not move): the image of row i holds the sample moved by
+    // (driftX[i], driftY[i]), the feature at (x, y) of the undrifted sample at
+    // (x + driftX[i], y + driftY[i]).
+    QVector<double> driftX;
+    QVector<double> driftY;
+    // Makes the sample textured and drifts every row's image by up to +-most pixels along
+    // each axis (uniform, sub-pixel parts included), from a generator seeded with seed.
+    void drift(double most, quint64 seed);
+
     // The first count (3 to 8) of the row energies: the panel's six defaults, then 8300
     // and 8490 eV.
     static QVector<double> defaultEnergies(int count);

@@ -14,6 +14,7 @@ PACKAGES=(
   qttranslations5-l10n                # Qt's own Japanese texts for its dialogs
   libtiff-dev libtiff-tools           # TIFF images in and out
   libhdf5-dev hdf5-tools              # HDF5 image stacks in and results out
+  libfftw3-dev                        # FFTs for registering the frames of an image stack
   zlib1g-dev                          # a gzip-compressed stack inflated on all cores
   clang-format                        # the layout check of make test
   help2man                            # man pages from --help

@@ -2001,4 +2001,63 @@
         <translation>エッジ合わせ(一次微分): シフト = %1 eV(%2 点)</translation>
     </message>
 </context>
+<context>
+    <name>Registration</name>
+    <message>
+        <source>Registration: fewer than two rows with images take part; nothing was moved.</source>
+        <translation>位置合わせ: 画像を持つ行が 2 行未満しか使われていないため、何も移動しませんでした。</translation>
+    </message>
+    <message>
+        <source>Registration: the reference row %1 has no image or does not take part.</source>
+        <translation>位置合わせ: 基準の行 %1 には画像がないか、使われていません。</translation>
+    </message>
+    <message>
+        <source>Registration: the image of row %1 is %2 x %3 pixels, that of row %4 %5 x %6.</source>
+        <translation>位置合わせ: 行 %1 の画像は %2 x %3 ピクセル、行 %4 の画像は %5 x %6 ピクセルです。</translation>
+    </message>
+    <message>
+        <source>Registration: the image of row %1 has not a value for each of its pixels.</source>
+        <translation>位置合わせ: 行 %1 の画像にはすべてのピクセルの値がありません。</translation>
+    </message>
+    <message>
+        <source>Registration: a shift is given for row %1, which has no image or does not take part.</source>
+        <translation>位置合わせ: ずれが与えられた行 %1 には画像がないか、使われていません。</translation>
+    </message>
+    <message>
+        <source>The frames cannot be registered: not enough memory.</source>
+        <translation>フレームを位置合わせできません: メモリが足りません。</translation>
+    </message>
+    <message>
+        <source>Registration: with these shifts no pixel stays in view in every frame.</source>
+        <translation>位置合わせ: このずれでは、すべてのフレームで視野内に残るピクセルがありません。</translation>
+    </message>
+    <message>
+        <source>row %1: dx = %2, dy = %3</source>
+        <translation>行 %1: dx = %2, dy = %3</translation>
+    </message>
+    <message>
+        <source>Registration against row %1, shifts found (pixels): %2.</source>
+        <translation>行 %1 を基準に位置合わせしました。求めたずれ (ピクセル): %2。</translation>
+    </message>
+    <message>
+        <source>Registration against row %1, shifts given (pixels): %2.</source>
+        <translation>行 %1 を基準に位置合わせしました。与えられたずれ (ピクセル): %2。</translation>
+    </message>
+    <message>
+        <source>Registration: %1 of %2 pixels stay in view in every frame; the others are masked.</source>
+        <translation>位置合わせ: %2 ピクセルのうち %1 ピクセルがすべてのフレームで視野内に残ります。残りはマスクされます。</translation>
+    </message>
+    <message>
+        <source>The reference frame is not one of the frames.</source>
+        <translation>基準のフレームがフレームの中にありません。</translation>
+    </message>
+    <message>
+        <source>The frames to register differ in size.</source>
+        <translation>位置合わせするフレームの大きさが異なります。</translation>
+    </message>
+    <message>
+        <source>The region to register is smaller than %1 x %1 pixels.</source>
+        <translation>位置合わせの領域が %1 x %1 ピクセルより小さいです。</translation>
+    </message>
+</context>
 </TS>
