@@ -9,6 +9,7 @@
 #include "analysis.h"
 #include "batchjob.h"
 #include "batchsummary.h"
+#include "lcfmap.h"
 #include "workprogress.h"
 #include "mappicture.h"
 
@@ -82,6 +83,11 @@ private:
     bool plots(const Analysis &analysis, const MapResult *map);
     WriteResult writeWithExports(const Analysis &analysis, const MapResult &result);
     bool fillFromStack(AnalysisInputs &in);
+    // run.lcfMap: the per-pixel LCF over the frames of the job's stack (batchrunlcfmap.cpp),
+    // beside the point map when there is one; its maps are kept for the exports. Returns
+    // the exit code.
+    int lcfMap(const Analysis &analysis, const MapResult *pointMap);
+    QVector<MapExport::DoublePlane> lcfMapPlanes() const;
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
@@ -99,6 +105,9 @@ private:
     // The results of the steps that ran, for the plots.
     PointResult pointResult;
     LcfResult lcfResult;
+    LcfMapResult lcfMaps;
+    std::vector<double> valenceDifference;
+    bool lcfMapped = false;
 };
 
 #endif

@@ -352,3 +352,16 @@ std::vector<double> LcfMap::valenceDifference(const std::vector<double> &point, 
             difference[i] = point[i] - lcf[i];
     return difference;
 }
+
+QVector<MapExport::DoublePlane> LcfMap::planes(const LcfMapResult &map, const std::vector<double> &difference)
+{
+    QVector<MapExport::DoublePlane> out = {{"lcf_a", map.a},
+                                           {"lcf_valence", map.valence},
+                                           {"lcf_edge_jump", map.edgeJump},
+                                           {"lcf_sigma_a", map.sigmaA},
+                                           {"lcf_reduced_chi2", map.reducedChi2},
+                                           {"lcf_r_factor", map.rFactor}};
+    if (!difference.empty())
+        out.append({"valence_difference", difference});
+    return out;
+}

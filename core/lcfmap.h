@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lcffit.h"
+#include "mapexport.h"
 
 class AXafsData;
 class WorkProgress;
@@ -125,6 +126,10 @@ bool fromStack(const ImageStack &stack, const AXafsData &ref1, const AXafsData &
 // point - lcf where both are numbers, NaN elsewhere (the point map's valence less the
 // LCF map's).
 std::vector<double> valenceDifference(const std::vector<double> &point, const std::vector<double> &lcf);
+
+// The maps as the exports name them: lcf_a, lcf_valence, lcf_edge_jump, lcf_sigma_a,
+// lcf_reduced_chi2, lcf_r_factor, and valence_difference when difference is not empty.
+QVector<MapExport::DoublePlane> planes(const LcfMapResult &map, const std::vector<double> &difference);
 
 } // namespace LcfMap
 

@@ -50,6 +50,13 @@ QVector<FloatPlane> planes(int nx, int ny, const QVector<MapPoint> &points, doub
 // is not known). A map without sigma gives exactly the four planes above.
 QVector<FloatPlane> planes(const MapPictureData &map);
 
+// A plane of doubles with its name, for planes added to an export (the LCF map's).
+struct DoublePlane
+{
+    QString name;
+    std::vector<double> values;
+};
+
 enum class Precision { Float32, Float64 };
 
 // Writes the map as one HDF5 file: the datasets /valence, /a, /t_over_ts and /mask of
@@ -70,9 +77,11 @@ QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint
                      Precision precision, QString *error = nullptr);
 // The same file of a map; one made with counting noise adds the datasets /sigma_valence
 // (|v1 - v2| * sigma(a)) and /sigma_t_over_ts after /mask, NaN where a pixel's sigma is not
-// known. Without sigma the bytes are those of the form above.
+// known. Without sigma the bytes are those of the form above. more: datasets of nx x ny
+// values written after those, each under its name (the LCF map's "lcf_a", ...).
 QByteArray hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit, const QString &yUnit,
-                     const QString &job, const QString &version, Precision precision, QString *error = nullptr);
+                     const QString &job, const QString &version, Precision precision, QString *error = nullptr,
+                     const QVector<DoublePlane> &more = {});
 
 // Writes bytes at path through a save file (a device is written in place); false with a
 // message naming the file when that fails. The writers of this file share it.
