@@ -306,5 +306,25 @@ void SummaryReporter::Finalize()
             line("10", m.what, m.name, m.goal > 0 ? "Mpx/s" : "", goal);
         }
     }
+    // 11. The per-pixel LCF map over a full stack, beside the stack's read rate.
+    const struct
+    {
+        const char *name;
+        const char *what;
+        double goal;
+    } lcfMaps[] = {{"BM_LcfMap/size:1024/fit:1", "LCF map 1024x1024x100 HDF5 float32", 1.5},
+                   {"BM_LcfMap/size:1024/fit:0", "  its bands read alone", 0},
+                   {"BM_LcfMap/size:2048/fit:1", "LCF map 2048x2048x100 HDF5 float32", 5},
+                   {"BM_LcfMap/size:2048/fit:0", "  its bands read alone", 0}};
+    for (const auto &m : lcfMaps) {
+        const Run *run = find(m.name);
+        std::string goal = m.goal > 0 ? format("goal <= %.1f s", m.goal) : std::string();
+        if (run && !run->error_occurred) {
+            if (m.goal > 0)
+                goal += std::string(": ") + verdict(seconds(*run) <= m.goal);
+            goal += format("; memory beyond the maps %.0f MB (goal <= 600)", counter(*run, "rise_MB"));
+        }
+        line("11", m.what, m.name, "MB/s", goal);
+    }
     std::fflush(stdout);
 }

@@ -3,6 +3,7 @@
 #include "energyshift.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
+#include "memoryadvice.h"
 #include "parallelparts.h"
 #include "threadpolicy.h"
 #include "tiffstack.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -22,7 +25,7 @@ namespace {
 constexpr qint64 kTile = 256;
 // Below this many pixels a band is fitted on one thread.
 constexpr qint64 kLeastPixelsToShare = 4096;
-// One band of the stack may never take more than this, whatever the settings say.
+// The two bands of the stack may never take more than this, whatever the settings say.
 constexpr qint64 kMostBandBytes = qint64(512) << 20;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -67,6 +70,17 @@ bool invert(int k, const long double (&m)[4][4], double (&inv)[4][4])
     return true;
 }
 
+// Makes v hold n copies of value in fresh memory, on huge pages where the system offers
+// them: on a virtual machine a fault per 4 KiB page costs more than the fit of the pixels.
+template <typename T> void freshBlock(std::vector<T> &v, size_t n, T value)
+{
+    std::vector<T> fresh;
+    fresh.reserve(n);
+    MemoryAdvice::preferHugePages(fresh.data(), qint64(n * sizeof(T)));
+    fresh.assign(n, value);
+    v.swap(fresh);
+}
+
 void sizeMaps(LcfMapResult &out, int nx, int ny)
 {
     const size_t pixels = size_t(nx) * size_t(ny);
@@ -74,7 +88,7 @@ void sizeMaps(LcfMapResult &out, int nx, int ny)
     out.ny = ny;
     out.fittedPixels = 0;
     for (std::vector<double> *map : {&out.a, &out.valence, &out.edgeJump, &out.sigmaA, &out.reducedChi2, &out.rFactor})
-        map->assign(pixels, kNaN);
+        freshBlock(*map, pixels, kNaN);
 }
 
 // Fits pixels first .. first + count - 1 of a band on the cores.
@@ -288,7 +302,8 @@ bool LcfMap::fromStack(const ImageStack &stack, const AXafsData &ref1, const AXa
     const bool hdf5 = stack.source == ImageStack::Source::Hdf5;
     const bool floats = hdf5 && Hdf5Stack::holdsFloat32Absorbance(stack);
     const qint64 rowBytes = qint64(model.n) * stack.nx * qint64(floats ? sizeof(float) : sizeof(double));
-    const qint64 budget = std::min(std::max<qint64>(settings.bandBytes, 1), kMostBandBytes);
+    // Two bands in memory: one read while the other is fitted.
+    const qint64 budget = std::min(std::max<qint64>(settings.bandBytes, 2), kMostBandBytes) / 2;
     if (rowBytes > budget) {
         refusal =
             LcfMapModel::tr("LCF map: one image row of the %1 images takes %2 MB, more than the %3 MB a band may.")
@@ -309,11 +324,22 @@ bool LcfMap::fromStack(const ImageStack &stack, const AXafsData &ref1, const AXa
         sizeMaps(out, stack.nx, stack.ny);
         out.frames = model.frames;
         out.coefficients = model.k;
-        std::vector<double> doubles;
-        std::vector<float> singles;
         const size_t bandValues = size_t(rows) * size_t(stack.nx) * size_t(model.n);
-        floats ? singles.resize(bandValues) : doubles.resize(bandValues);
+        std::vector<double> doubles[2];
+        std::vector<float> singles[2];
         const int bands = (stack.ny + rows - 1) / rows;
+        for (int slot = 0; slot < std::min(bands, 2); ++slot)
+            floats ? freshBlock(singles[slot], bandValues, 0.0f) : freshBlock(doubles[slot], bandValues, 0.0);
+        // Reads band b into its slot; the readers are called from one thread at a time.
+        const auto read = [&](int b, QString *why) {
+            const int y0 = b * rows, height = std::min(rows, stack.ny - y0);
+            if (floats)
+                return Hdf5Stack::readBand(stack, model.frames, y0, height, singles[b % 2].data(), why);
+            return hdf5 ? Hdf5Stack::readBand(stack, model.frames, y0, height, doubles[b % 2].data(), why)
+                        : TiffStack::readBand(stack, model.frames, y0, height, doubles[b % 2].data(), why);
+        };
+        if (!(work && work->cancelled()) && !read(0, &refusal))
+            return false;
         for (int b = 0; b < bands; ++b) {
             if (work && work->cancelled())
                 return false;
@@ -322,19 +348,39 @@ bool LcfMap::fromStack(const ImageStack &stack, const AXafsData &ref1, const AXa
                 work->report(
                     b + 1, bands,
                     LcfMapModel::tr("LCF map: image rows %1 to %2 of %3").arg(y0 + 1).arg(y0 + height).arg(stack.ny));
+            // The next band is read on a thread of its own meanwhile (or afterwards, when no
+            // thread can be had).
+            bool nextRead = true, nextStarted = false;
+            QString nextError;
+            std::thread next;
+            const struct Joiner
+            {
+                std::thread &thread;
+                ~Joiner()
+                {
+                    if (thread.joinable())
+                        thread.join();
+                }
+            } joiner{next};
+            if (b + 1 < bands) {
+                try {
+                    next = std::thread([&] { nextRead = read(b + 1, &nextError); });
+                    nextStarted = true;
+                } catch (const std::system_error &) {
+                }
+            }
             const qint64 count = qint64(height) * stack.nx;
             const qint64 first = qint64(y0) * stack.nx;
             const unsigned char *bandMask = mask ? mask + first : nullptr;
-            if (floats) {
-                if (!Hdf5Stack::readBand(stack, model.frames, y0, height, singles.data(), &refusal))
-                    return false;
-                out.fittedPixels += fitShared(model, singles.data(), count, count, bandMask, out, first);
-            } else {
-                const bool read = hdf5 ? Hdf5Stack::readBand(stack, model.frames, y0, height, doubles.data(), &refusal)
-                                       : TiffStack::readBand(stack, model.frames, y0, height, doubles.data(), &refusal);
-                if (!read)
-                    return false;
-                out.fittedPixels += fitShared(model, doubles.data(), count, count, bandMask, out, first);
+            out.fittedPixels += floats ? fitShared(model, singles[b % 2].data(), count, count, bandMask, out, first)
+                                       : fitShared(model, doubles[b % 2].data(), count, count, bandMask, out, first);
+            if (nextStarted)
+                next.join();
+            else if (b + 1 < bands)
+                nextRead = read(b + 1, &nextError);
+            if (!nextRead) {
+                refusal = nextError;
+                return false;
             }
         }
     } catch (const std::bad_alloc &) {

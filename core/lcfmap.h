@@ -53,8 +53,9 @@ struct LcfMapSettings
     double minEdgeJump = 1e-3;
     // Shifts (eV): LcfShifts::target is the images' shift (their true energy is E + it).
     LcfShifts shifts;
-    // The most bytes one band of the stack may take in memory, and (when above 0) the
-    // image rows of a band, for tests.
+    // The most bytes the bands of the stack may take in memory (two: one read while the
+    // other is fitted; at most 512 MB whatever is set), and (when above 0) the image rows
+    // of a band, for tests.
     qint64 bandBytes = qint64(256) << 20;
     int bandRows = 0;
 };
@@ -117,7 +118,7 @@ bool fromPlanes(const QVector<const double *> &planes, int nx, int ny, const QVe
                 const unsigned char *mask, LcfMapResult &out, QString &refusal, qint64 bandPixels = 0);
 
 // Maps a stack read band by band (image rows of every fitted frame, never the whole stack):
-// at most settings.bandBytes for the band, so the memory beyond the maps stays bounded
+// at most settings.bandBytes for the bands, so the memory beyond the maps stays bounded
 // whatever the stack's size. Progress and Cancel through work (a cancelled run returns
 // false with an empty refusal). The references are read at the frames' true energies.
 bool fromStack(const ImageStack &stack, const AXafsData &ref1, const AXafsData &ref2, const LcfMapSettings &settings,
