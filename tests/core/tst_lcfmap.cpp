@@ -6,11 +6,13 @@
 #include <random>
 
 #include "axafsdata.h"
+#include "hdf5files.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
 #include "lcffit.h"
 #include "lcfmap.h"
 #include "lcfstatistics.h"
+#include "mapexport.h"
 #include "syntheticdata.h"
 #include "tiffstack.h"
 #include "workprogress.h"
@@ -237,6 +239,8 @@ void TestLcfMap::bandsFromFiles_data()
     QTest::newRow("HDF5, absorbance, float64") << "hdf5-absorbance";
     QTest::newRow("HDF5, intensities with flat field, float32, gzip") << "hdf5-flat";
     QTest::newRow("TIFF pairs with flat field") << "tiff";
+    QTest::newRow("TIFF pages of float32 absorbances") << "tiff-pages";
+    QTest::newRow("HDF5, a dataset per frame, a 2-D flat field, darks averaged") << "hdf5-frames";
 }
 
 void TestLcfMap::bandsFromFiles()
@@ -258,6 +262,45 @@ void TestLcfMap::bandsFromFiles()
             flats << files[i + 1];
         }
         QVERIFY2(TiffStack::openPairs(samples, flats, {}, s.energies, stack, &error), qPrintable(error));
+    } else if (kind == "tiff-pages") {
+        QVector<MapExport::FloatPlane> pages;
+        for (int row = 0; row < s.energies.size(); ++row) {
+            MapExport::FloatPlane page{QString::number(row), {}};
+            for (int iy = 0; iy < s.ny; ++iy)
+                for (int ix = 0; ix < s.nx; ++ix)
+                    page.values.push_back(float(s.absorbance(row, ix, iy)));
+            pages.append(page);
+        }
+        const QString path = dir.filePath("pages.tif");
+        QVERIFY(MapExport::writeTiff(path, s.nx, s.ny, pages, 0, QString()));
+        QVERIFY2(TiffStack::openPages(path, s.energies, stack, &error), qPrintable(error));
+    } else if (kind == "hdf5-frames") {
+        // sample = dark + (flat - dark) * exp(-mu): flat 1000 + x, darks 8 and 12 (mean 10).
+        Hdf5Stack::Choice choice;
+        const QString path = Hdf5Files::make(dir.filePath("frames.h5"), [&](hid_t file) {
+            std::vector<double> flat, darks;
+            for (int iy = 0; iy < s.ny; ++iy)
+                for (int ix = 0; ix < s.nx; ++ix)
+                    flat.push_back(1000 + ix);
+            darks.assign(flat.size(), 8);
+            darks.insert(darks.end(), flat.size(), 12);
+            Hdf5Files::addDataset(file, "/flat", {hsize_t(s.ny), hsize_t(s.nx)}, H5T_IEEE_F64LE, 0, nullptr, flat);
+            Hdf5Files::addDataset(file, "/dark", {2, hsize_t(s.ny), hsize_t(s.nx)}, H5T_IEEE_F64LE, 0, nullptr, darks);
+            for (int row = 0; row < s.energies.size(); ++row) {
+                std::vector<double> values;
+                for (int iy = 0; iy < s.ny; ++iy)
+                    for (int ix = 0; ix < s.nx; ++ix)
+                        values.push_back(10 + (990 + ix) * std::exp(-s.absorbance(row, ix, iy)));
+                const QByteArray name = "/frames/f" + QByteArray::number(row);
+                Hdf5Files::addDataset(file, name.constData(), {hsize_t(s.ny), hsize_t(s.nx)}, H5T_IEEE_F64LE, 0,
+                                      nullptr, values);
+                choice.frameDatasets << name;
+            }
+        });
+        choice.flat = "/flat";
+        choice.dark = "/dark";
+        choice.energyValues = s.energies;
+        QVERIFY2(Hdf5Stack::open(path, choice, stack, &error), qPrintable(error));
     } else {
         const bool flat = kind == "hdf5-flat";
         s.columns = flat ? SyntheticData::Columns::Intensities : SyntheticData::Columns::Absorbance;
@@ -272,7 +315,16 @@ void TestLcfMap::bandsFromFiles()
     QVERIFY2(LcfMap::fromStack(stack, ref1, ref2, settings, nullptr, whole, error), qPrintable(error));
     QCOMPARE(whole.fittedPixels, qint64(s.nx) * s.ny);
     // The file's absorbances are the sample's (rounded once for float32).
-    QVERIFY(std::abs(whole.a[0] - s.fraction(0, 0)) < 0.05);
+    std::vector<std::vector<double>> values;
+    QVector<const double *> pointers;
+    planes(s, values, pointers);
+    LcfMapResult exact;
+    QVERIFY(LcfMap::fromPlanes(pointers, s.nx, s.ny, s.energies, LcfMapModel::referenceAt(ref1, s.energies, 0, 0),
+                               LcfMapModel::referenceAt(ref2, s.energies, 0, 0), {}, nullptr, exact, error));
+    const double tolerance = kind == "hdf5-flat" || kind == "tiff-pages" ? 1e-4 : 1e-9;
+    for (size_t p = 0; p < exact.a.size(); ++p)
+        QVERIFY2(std::abs(whole.a[p] - exact.a[p]) < tolerance,
+                 qPrintable(QString("pixel %1: %2 vs %3").arg(p).arg(whole.a[p]).arg(exact.a[p])));
     for (int rows : {1, 4, 0}) {
         settings.bandRows = rows;
         WorkProgress work;
