@@ -489,9 +489,9 @@ bool readRows(hid_t file, const QString &path, qint64 index, qint64 y0, qint64 r
 }
 
 // The rows of a flat-field or dark field that frame `frame` needs (see sharedField): its
-// own image, the one 2-D image, or the mean of the images of another count.
+// own image (perFrame set), the one 2-D image, or the mean of the images of another count.
 bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int frame, qint64 y0, qint64 rows,
-               std::vector<double> &field, const Failure &fail)
+               std::vector<double> &field, bool &perFrame, const Failure &fail)
 {
     Handle dataset = openDataset(file, path, fail);
     QVector<qint64> shape;
@@ -499,9 +499,10 @@ bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int fra
         return false;
     const size_t n = size_t(rows) * size_t(stack.nx);
     field.assign(n, 0.0);
+    perFrame = shape.size() == 3 && shape[0] == stack.frames && stack.frames > 1;
     if (shape.size() == 2)
         return readRows(file, path, -1, y0, rows, stack.nx, field.data(), fail);
-    if (shape[0] == stack.frames && stack.frames > 1)
+    if (perFrame)
         return readRows(file, path, frame, y0, rows, stack.nx, field.data(), fail);
     std::vector<double> image(n);
     for (qint64 i = 0; i < shape[0]; ++i) {
@@ -533,6 +534,8 @@ bool readBandAs(const ImageStack &stack, const QVector<int> &frames, int y0, int
     const size_t n = size_t(rows) * size_t(stack.nx);
     try {
         std::vector<double> flat, dark;
+        // A field shared by all frames is read once.
+        bool flatPerFrame = true, darkPerFrame = true;
         for (int i = 0; i < frames.size(); ++i) {
             const int frame = frames[i];
             if (frame < 0 || frame >= stack.frames)
@@ -545,9 +548,10 @@ bool readBandAs(const ImageStack &stack, const QVector<int> &frames, int y0, int
                 return false;
             if (!stack.hasFlat())
                 continue;
-            if (!fieldRows(f, stack.flat, stack, frame, y0, rows, flat, fail))
+            if (flatPerFrame && !fieldRows(f, stack.flat, stack, frame, y0, rows, flat, flatPerFrame, fail))
                 return false;
-            if (!stack.dark.isEmpty() && !fieldRows(f, stack.dark, stack, frame, y0, rows, dark, fail))
+            if (!stack.dark.isEmpty() && darkPerFrame &&
+                !fieldRows(f, stack.dark, stack, frame, y0, rows, dark, darkPerFrame, fail))
                 return false;
             for (size_t k = 0; k < n; ++k)
                 values[k] = T(ImageStacks::absorbance(double(values[k]), flat[k], dark.empty() ? 0.0 : dark[k]));

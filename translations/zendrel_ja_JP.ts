@@ -1352,6 +1352,10 @@
         <translation>LCF マップ: %1 枚の画像の 1 行で %2 MB になり、1 回の読み込みの上限 %3 MB を超えます。</translation>
     </message>
     <message>
+        <source>LCF map: the image at %1 eV lies outside a reference spectrum; narrow the energy range.</source>
+        <translation>LCF マップ: %1 eV の画像が標準試料のスペクトルの範囲外にあります。エネルギー範囲を狭めてください。</translation>
+    </message>
+    <message>
         <source>LCF map: image rows %1 to %2 of %3</source>
         <translation>LCF マップ: 画像の %1 行目から %2 行目 (全 %3 行)</translation>
     </message>

@@ -339,6 +339,19 @@ void TestLcfMap::bandsFromFiles()
         if (rows > 0)
             QCOMPARE(reports, (s.ny + rows - 1) / rows);
     }
+    // A frame beyond the references' scans (8200 to 8600 eV) is refused, unless the range
+    // leaves it out.
+    ImageStack beyond = stack;
+    beyond.energies.last() = 8700;
+    LcfMapResult refused;
+    settings.bandRows = 0;
+    QVERIFY(!LcfMap::fromStack(beyond, ref1, ref2, settings, nullptr, refused, error));
+    QVERIFY2(error.contains("8700 eV lies outside"), qPrintable(error));
+    settings.eMax = 8600;
+    QVERIFY2(LcfMap::fromStack(beyond, ref1, ref2, settings, nullptr, refused, error), qPrintable(error));
+    QCOMPARE(refused.frames.size(), s.energies.size() - 1);
+    settings.eMax = std::numeric_limits<double>::infinity();
+
     // Cancelled before the first band: no maps, no refusal.
     WorkProgress cancelled;
     cancelled.cancel();
