@@ -12,7 +12,7 @@ namespace {
 const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
                       "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
                       "                      [--textured] [--drift PIXELS [--drift-seed N]]\n"
-                      "                      [--hdf5] [--tiff] [--float32] [--gzip] FOLDER\n"
+                      "                      [--hdf5] [--tiff] [--float32] [--gzip] [--full-stack N] FOLDER\n"
                       "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
                       "  --size NX NY    pixels of each image (default 32 32)\n"
                       "  --rows N        energy rows, 3 to 8 (default 6: the panel's default energies)\n"
@@ -26,6 +26,9 @@ const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--column
                       "  --float32       store the HDF5 and TIFF values as 32-bit floats (default 64-bit:\n"
                       "                  the very values of the text images)\n"
                       "  --gzip          compress the HDF5 stack, one chunk per image\n"
+                      "  --full-stack N  also write a full spectral stack, stack_full.h5: N energies (2 to\n"
+                      "                  1000) from 8300 to 8500 eV, the known a and t/ts per pixel in\n"
+                      "                  /truth/a and /truth/t_over_ts\n"
                       "  --target-valence V  the target's valence, 2 to 3 (default 2.6)\n"
                       "  --target-shift EV  write the target on an energy scale EV too low: its point at E\n"
                       "                  holds the target at E + EV (default 0)\n"
@@ -51,6 +54,7 @@ int main(int argc, char *argv[])
     bool hdf5 = false, tiff = false, gzip = false;
     double drift = -1;
     quint64 driftSeed = 1;
+    int fullStack = 0;
     SyntheticData::StackType stackType = SyntheticData::StackType::Float64;
     auto bad = [&](const QString &why) {
         err << "zendrel-sample: " << why << '\n' << kUsage;
@@ -99,6 +103,11 @@ int main(int argc, char *argv[])
             stackType = SyntheticData::StackType::Float32;
         } else if (a == "--gzip") {
             gzip = true;
+        } else if (a == "--full-stack" && left >= 1) {
+            bool ok = false;
+            fullStack = args[++i].toInt(&ok);
+            if (!ok || fullStack < 2 || fullStack > 1000)
+                return bad("--full-stack needs a whole number from 2 to 1000");
         } else if (a == "--target-valence" && left >= 1) {
             bool ok = false;
             const double valence = args[++i].toDouble(&ok);
@@ -168,6 +177,14 @@ int main(int argc, char *argv[])
             return 2;
         }
         paths += images;
+    }
+    if (fullStack > 0) {
+        const QString stack = QDir(dir).filePath("stack_full.h5");
+        if (!data.writeFullStack(stack, fullStack, stackType, gzip)) {
+            err << "zendrel-sample: cannot write " << stack << '\n';
+            return 2;
+        }
+        paths.append(stack);
     }
     QTextStream out(stdout);
     for (const QString &path : paths)

@@ -340,5 +340,25 @@ void SummaryReporter::Finalize()
                     format("; shifts RMS %.3f px): ", counter(*run, "rms_px")) + verdict(seconds(*run) <= 3);
         line("11", "register 2048x2048x8 float32 (find + apply)", name, "", goal);
     }
+    // 12. The per-pixel LCF map over a full stack, beside the stack's read rate.
+    const struct
+    {
+        const char *name;
+        const char *what;
+        double goal;
+    } lcfMaps[] = {{"BM_LcfMap/size:1024/fit:1", "LCF map 1024x1024x100 HDF5 float32", 1.5},
+                   {"BM_LcfMap/size:1024/fit:0", "  its bands read alone", 0},
+                   {"BM_LcfMap/size:2048/fit:1", "LCF map 2048x2048x100 HDF5 float32", 5},
+                   {"BM_LcfMap/size:2048/fit:0", "  its bands read alone", 0}};
+    for (const auto &m : lcfMaps) {
+        const Run *run = find(m.name);
+        std::string goal = m.goal > 0 ? format("goal <= %.1f s", m.goal) : std::string();
+        if (run && !run->error_occurred) {
+            if (m.goal > 0)
+                goal += std::string(": ") + verdict(seconds(*run) <= m.goal);
+            goal += format("; memory beyond the maps %.0f MB (goal <= 600)", counter(*run, "rise_MB"));
+        }
+        line("12", m.what, m.name, "MB/s", goal);
+    }
     std::fflush(stdout);
 }

@@ -528,9 +528,19 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
     if (v.isUndefined())
         return r.fail("run", "missing: say what to run (pointMethod, lcf, map, write)");
     QJsonObject o;
-    if (!r.object("run", v, o) ||
-        !r.keys("run", o, {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture"}))
+    if (!r.object("run", v, o) || !r.keys("run", o,
+                                          {"pointMethod", "lcf", "map", "write", "overwrite", "mapTiff", "mapPicture",
+                                           "lcfMap", "lcfMapFrom", "lcfMapTo", "lcfMapSlope"}))
         return false;
+    if (!r.boolean("run.lcfMap", o.value("lcfMap"), job.runLcfMap) ||
+        !r.number("run.lcfMapFrom", o.value("lcfMapFrom"), job.lcfMapFrom) ||
+        !r.number("run.lcfMapTo", o.value("lcfMapTo"), job.lcfMapTo) ||
+        !r.flag("run.lcfMapSlope", o.value("lcfMapSlope"), job.lcfMapSlope))
+        return false;
+    if (job.runLcfMap && !job.stack.given)
+        return r.fail("run.lcfMap", "needs a \"stack\": the LCF map fits every frame of an image stack");
+    if (job.lcfMapFrom.given && job.lcfMapTo.given && job.lcfMapFrom.value >= job.lcfMapTo.value)
+        return r.fail("run.lcfMapTo", "must be above run.lcfMapFrom");
     if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod) ||
         !r.boolean("run.lcf", o.value("lcf"), job.runLcf) || !r.boolean("run.map", o.value("map"), job.runMap) ||
         !r.path("run.write", o.value("write"), job.writePath) ||
@@ -538,7 +548,7 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
         !r.path("run.mapTiff", o.value("mapTiff"), job.mapTiffPath) ||
         !r.path("run.mapPicture", o.value("mapPicture"), job.mapPicturePath))
         return false;
-    if (!job.runPointMethod && !job.runLcf && !job.runMap && job.allResultFiles().isEmpty())
+    if (!job.runPointMethod && !job.runLcf && !job.runMap && !job.runLcfMap && job.allResultFiles().isEmpty())
         return r.fail("run", "nothing to run: set pointMethod, lcf or map to true, or name a file to write");
     return true;
 }
@@ -1299,6 +1309,13 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
                              qMakePair(QString("map"), runMap), qMakePair(QString("overwrite"), overwrite)})
         if (step.second)
             run[step.first] = true;
+    if (runLcfMap) {
+        run["lcfMap"] = true;
+        Writer::number(run, "lcfMapFrom", lcfMapFrom);
+        Writer::number(run, "lcfMapTo", lcfMapTo);
+        if (lcfMapSlope.given)
+            run["lcfMapSlope"] = lcfMapSlope.value;
+    }
     w.file(run, "write", writePath);
     w.file(run, "mapTiff", mapTiffPath);
     w.file(run, "mapPicture", mapPicturePath);

@@ -215,6 +215,13 @@ public:
     bool runPointMethod = false;
     bool runLcf = false;
     bool runMap = false;
+    // "run.lcfMap": the per-pixel LCF over every frame of the stack (LcfMap), within
+    // lcfMapFrom .. lcfMapTo (eV, true energies) when given, with the slope term unless
+    // lcfMapSlope is false.
+    bool runLcfMap = false;
+    Number lcfMapFrom;
+    Number lcfMapTo;
+    Switch lcfMapSlope;
     QString writePath; // absolute; empty when nothing is written
     bool overwrite = false;
 

@@ -132,6 +132,12 @@ int BatchRun::exec()
     const bool images = !job.mapTiffPath.isEmpty() || !job.mapPicturePath.isEmpty();
     if ((job.runMap || !job.resultFiles().isEmpty() || images) && !map(analysis, result))
         return BatchJob::NotPossible;
+    if (job.runLcfMap) {
+        const bool pointMapped = job.runMap || !job.resultFiles().isEmpty() || images;
+        const int code = lcfMap(analysis, pointMapped ? &result : nullptr);
+        if (code != BatchJob::Ok)
+            return code;
+    }
     ResultSet files;
     QVector<FileStep> steps;
     if (!job.resultFiles().isEmpty() && !write(analysis, result, files, steps))
@@ -468,14 +474,17 @@ bool BatchRun::write(const Analysis &analysis, const MapResult &result, ResultSe
                 const QByteArray bytes = MapExport::hdf5Bytes(
                     job.exports.hdf5, maps, xAxis.unit, yAxis.unit, QString::fromUtf8(job.text), zendrelVersion(),
                     job.exports.float64 ? MapExport::Precision::Float64 : MapExport::Precision::Float32, &error,
-                    registered);
+                    lcfMapPlanes(), registered);
                 if (bytes.isEmpty())
                     return refuse(error);
                 set.add(job.exports.hdf5, bytes);
             }
             if (!job.exports.tiff.isEmpty()) {
-                const QByteArray bytes = MapExport::tiffBytes(result.nx, result.ny, MapExport::planes(maps),
-                                                              std::abs(xAxis.step), xAxis.unit, &error);
+                QVector<MapExport::FloatPlane> pages = MapExport::planes(maps);
+                for (const MapExport::DoublePlane &plane : lcfMapPlanes())
+                    pages.append({plane.name, std::vector<float>(plane.values.begin(), plane.values.end())});
+                const QByteArray bytes =
+                    MapExport::tiffBytes(result.nx, result.ny, pages, std::abs(xAxis.step), xAxis.unit, &error);
                 if (bytes.isEmpty())
                     return refuse(error);
                 set.add(job.exports.tiff, bytes);

@@ -9,6 +9,7 @@
 #include "analysis.h"
 #include "batchjob.h"
 #include "batchsummary.h"
+#include "lcfmap.h"
 #include "workprogress.h"
 #include "mappicture.h"
 #include "registration.h"
@@ -97,6 +98,11 @@ private:
     bool fillFromStack(AnalysisInputs &in);
     // "registration": the rows' images moved onto the reference row's grid.
     bool registerImages(AnalysisInputs &in);
+    // run.lcfMap: the per-pixel LCF over the frames of the job's stack (batchrunlcfmap.cpp),
+    // beside the point map when there is one; its maps are kept for the exports. Returns
+    // the exit code.
+    int lcfMap(const Analysis &analysis, const MapResult *pointMap);
+    QVector<MapExport::DoublePlane> lcfMapPlanes() const;
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
@@ -115,6 +121,9 @@ private:
     PointResult pointResult;
     LcfResult lcfResult;
     RegistrationResult registration;
+    LcfMapResult lcfMaps;
+    std::vector<double> valenceDifference;
+    bool lcfMapped = false;
 };
 
 #endif

@@ -15,6 +15,7 @@
 
 #include "analysis.h"
 #include "resultset.h"
+#include "lcfmap.h"
 #include "valence.h"
 
 namespace {
@@ -169,6 +170,20 @@ void SummaryRow::setMap(const MapResult &r)
     describe(thicknesses, ttsCount, ttsMean, ttsSd);
 }
 
+void SummaryRow::setLcfMap(const LcfMapResult &r, const std::vector<double> &difference)
+{
+    lcfMapPixels = r.fittedPixels;
+    lcfMapImages = r.frames.size();
+    long long n = 0;
+    double unused = kNone;
+    const auto plane = [](const std::vector<double> &values) { return QVector<double>(values.begin(), values.end()); };
+    describe(plane(r.a), n, lcfMapAMean, unused);
+    describe(plane(r.valence), n, lcfMapValenceMean, lcfMapValenceSd);
+    describe(plane(r.sigmaA), n, lcfMapSigmaAMean, unused);
+    describe(plane(r.reducedChi2), n, lcfMapReducedChi2Mean, unused);
+    describe(plane(difference), n, valenceDifferenceMean, unused);
+}
+
 QString SummaryTable::header()
 {
     return "job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,map_pixels,"
@@ -177,7 +192,9 @@ QString SummaryTable::header()
            "lcf_sigma_c2,lcf_sigma_c0,lcf_sigma_a,lcf_sigma_valence,shift_reference1,shift_reference2,shift_target,"
            "shift_blank,shift_images,lcf_fitted_shift,lcf_fitted_shift_sigma,lcf_fitted_shift_a,"
            "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence,flags,lcf_flags,"
-           "registration_reference,registration_shifts\r\n";
+           "registration_reference,registration_shifts,lcf_map_pixels,"
+           "lcf_map_images,lcf_map_a_mean,lcf_map_valence_mean,lcf_map_valence_sd,lcf_map_sigma_a_mean,"
+           "lcf_map_reduced_chi2_mean,valence_difference_mean\r\n";
 }
 
 QString SummaryTable::line(const SummaryRow &r)
@@ -196,7 +213,11 @@ QString SummaryTable::line(const SummaryRow &r)
         number(r.shiftBlank), number(r.shiftImages), number(r.lcfFittedShift), number(r.lcfSigmaFittedShift),
         number(r.lcfFittedShiftA), number(r.lcfFittedShiftSigmaA), number(r.lcfFittedShiftValence),
         number(r.lcfFittedShiftSigmaValence), field(r.flags), field(r.lcfFlags),
-        count(r.registrationReference, r.registrationReference > 0), field(r.registrationShifts)};
+        count(r.registrationReference, r.registrationReference > 0), field(r.registrationShifts),
+        count(r.lcfMapPixels, r.lcfMapPixels >= 0),
+        count(r.lcfMapImages, r.lcfMapImages >= 0), number(r.lcfMapAMean), number(r.lcfMapValenceMean),
+        number(r.lcfMapValenceSd), number(r.lcfMapSigmaAMean), number(r.lcfMapReducedChi2Mean),
+        number(r.valenceDifferenceMean)};
     return fields.join(',') + "\r\n";
 }
 

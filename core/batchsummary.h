@@ -5,9 +5,11 @@
 #include <QStringList>
 
 #include <limits>
+#include <vector>
 
 struct AnalysisInputs;
 struct LcfResult;
+struct LcfMapResult;
 struct MapResult;
 struct PointResult;
 
@@ -81,7 +83,21 @@ struct SummaryRow
     int registrationReference = 0;
     QString registrationShifts;
 
+    // The per-pixel LCF map over the stack's frames (run.lcfMap): the pixels fitted, the
+    // images fitted, and over the fitted pixels with a finite value the means (and the
+    // valence's sample standard deviation), and the mean of point - LCF valence.
+    long long lcfMapPixels = -1; // -1: no LCF map
+    long long lcfMapImages = -1;
+    double lcfMapAMean = kNone;
+    double lcfMapValenceMean = kNone;
+    double lcfMapValenceSd = kNone;
+    double lcfMapSigmaAMean = kNone;
+    double lcfMapReducedChi2Mean = kNone;
+    double valenceDifferenceMean = kNone;
+
     void setPoint(const PointResult &r);
+    // difference: point - LCF valence per pixel; empty without a point map.
+    void setLcfMap(const LcfMapResult &r, const std::vector<double> &difference);
     // v1, v2: the valences of reference 1 and 2, for the fitted shift's valence.
     void setLcf(const LcfResult &r, double v1, double v2);
     void setMap(const MapResult &r);

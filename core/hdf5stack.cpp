@@ -667,6 +667,110 @@ bool readImage(hid_t file, const QString &path, qint64 index, qint64 nx, qint64 
     return true;
 }
 
+// Reads image rows y0 .. y0 + rows - 1 of image `index` of a 3-D dataset (or of the 2-D
+// dataset when index is -1) into out (rows x nx values), converted by the library.
+template <typename T>
+bool readRows(hid_t file, const QString &path, qint64 index, qint64 y0, qint64 rows, qint64 nx, T *out,
+              const Failure &fail)
+{
+    Handle dataset = openDataset(file, path, fail);
+    if (!dataset)
+        return false;
+    Handle space(H5Dget_space(dataset.get()), H5Sclose);
+    const int rank = space ? H5Sget_simple_extent_ndims(space.get()) : -1;
+    const hid_t memoryType = std::is_same<T, float>::value ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    herr_t status = -1;
+    const hsize_t count[3] = {1, hsize_t(rows), hsize_t(nx)};
+    Handle memory(H5Screate_simple(2, count + 1, nullptr), H5Sclose);
+    if ((rank == 3 && index >= 0) || (rank == 2 && index < 0)) {
+        const hsize_t start[3] = {hsize_t(std::max<qint64>(index, 0)), hsize_t(y0), 0};
+        const int skip = rank == 3 ? 0 : 1;
+        if (H5Sselect_hyperslab(space.get(), H5S_SELECT_SET, start + skip, nullptr, count + skip, nullptr) >= 0)
+            status = H5Dread(dataset.get(), memoryType, memory.get(), space.get(), H5P_DEFAULT, out);
+    }
+    if (status < 0)
+        return fail(path,
+                    index >= 0
+                        ? QCoreApplication::translate("ImageStack", "image %1 cannot be read (truncated or damaged?)")
+                              .arg(index)
+                        : QCoreApplication::translate("ImageStack", "cannot be read (truncated or damaged?)"));
+    return true;
+}
+
+// The rows of a flat-field or dark field that frame `frame` needs (see sharedField): its
+// own image (perFrame set), the one 2-D image, or the mean of the images of another count.
+bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int frame, qint64 y0, qint64 rows,
+               std::vector<double> &field, bool &perFrame, const Failure &fail)
+{
+    Handle dataset = openDataset(file, path, fail);
+    QVector<qint64> shape;
+    if (!dataset || !numericShape(dataset.get(), path, shape, nullptr, fail))
+        return false;
+    const size_t n = size_t(rows) * size_t(stack.nx);
+    field.assign(n, 0.0);
+    perFrame = shape.size() == 3 && shape[0] == stack.frames && stack.frames > 1;
+    if (shape.size() == 2)
+        return readRows(file, path, -1, y0, rows, stack.nx, field.data(), fail);
+    if (perFrame)
+        return readRows(file, path, frame, y0, rows, stack.nx, field.data(), fail);
+    std::vector<double> image(n);
+    for (qint64 i = 0; i < shape[0]; ++i) {
+        if (!readRows(file, path, i, y0, rows, stack.nx, image.data(), fail))
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            field[k] += image[k];
+    }
+    if (shape[0] > 1) {
+        const double count = double(shape[0]);
+        for (double &v : field)
+            v /= count;
+    }
+    return true;
+}
+
+template <typename T>
+bool readBandAs(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, T *out, QString *error)
+{
+    const Failure fail{stack.file, error};
+    if (y0 < 0 || rows < 1 || y0 + rows > stack.ny)
+        return fail(QCoreApplication::translate("ImageStack", "image rows %1 to %2 are not in the images")
+                        .arg(y0)
+                        .arg(y0 + rows - 1));
+    Handle file = openFile(stack.file, fail);
+    if (!file)
+        return false;
+    const hid_t f = file.get();
+    const size_t n = size_t(rows) * size_t(stack.nx);
+    try {
+        std::vector<double> flat, dark;
+        // A field shared by all frames is read once.
+        bool flatPerFrame = true, darkPerFrame = true;
+        for (int i = 0; i < frames.size(); ++i) {
+            const int frame = frames[i];
+            if (frame < 0 || frame >= stack.frames)
+                return fail(QCoreApplication::translate("ImageStack", "there is no image %1 among the %2")
+                                .arg(frame)
+                                .arg(stack.frames));
+            T *values = out + size_t(i) * n;
+            const QString path = stack.data.isEmpty() ? stack.frameDatasets.at(frame) : stack.data;
+            if (!readRows(f, path, stack.data.isEmpty() ? -1 : frame, y0, rows, stack.nx, values, fail))
+                return false;
+            if (!stack.hasFlat())
+                continue;
+            if (flatPerFrame && !fieldRows(f, stack.flat, stack, frame, y0, rows, flat, flatPerFrame, fail))
+                return false;
+            if (!stack.dark.isEmpty() && darkPerFrame &&
+                !fieldRows(f, stack.dark, stack, frame, y0, rows, dark, darkPerFrame, fail))
+                return false;
+            for (size_t k = 0; k < n; ++k)
+                values[k] = T(ImageStacks::absorbance(double(values[k]), flat[k], dark.empty() ? 0.0 : dark[k]));
+        }
+    } catch (const std::bad_alloc &) {
+        return fail(QCoreApplication::translate("ImageStack", "the images do not fit in memory"));
+    }
+    return true;
+}
+
 // The frames of a gzip-compressed 3-D stack, read with the library's own chunk reads and
 // inflated with zlib on all cores: the library decompresses a read on the calling thread
 // alone (and, built thread-safe, lets one thread into it at a time). Taken only where it is
@@ -1017,4 +1121,43 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
     }
     rows = out;
     return true;
+}
+
+bool Hdf5Stack::holdsFloat32Absorbance(const ImageStack &stack)
+{
+    if (stack.hasFlat())
+        return false;
+    const Failure fail{stack.file, nullptr};
+    Handle file = openFile(stack.file, fail);
+    const QString first = stack.data.isEmpty() ? stack.frameDatasets.value(0) : stack.data;
+    Handle dataset = file ? openDataset(file.get(), first, fail) : Handle();
+    QVector<qint64> shape;
+    bool float32 = false;
+    return dataset && numericShape(dataset.get(), first, shape, &float32, fail) && float32;
+}
+
+int Hdf5Stack::chunkRows(const ImageStack &stack)
+{
+    if (stack.data.isEmpty())
+        return 0;
+    const Failure fail{stack.file, nullptr};
+    Handle file = openFile(stack.file, fail);
+    Handle dataset = file ? openDataset(file.get(), stack.data, fail) : Handle();
+    const Handle create(dataset ? H5Dget_create_plist(dataset.get()) : -1, H5Pclose);
+    hsize_t chunk[3] = {0, 0, 0};
+    if (!create || H5Pget_layout(create.get()) != H5D_CHUNKED || H5Pget_chunk(create.get(), 3, chunk) != 3)
+        return 0;
+    return int(chunk[1]);
+}
+
+bool Hdf5Stack::readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, double *out,
+                         QString *error)
+{
+    return readBandAs(stack, frames, y0, rows, out, error);
+}
+
+bool Hdf5Stack::readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, float *out,
+                         QString *error)
+{
+    return readBandAs(stack, frames, y0, rows, out, error);
 }

@@ -67,6 +67,20 @@ bool open(const QString &path, const Choice &choice, ImageStack &stack, QString 
 // and calls it.
 bool readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error);
 
+// Reads image rows y0 .. y0 + rows - 1 of the given frames as absorbances (with the flat
+// and dark fields), never more: frame i's pixel (x, y0 + r) lands at
+// out[(i * rows + r) * nx + x]. The float form is for stacks that hold float32 absorbances.
+bool readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, double *out,
+              QString *error = nullptr);
+bool readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, float *out,
+              QString *error = nullptr);
+
+// True when the stack holds float32 absorbances (no flat field), which a band keeps as floats.
+bool holdsFloat32Absorbance(const ImageStack &stack);
+
+// The image rows of one chunk of a chunked 3-D stack; 0 for other layouts.
+int chunkRows(const ImageStack &stack);
+
 } // namespace Hdf5Stack
 
 #endif

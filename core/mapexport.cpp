@@ -314,7 +314,8 @@ QByteArray MapExport::hdf5Bytes(const QString &path, int nx, int ny, const QVect
 
 QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit,
                                 const QString &yUnit, const QString &job, const QString &version, Precision precision,
-                                QString *error, const std::function<bool(qint64 file)> &more)
+                                QString *error, const QVector<DoublePlane> &planes,
+                                const std::function<bool(qint64 file)> &more)
 {
     const int nx = map.nx, ny = map.ny;
     const QVector<MapPoint> &points = map.points;
@@ -364,6 +365,9 @@ QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, 
                 values[k] = sigmaAt(map.sigmaT, 1, k);
             ok = ok && writePlane(file.get(), "sigma_t_over_ts", nx, ny, values, precision);
         }
+        for (const DoublePlane &plane : planes)
+            ok = ok && plane.values.size() == count &&
+                 writePlane(file.get(), plane.name.toUtf8().constData(), nx, ny, plane.values, precision);
         ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job) &&
              Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get()) &&
              (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version)) &&

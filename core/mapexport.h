@@ -51,6 +51,13 @@ QVector<FloatPlane> planes(int nx, int ny, const QVector<MapPoint> &points, doub
 // is not known). A map without sigma gives exactly the four planes above.
 QVector<FloatPlane> planes(const MapPictureData &map);
 
+// A plane of doubles with its name, for planes added to an export (the LCF map's).
+struct DoublePlane
+{
+    QString name;
+    std::vector<double> values;
+};
+
 enum class Precision { Float32, Float64 };
 
 // Writes the map as one HDF5 file: the datasets /valence, /a, /t_over_ts and /mask of
@@ -71,11 +78,12 @@ QByteArray hdf5Bytes(const QString &path, int nx, int ny, const QVector<MapPoint
                      Precision precision, QString *error = nullptr);
 // The same file of a map; one made with counting noise adds the datasets /sigma_valence
 // (|v1 - v2| * sigma(a)) and /sigma_t_over_ts after /mask, NaN where a pixel's sigma is not
-// known. Without sigma the bytes are those of the form above. more, when given, adds to
-// the open file (an HDF5 file id) before it is closed, e.g. the registration's group.
+// known. Without sigma the bytes are those of the form above. planes: datasets of nx x ny
+// values written after those, each under its name (the LCF map's "lcf_a", ...). more, when
+// given, adds to the open file (an HDF5 file id) before it is closed, e.g. the registration's group.
 QByteArray hdf5Bytes(const QString &path, const MapPictureData &map, const QString &xUnit, const QString &yUnit,
                      const QString &job, const QString &version, Precision precision, QString *error = nullptr,
-                     const std::function<bool(qint64 file)> &more = {});
+                     const QVector<DoublePlane> &planes = {}, const std::function<bool(qint64 file)> &more = {});
 
 // Writes bytes at path as a ResultSet of one file that may replace a regular file (a
 // character device is written in place; links, FIFOs and folders are refused); false with a

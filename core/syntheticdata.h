@@ -146,9 +146,18 @@ public:
     // empty list, with the path that failed in error.
     QStringList writeTiffPairs(const QString &dir, StackType type = StackType::Float64, QString *error = nullptr) const;
 
+    // A full spectral stack: count energies (at least 2) spread evenly over 8300 to
+    // 8500 eV, across the edge and inside both Victoreen regions of the references.
+    static QVector<double> fullStackEnergies(int count);
+    // The set's images at fullStackEnergies(count) as one HDF5 stack (writeHdf5Stack's
+    // layout), with the known answer beside it: /truth/a and /truth/t_over_ts (ny x nx).
+    bool writeFullStack(const QString &path, int count, StackType type = StackType::Float32,
+                        bool compressed = false) const;
+
 private:
     class Image;
     bool imageInto(QIODevice &file, int row) const;
+    bool addTruth(const QString &path) const;
 };
 
 #endif

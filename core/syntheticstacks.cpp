@@ -152,6 +152,60 @@ bool SyntheticData::writeHdf5Stack(const QString &path, StackType type, bool com
     return true;
 }
 
+QVector<double> SyntheticData::fullStackEnergies(int count)
+{
+    constexpr double kFirst = 8300, kLast = 8500;
+    QVector<double> energies;
+    for (int i = 0; i < count; ++i)
+        energies.append(count > 1 ? kFirst + (kLast - kFirst) * i / (count - 1) : kFirst);
+    return energies;
+}
+
+bool SyntheticData::writeFullStack(const QString &path, int count, StackType type, bool compressed) const
+{
+    if (count < 2)
+        return false;
+    SyntheticData full = *this;
+    full.energies = fullStackEnergies(count);
+    // The stack and its answer are put in place together, under a temporary name first.
+    const QString staged = path + ".staged";
+    if (!full.writeHdf5Stack(staged, type, compressed))
+        return false;
+    const bool ok = addTruth(staged);
+    if (!ok || std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(staged);
+        return false;
+    }
+    return true;
+}
+
+bool SyntheticData::addTruth(const QString &path) const
+{
+    std::vector<double> a(size_t(nx) * size_t(ny)), t(a.size());
+    for (int iy = 0; iy < ny; ++iy) {
+        for (int ix = 0; ix < nx; ++ix) {
+            a[size_t(iy) * size_t(nx) + size_t(ix)] = fraction(ix, iy);
+            t[size_t(iy) * size_t(nx) + size_t(ix)] = thickness(ix, iy);
+        }
+    }
+    const Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+    if (!file)
+        return false;
+    Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+    H5Pset_create_intermediate_group(links.get(), 1);
+    const hsize_t dims[2] = {hsize_t(ny), hsize_t(nx)};
+    Handle space(H5Screate_simple(2, dims, nullptr), H5Sclose);
+    for (const auto &plane : {std::make_pair("/truth/a", &a), std::make_pair("/truth/t_over_ts", &t)}) {
+        Handle dataset(
+            H5Dcreate2(file.get(), plane.first, H5T_IEEE_F64LE, space.get(), links.get(), H5P_DEFAULT, H5P_DEFAULT),
+            H5Dclose);
+        if (!dataset ||
+            H5Dwrite(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, plane.second->data()) < 0)
+            return false;
+    }
+    return H5Fflush(file.get(), H5F_SCOPE_GLOBAL) >= 0;
+}
+
 QStringList SyntheticData::writeTiffPairs(const QString &dir, StackType type, QString *error) const
 {
     const QDir d(dir);

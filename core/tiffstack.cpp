@@ -149,11 +149,13 @@ template <typename T> void convert(const PageLayout &layout, const unsigned char
         layout.bits == 8 ? copy(uint8_t()) : layout.bits == 16 ? copy(uint16_t()) : copy(uint32_t());
 }
 
-// The pixels of the current page into out (width x height values, row by row).
-template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int page, T *out, const Failure &fail)
+// Rows y0 .. y0 + rows - 1 of the current page into out (width values a row), reading only
+// the strips or tiles that hold them.
+template <typename T>
+bool readPageRows(TIFF *tif, const PageLayout &layout, int page, size_t y0, size_t rows, T *out, const Failure &fail)
 {
     const size_t bytesPerSample = layout.bits / 8;
-    const size_t width = layout.width, height = layout.height;
+    const size_t width = layout.width, height = std::min<size_t>(layout.height, y0 + rows);
     auto damaged = [&] {
         return fail(
             QCoreApplication::translate("ImageStack", "page %1 cannot be read (truncated or damaged?)").arg(page + 1));
@@ -171,33 +173,42 @@ template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int p
             tileHeight > roundUp(height))
             return damaged();
         std::vector<unsigned char> tile(static_cast<size_t>(tileSize));
-        for (size_t y0 = 0; y0 < height; y0 += tileHeight) {
+        for (size_t t0 = y0 / tileHeight * tileHeight; t0 < height; t0 += tileHeight) {
             for (size_t x0 = 0; x0 < width; x0 += tileWidth) {
-                if (TIFFReadTile(tif, tile.data(), uint32_t(x0), uint32_t(y0), 0, 0) < 0)
+                if (TIFFReadTile(tif, tile.data(), uint32_t(x0), uint32_t(t0), 0, 0) < 0)
                     return damaged();
                 const size_t w = std::min<size_t>(tileWidth, width - x0);
-                for (size_t y = y0; y < std::min<size_t>(y0 + tileHeight, height); ++y)
-                    convert(layout, tile.data() + (y - y0) * tileWidth * bytesPerSample, w, out + y * width + x0);
+                for (size_t y = std::max(t0, y0); y < std::min<size_t>(t0 + tileHeight, height); ++y)
+                    convert(layout, tile.data() + (y - t0) * tileWidth * bytesPerSample, w,
+                            out + (y - y0) * width + x0);
             }
         }
         return true;
     }
     uint32_t rowsPerStrip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(height));
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(layout.height));
     const tmsize_t stripSize = TIFFStripSize(tif);
     if (stripSize <= 0 || size_t(stripSize) < size_t(rowsPerStrip) * width * bytesPerSample)
         return damaged();
     std::vector<unsigned char> strip(static_cast<size_t>(stripSize));
-    for (size_t y0 = 0; y0 < height; y0 += rowsPerStrip) {
-        const size_t rows = std::min<size_t>(rowsPerStrip, height - y0);
-        const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(y0), 0), strip.data(),
-                                                  tmsize_t(rows * width * bytesPerSample));
-        if (got < tmsize_t(rows * width * bytesPerSample))
+    for (size_t s0 = y0 / rowsPerStrip * rowsPerStrip; s0 < height; s0 += rowsPerStrip) {
+        const size_t stripRows = std::min<size_t>(rowsPerStrip, layout.height - s0);
+        const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, uint32_t(s0), 0), strip.data(),
+                                                  tmsize_t(stripRows * width * bytesPerSample));
+        if (got < tmsize_t(stripRows * width * bytesPerSample))
             return damaged();
-        convert(layout, strip.data(), rows * width, out + y0 * width);
+        const size_t from = std::max(s0, y0), to = std::min(s0 + stripRows, height);
+        convert(layout, strip.data() + (from - s0) * width * bytesPerSample, (to - from) * width,
+                out + (from - y0) * width);
     }
     return true;
+}
+
+// The pixels of the current page into out (width x height values, row by row).
+template <typename T> bool readPixels(TIFF *tif, const PageLayout &layout, int page, T *out, const Failure &fail)
+{
+    return readPageRows(tif, layout, page, 0, layout.height, out, fail);
 }
 
 // The pixel axes of the current page from its resolution tags.
@@ -469,5 +480,63 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                        error}(QCoreApplication::translate("ImageStack", "the images do not fit in memory"));
     }
     rows = out;
+    return true;
+}
+
+bool TiffStack::readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, double *out,
+                         QString *error)
+{
+    const size_t n = size_t(rows) * size_t(stack.nx);
+    // One page's rows of a file, checked against the stack's size (the files may have
+    // changed since the stack was opened).
+    auto pageRows = [&](TIFF *tif, const QString &path, int page, double *into) {
+        const Failure fail{path, error};
+        PageLayout layout;
+        if (!readLayout(tif, page, layout, fail))
+            return false;
+        if (int(layout.width) != stack.nx || int(layout.height) != stack.ny)
+            return fail(
+                QCoreApplication::translate("ImageStack", "image %1 holds %2 x %3 pixels; the stack's are %4 x %5")
+                    .arg(page + 1)
+                    .arg(layout.width)
+                    .arg(layout.height)
+                    .arg(stack.nx)
+                    .arg(stack.ny));
+        return readPageRows(tif, layout, page, size_t(y0), size_t(rows), into, fail);
+    };
+    auto fileRows = [&](const QString &path, double *into) {
+        TiffFile tif = openTiff(path, Failure{path, error});
+        return tif && pageRows(tif.get(), path, 0, into);
+    };
+    if (y0 < 0 || rows < 1 || y0 + rows > stack.ny)
+        return Failure{stack.file,
+                       error}(QCoreApplication::translate("ImageStack", "image rows %1 to %2 are not in the images")
+                                  .arg(y0)
+                                  .arg(y0 + rows - 1));
+    try {
+        TiffFile pages;
+        if (stack.source == ImageStack::Source::TiffPages &&
+            !(pages = openTiff(stack.file, Failure{stack.file, error})))
+            return false;
+        std::vector<double> flat(stack.source == ImageStack::Source::TiffPairs ? n : 0);
+        std::vector<double> dark(stack.darkFiles.isEmpty() ? 0 : n);
+        for (int i = 0; i < frames.size(); ++i) {
+            const int frame = frames[i];
+            double *values = out + size_t(i) * n;
+            if (stack.source == ImageStack::Source::TiffPages) {
+                if (!pageRows(pages.get(), stack.file, frame, values))
+                    return false;
+                continue;
+            }
+            if (!fileRows(stack.sampleFiles.at(frame), values) || !fileRows(stack.flatFiles.at(frame), flat.data()))
+                return false;
+            if (!dark.empty() && !fileRows(stack.darkFiles.at(frame), dark.data()))
+                return false;
+            for (size_t k = 0; k < n; ++k)
+                values[k] = ImageStacks::absorbance(values[k], flat[k], dark.empty() ? 0.0 : dark[k]);
+        }
+    } catch (const std::bad_alloc &) {
+        return Failure{stack.file, error}(QCoreApplication::translate("ImageStack", "the images do not fit in memory"));
+    }
     return true;
 }

@@ -38,6 +38,12 @@ int pageCount(const QString &path, QString *error = nullptr);
 // and calls it.
 bool readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error);
 
+// Reads image rows y0 .. y0 + rows - 1 of the given frames (each in 0 .. frames - 1) as
+// absorbances, reading only the strips or tiles that hold them: frame i's pixel
+// (x, y0 + r) lands at out[(i * rows + r) * nx + x].
+bool readBand(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, double *out,
+              QString *error = nullptr);
+
 } // namespace TiffStack
 
 #endif

@@ -1110,6 +1110,10 @@
 <context>
     <name>ImageStack</name>
     <message>
+        <source>image rows %1 to %2 are not in the images</source>
+        <translation>画像の %1 行目から %2 行目は画像の中にありません</translation>
+    </message>
+    <message>
         <source>cannot be opened</source>
         <translation>開けません</translation>
     </message>
@@ -1418,6 +1422,29 @@
     <message>
         <source>LCF with a fitted target shift: a = %1 ± %2, Valence = %3 ± %4, χ² = %5, N = %6</source>
         <translation>未知試料のシフトを合わせた LCF: 標準1の比率 = %1 ± %2, 価数 = %3 ± %4, χ² = %5, N = %6</translation>
+    </message>
+</context>
+<context>
+    <name>LcfMapModel</name>
+    <message>
+        <source>LCF map: %1 images in the energy range; more than %2 are needed.</source>
+        <translation>LCF マップ: エネルギー範囲内の画像は %1 枚です。%2 枚より多く必要です。</translation>
+    </message>
+    <message>
+        <source>LCF map: the references are not independent over the energy range.</source>
+        <translation>LCF マップ: エネルギー範囲内で標準試料が独立していません。</translation>
+    </message>
+    <message>
+        <source>LCF map: one image row of the %1 images takes %2 MB, more than the %3 MB a band may.</source>
+        <translation>LCF マップ: %1 枚の画像の 1 行で %2 MB になり、1 回の読み込みの上限 %3 MB を超えます。</translation>
+    </message>
+    <message>
+        <source>LCF map: the image at %1 eV lies outside a reference spectrum; narrow the energy range.</source>
+        <translation>LCF マップ: %1 eV の画像が標準試料のスペクトルの範囲外にあります。エネルギー範囲を狭めてください。</translation>
+    </message>
+    <message>
+        <source>LCF map: image rows %1 to %2 of %3</source>
+        <translation>LCF マップ: 画像の %1 行目から %2 行目 (全 %3 行)</translation>
     </message>
 </context>
 <context>

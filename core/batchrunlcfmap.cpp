@@ -1,0 +1,72 @@
+// zendrel-batch's per-pixel LCF map step (run.lcfMap).
+#include "batchrun.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include "imagestack.h"
+
+int BatchRun::lcfMap(const Analysis &analysis, const MapResult *pointMap)
+{
+    const AnalysisInputs &in = analysis.inputs();
+    if (!in.spectra[AnalysisInputs::Ref1].valid() || !in.spectra[AnalysisInputs::Ref2].valid())
+        return fail(BatchJob::NotPossible, "the LCF map is not possible: it needs both reference spectra");
+    ImageStack stack;
+    QVector<int> frames;
+    BatchJob::Failure failure;
+    if (!job.openStack(stack, frames, failure))
+        return fail(failure.code, failure.text());
+
+    LcfMapSettings settings;
+    settings.v1 = in.valence1;
+    settings.v2 = in.valence2;
+    settings.shifts = {in.shifts[AnalysisInputs::Ref1], in.shifts[AnalysisInputs::Ref2], in.imageShift};
+    if (job.lcfMapFrom.given)
+        settings.eMin = job.lcfMapFrom.value;
+    if (job.lcfMapTo.given)
+        settings.eMax = job.lcfMapTo.value;
+    if (job.lcfMapSlope.given)
+        settings.slope = job.lcfMapSlope.value;
+
+    QElapsedTimer timer;
+    timer.start();
+    QString refusal;
+    if (!LcfMap::fromStack(stack, *in.spectra[AnalysisInputs::Ref1].data, *in.spectra[AnalysisInputs::Ref2].data,
+                           settings, nullptr, lcfMaps, refusal, &work))
+        return fail(BatchJob::NotPossible, "the LCF map is not possible: " + refusal);
+    valenceDifference.clear();
+    if (pointMap && pointMap->ok() && pointMap->nx == lcfMaps.nx && pointMap->ny == lcfMaps.ny &&
+        size_t(pointMap->points.size()) == lcfMaps.valence.size()) {
+        std::vector<double> point;
+        point.reserve(lcfMaps.valence.size());
+        for (const MapPoint &p : pointMap->points)
+            point.push_back(valenceOf(p.a, pointMap->valence1, pointMap->valence2));
+        valenceDifference = LcfMap::valenceDifference(point, lcfMaps.valence);
+    }
+    lcfMapped = true;
+    summary.setLcfMap(lcfMaps, valenceDifference);
+
+    const double first = stack.energies.value(lcfMaps.frames.value(0));
+    const double last = stack.energies.value(lcfMaps.frames.value(lcfMaps.frames.size() - 1));
+    printStep("LCF map", {QString("%1 of %2 pixels fitted over %3 images, %4 to %5 eV, %6 coefficients, in %7 s")
+                              .arg(lcfMaps.fittedPixels)
+                              .arg(qint64(lcfMaps.nx) * lcfMaps.ny)
+                              .arg(lcfMaps.frames.size())
+                              .arg(first)
+                              .arg(last)
+                              .arg(lcfMaps.coefficients)
+                              .arg(timer.elapsed() / 1000.0)});
+    auto shown = [](double v) { return std::isfinite(v) ? QString::number(v, 'g', 6) : QString("-"); };
+    out << QString("result: LCF map a mean %1; valence mean %2, sd %3; mean sigma(a) %4; mean reduced chi2 %5")
+               .arg(shown(summary.lcfMapAMean), shown(summary.lcfMapValenceMean), shown(summary.lcfMapValenceSd),
+                    shown(summary.lcfMapSigmaAMean), shown(summary.lcfMapReducedChi2Mean));
+    if (!valenceDifference.empty())
+        out << QString("; point - LCF valence mean %1").arg(shown(summary.valenceDifferenceMean));
+    out << '\n';
+    return BatchJob::Ok;
+}
+
+QVector<MapExport::DoublePlane> BatchRun::lcfMapPlanes() const
+{
+    return lcfMapped ? LcfMap::planes(lcfMaps, valenceDifference) : QVector<MapExport::DoublePlane>();
+}
