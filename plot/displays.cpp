@@ -17,7 +17,7 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Target"), DispTarget, 2, 0, 1, 1);
     addDisp(new DispABase, tr("Muts"), DispMuts, 0, 1, 2, 1);
     addDisp(new DispABase, tr("LCF vs 4PS"), DispLCFvs4PS, 2, 1, 1, 1);
-    addDisp(new DispABase, tr("Histogram of a"), DispHistA, 0, 2, 1, 1);
+    addDisp(new DispABase, tr("Histogram of valence"), DispHistA, 0, 2, 1, 1);
     addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
@@ -62,6 +62,18 @@ DispABase *Displays::dispABase(Displays::DispId id) const
 MapPanel *Displays::mapPanel() const
 {
     return map->panel();
+}
+
+void Displays::refit(std::initializer_list<Displays::DispId> changed)
+{
+    for (Displays::DispId id : changed) {
+        for (int i = 0; i < panels.size(); ++i) {
+            if (ids.at(i) == id) {
+                panels.at(i)->DispA->rangeSet = false;
+                panels.at(i)->DispA->update();
+            }
+        }
+    }
 }
 
 void Displays::updateAll()
@@ -109,8 +121,9 @@ QStringList Displays::plotFileNames(const PlotChoice &choice) const
     // The plots of the window; the one kept out of it (M2/M3) is no plot a user sees.
     for (DispABase *panel : panels)
         names.append(panel->parent() ? PlotExport::fileName(panel, format) : QString());
-    if (mapPanel()->view()->map().pixelCount() > 0)
-        names.append(tr("Valence map").replace(' ', '_') + ".png");
+    const MapView *view = mapPanel()->view();
+    if (view->map().pixelCount() > 0)
+        names.append(mapFileName(view->settings().quantity, QStringLiteral("png")));
     return names;
 }
 
@@ -125,14 +138,11 @@ bool Displays::saveAllPlots(const QString &folder, const PlotChoice &choice, QSt
         if (names.at(i).isEmpty())
             continue;
         const QString path = dir.filePath(names.at(i));
-        bool saved;
-        if (i < panels.size()) {
-            DispABase *panel = panels.at(i);
-            const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
-            saved = PlotExport::save(panel, path, format, size, choice.dpi);
-        } else {
-            saved = mapPanel()->view()->exportPng(path);
-        }
+        // The map picture as the plots: at the size asked (or its own) and drawn at the dpi asked.
+        const QWidget *shown = i < panels.size() ? static_cast<QWidget *>(panels.at(i)->DispA) : mapPanel()->view();
+        const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : shown->size();
+        const bool saved = i < panels.size() ? PlotExport::save(panels.at(i), path, format, size, choice.dpi)
+                                             : mapPanel()->view()->exportPng(path, size, choice.dpi);
         if (saved) {
             written.append(path);
         } else if (ok) {
