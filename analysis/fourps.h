@@ -146,7 +146,8 @@ public:
     double tRatioLSA = 0;
     double tRatioLSB = 0;
 
-    // Takes the T ratios the plots draw (tRatio*) from the current rows and posts them.
+    // Takes the T ratios the plots draw (tRatio*) from the current rows and posts them. The
+    // point method's step sets them too, without a message of its own; painting never does.
     void calcTRatio();
 
     // The map of the last calculation (refused or empty when there is none), as Write writes it.
@@ -214,6 +215,7 @@ private:
     // with the recipe the map panel gave: the one place that follows a new map.
     void showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe);
     void showPointResult(const PointResult &r);
+    void setTRatios(const TRatio &t);
     void showLcfResult(const LcfResult &r);
     // The map panel's recipe for the picture of the next map.
     MapPanel::Recipe pictureRecipe() const;

@@ -7,21 +7,18 @@
 #include "axafsdata.h"
 #include "axafsfileselect.h"
 #include "fourps.h"
+#include "jobinputs.h"
 #include "mappanel.h"
 
 namespace {
 
-// A job's number as a user would type it: the shortest text that reads back as exactly
-// that number, as zendrel-batch hands it to the model.
-QString typed(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
+using JobInputs::typed;
 
-void setNumber(QLineEdit *field, const BatchJob::Number &n)
+// A field the job gives shows the inputs' value, typed as the job's number.
+void showGiven(QLineEdit *field, const BatchJob::Number &given, double value)
 {
-    if (n.given)
-        field->setText(typed(n.value));
+    if (given.given)
+        field->setText(typed(value));
 }
 
 } // namespace
@@ -53,48 +50,55 @@ void FourPs::fillFromJob(const BatchJob &job)
     const bool wasBuilt = built;
     built = false;
 
-    setNumber(EdgeE, job.edgeEnergy);
-    setNumber(PreEEndDE, job.preEdgeEnd);
-    setNumber(PostEStartDE, job.postEdgeStart);
+    // The job's settings as zendrel-batch takes them, through the same adapter, shown in
+    // the fields the job gives.
+    AnalysisInputs in = inputs();
+    JobInputs::applySettings(job, in);
+    showGiven(EdgeE, job.edgeEnergy, in.edgeEnergy);
+    showGiven(PreEEndDE, job.preEdgeEnd, in.preEdgeEnd);
+    showGiven(PostEStartDE, job.postEdgeStart, in.postEdgeStart);
     setEdge();
-    setNumber(Valence1, job.valence1);
-    setNumber(Valence2, job.valence2);
-    setNumber(HgAFrom, job.valenceHistogram.from);
-    setNumber(HgATo, job.valenceHistogram.to);
-    setNumber(HgABoxes, job.valenceHistogram.boxes);
-    setNumber(HgTFrom, job.thicknessHistogram.from);
-    setNumber(HgTTo, job.thicknessHistogram.to);
-    setNumber(HgTBoxes, job.thicknessHistogram.boxes);
+    showGiven(Valence1, job.valence1, in.valence1);
+    showGiven(Valence2, job.valence2, in.valence2);
+    showGiven(HgAFrom, job.valenceHistogram.from, in.valenceHistogram.from);
+    showGiven(HgATo, job.valenceHistogram.to, in.valenceHistogram.to);
+    if (job.valenceHistogram.boxes.given)
+        HgABoxes->setText(in.valenceHistogram.boxes);
+    showGiven(HgTFrom, job.thicknessHistogram.from, in.thicknessHistogram.from);
+    showGiven(HgTTo, job.thicknessHistogram.to, in.thicknessHistogram.to);
+    if (job.thicknessHistogram.boxes.given)
+        HgTBoxes->setText(in.thicknessHistogram.boxes);
     layoutHistograms();
     for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
-        setNumber(shiftEdits[k], job.shifts[k]);
-    setNumber(imageShiftEdit, job.imageShift);
-    setNumber(gainEdit, job.gain);
+        showGiven(shiftEdits[k], job.shifts[k], in.shifts[k]);
+    showGiven(imageShiftEdit, job.imageShift, in.imageShift);
+    showGiven(gainEdit, job.gain, in.gain);
     if (job.counting.given)
-        countingCB->setChecked(job.counting.value);
+        countingCB->setChecked(in.counting);
     if (job.lcfFitShift.given)
-        lcfFitShiftCB->setChecked(job.lcfFitShift.value);
-    setNumber(alignFromEdit, job.alignFrom);
-    setNumber(alignToEdit, job.alignTo);
+        lcfFitShiftCB->setChecked(in.lcfFitShift);
+    if (job.alignDerivatives.given)
+        alignCriterion->setCurrentIndex(in.alignDerivatives ? 1 : 0);
+    showGiven(alignFromEdit, job.alignFrom, in.alignFrom);
+    showGiven(alignToEdit, job.alignTo, in.alignTo);
 
     if (job.vicReferences.given)
-        UseVicCB->setChecked(job.vicReferences.value);
+        UseVicCB->setChecked(in.vicReferences);
     if (job.vicTarget.given)
-        UseVicForTargetCB->setChecked(job.vicTarget.value);
+        UseVicForTargetCB->setChecked(in.vicTarget);
     if (job.vicLine1.given)
-        (job.vicLine1.value ? TheVicIs1 : TheVicIs2)->setChecked(true);
+        (in.vicLine1 ? TheVicIs1 : TheVicIs2)->setChecked(true);
     if (job.tRatioTypeGiven) {
         QRadioButton *const types[] = {TRSbyS, TRMean, TRLSquare, TRLSquareNB, TRVic2};
-        types[int(job.tRatioType)]->setChecked(true);
+        types[int(in.tRatioType)]->setChecked(true);
     }
     if (job.backgroundExact.given)
-        (job.backgroundExact.value ? TypeTMKisExact : TypeTMKisLS)->setChecked(true);
+        (in.backgroundExact ? TypeTMKisExact : TypeTMKisLS)->setChecked(true);
     if (job.rowsGiven) {
-        for (int i = 0; i < ePoints.size(); ++i) {
-            const BatchJob::Row row = job.rows.value(i);
-            ePoints[i]->UseCB->setChecked(row.use);
-            ePoints[i]->TRatCB->setChecked(row.tRatio);
-            ePoints[i]->VPointCB->setChecked(row.vPoint);
+        for (int i = 0; i < ePoints.size() && i < AnalysisInputs::kRowCount; ++i) {
+            ePoints[i]->UseCB->setChecked(in.rows[i].use);
+            ePoints[i]->TRatCB->setChecked(in.rows[i].tRatio);
+            ePoints[i]->VPointCB->setChecked(in.rows[i].vPoint);
         }
     }
 

@@ -123,6 +123,8 @@ void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outc
     const int first = std::max(loadFirstRow, 0);
     for (int i = 0; i < outcome->reads.size() && first + i < ePoints.size(); ++i)
         ePoints[first + i]->adoptData(outcome->reads[i]);
+    // The rows' energies may have moved beyond the range "Muts" shows.
+    displays->refit({Displays::DispMuts});
     // A load that found the first map's memory ready has the second's made meanwhile, so
     // that the first two maps after rows loaded one by one both find theirs; a load that
     // had to make the first map's memory (a large set read at once) stops at that.

@@ -34,6 +34,7 @@ void FourPs::showMap(const MapResult &map, MapViewPicture picture, const MapPane
     displays->mapPanel()->setMap(std::move(picture), recipe, TextLine::number(HgAFrom->text()),
                                  TextLine::number(HgATo->text()));
     recountLinkedHistograms();
+    displays->refit({Displays::DispHistA, Displays::DispHistT, Displays::DispTA});
     repaintPlots();
 }
 
@@ -87,8 +88,12 @@ FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, co
 
 void FourPs::setPlotMask(const QVector<quint8> &mask)
 {
-    plotMask = mask.size() == mapPoints.size() ? mask : QVector<quint8>();
+    const QVector<quint8> wanted = mask.size() == mapPoints.size() ? mask : QVector<quint8>();
+    if (wanted == plotMask)
+        return;
+    plotMask = wanted;
     recountLinkedHistograms();
+    displays->refit({Displays::DispHistA, Displays::DispHistT, Displays::DispTA});
     repaintPlots();
 }
 

@@ -11,6 +11,9 @@ void FourPs::calcTarget()
 void FourPs::showPointResult(const PointResult &r)
 {
     showMessages(r.messages);
+    // The M2/M3 plot's lines: the step's T ratios, or (three-point method, refusal) those of
+    // the rows as they stand, taken without a message.
+    setTRatios(r.ok() && r.method != PointMethod::ThreePoint ? r.tRatio.values : Analysis(inputs()).tRatio().values);
     if (!r.ok()) {
         CalcRes->clear();
         FlaggedField::show(CalcRes, {});
@@ -26,7 +29,11 @@ void FourPs::calcTRatio()
 {
     const TRatioResult r = Analysis(inputs()).tRatio();
     showMessage(r.message);
-    const TRatio &t = r.values;
+    setTRatios(r.values);
+}
+
+void FourPs::setTRatios(const TRatio &t)
+{
     tRatioSbyS = t.sbyS;
     tRatioMean = t.mean;
     tRatioLSA = t.lsA;

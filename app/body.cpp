@@ -22,6 +22,7 @@
 #include "documentation.h"
 #include "fourps.h"
 #include "plotchoicedialog.h"
+#include "savedialogs.h"
 #include "vectorstate.h"
 #include "workprogress.h"
 #include "zendrelversion.h"
@@ -135,7 +136,7 @@ void Body::saveAllPlots()
     if (ask.exec() != QDialog::Accepted)
         return;
     displays->plotChoice = ask.choice();
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Save all plots into"));
+    const QString folder = SaveDialogs::folder(this, SaveDialogs::PlotFolder, tr("Save all plots into"));
     if (folder.isEmpty())
         return;
     QStringList written;

@@ -622,8 +622,9 @@ qint64 A2DData::announcedRecords() const
 
 QString A2DData::countWarning(int row) const
 {
+    // An image of a stack is its plane, which holds every pixel the axes announce.
     const qint64 announced = announcedRecords();
-    const qint64 records = pixels.size();
+    const qint64 records = hasPlane() ? planeSize() : pixels.size();
     if (announced == 0 || records == announced)
         return {};
     const QString counts = QCoreApplication::translate("A2DData", "row %1: %L2 records, %L3 announced")

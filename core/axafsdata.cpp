@@ -80,44 +80,17 @@ struct VictoreenSums
         c4 = m3 / s7 - c3 * (s6 / s7);
     }
 
-    // Least squares of μ ≈ c0 + c3·λ³ + c4·λ⁴. The coefficients are read through perm,
-    // where the back substitution leaves them.
+    // Least squares of μ ≈ c0 + c3·λ³ + c4·λ⁴: the normal equations, solved as luSolve
+    // solves them (luSolve3 gives its solution to the last bit, without allocating).
     void fitThreeTerm(double &c0, double &c3, double &c4) const
     {
-        double **a = allocMatrix(3);
-        double **l = allocMatrix(3);
-        double **u = allocMatrix(3);
-        double *b = new double[3];
-        double *y = new double[3];
-        double *x = new double[3];
-        int *perm = new int[3];
-
-        a[0][0] = n;
-        a[0][1] = s3;
-        a[0][2] = s4;
-        a[1][0] = s3;
-        a[1][1] = s6;
-        a[1][2] = s7;
-        a[2][0] = s4;
-        a[2][1] = s7;
-        a[2][2] = s8;
-        b[0] = m0;
-        b[1] = m3;
-        b[2] = m4;
-        luDecomp(3, a, l, u, perm);
-        luForward(3, l, b, y, perm);
-        luBackward(3, u, y, x, perm);
-        c0 = x[perm[0]];
-        c3 = x[perm[1]];
-        c4 = x[perm[2]];
-
-        delete[] perm;
-        delete[] x;
-        delete[] y;
-        delete[] b;
-        freeMatrix(3, u);
-        freeMatrix(3, l);
-        freeMatrix(3, a);
+        const double a[3][3] = {{n, s3, s4}, {s3, s6, s7}, {s4, s7, s8}};
+        const double b[3] = {m0, m3, m4};
+        double x[3];
+        luSolve3(a, b, x);
+        c0 = x[0];
+        c3 = x[1];
+        c4 = x[2];
     }
 
     double n = 0;

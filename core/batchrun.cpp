@@ -16,6 +16,7 @@
 #include "a2ddata.h"
 #include "axafsdata.h"
 #include "imagestack.h"
+#include "jobinputs.h"
 #include "mapexport.h"
 #include "mapresults.h"
 #include "resultset.h"
@@ -25,26 +26,7 @@
 
 namespace {
 
-// A number of the job as the user would type it: the shortest text that reads back as
-// exactly that number, so the model computes with the job's own value.
-QString typed(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-void set(double &field, const BatchJob::Number &n)
-{
-    if (n.given)
-        field = n.value;
-}
-
-void set(HistogramSettings &h, const BatchJob::Histogram &job)
-{
-    set(h.from, job.from);
-    set(h.to, job.to);
-    if (job.boxes.given)
-        h.boxes = typed(job.boxes.value);
-}
+using JobInputs::typed;
 
 QString lastOf(const QStringList &messages)
 {
@@ -155,43 +137,7 @@ int BatchRun::exec()
 
 bool BatchRun::fill(AnalysisInputs &in)
 {
-    set(in.edgeEnergy, job.edgeEnergy);
-    set(in.preEdgeEnd, job.preEdgeEnd);
-    set(in.postEdgeStart, job.postEdgeStart);
-    set(in.valence1, job.valence1);
-    set(in.valence2, job.valence2);
-    set(in.valenceHistogram, job.valenceHistogram);
-    set(in.thicknessHistogram, job.thicknessHistogram);
-    if (job.vicReferences.given)
-        in.vicReferences = job.vicReferences.value;
-    if (job.vicTarget.given)
-        in.vicTarget = job.vicTarget.value;
-    if (job.vicLine1.given)
-        in.vicLine1 = job.vicLine1.value;
-    if (job.tRatioTypeGiven)
-        in.tRatioType = TRatioType(int(job.tRatioType));
-    if (job.backgroundExact.given)
-        in.backgroundExact = job.backgroundExact.value;
-    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
-        set(in.shifts[k], job.shifts[k]);
-    set(in.imageShift, job.imageShift);
-    if (job.counting.given)
-        in.counting = job.counting.value;
-    set(in.gain, job.gain);
-    if (job.lcfFitShift.given)
-        in.lcfFitShift = job.lcfFitShift.value;
-    if (job.alignDerivatives.given)
-        in.alignDerivatives = job.alignDerivatives.value;
-    set(in.alignFrom, job.alignFrom);
-    set(in.alignTo, job.alignTo);
-    if (job.rowsGiven) {
-        for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
-            const BatchJob::Row row = i < job.rows.size() ? job.rows[i] : BatchJob::Row();
-            in.rows[i].use = row.use;
-            in.rows[i].tRatio = row.tRatio;
-            in.rows[i].vPoint = row.vPoint;
-        }
-    }
+    JobInputs::applySettings(job, in);
 
     // The spectra are read with the job's fit limits, as the window fits them.
     const QString paths[] = {job.reference1, job.reference2, job.target, job.blank};
@@ -266,12 +212,7 @@ bool BatchRun::fill(AnalysisInputs &in)
         return false;
 
     // The energies last, since a 2-D file's ENERGY line moves its row.
-    for (int i = 0; i < job.rows.size(); ++i) {
-        if (!job.rows[i].energy.given)
-            continue;
-        in.rows[i].hasEnergy = true;
-        in.rows[i].energy = job.rows[i].energy.value;
-    }
+    JobInputs::applyEnergies(job, in);
     // The rows' fields as the window fills them once the spectra and energies are in.
     Analysis::sampleRows(in);
     return true;

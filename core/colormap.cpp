@@ -130,15 +130,12 @@ const quint32 *ColorMap::table(Kind kind)
     return tableOf(kind).data();
 }
 
-quint32 ColorMap::maskColor(Kind kind)
+quint32 ColorMap::maskColor(Kind)
 {
-    switch (kind) {
-    case Diverging: return rgb(64, 64, 64);
-    case Grey: return rgb(96, 112, 160);
-    case Viridis:
-    case Cividis: break;
-    }
-    return rgb(190, 190, 190);
+    // Cyan lies at least 150 (of 441) in RGB from every entry of every table: far from the
+    // greys, which grey holds all of and cividis and the diverging map pass through, and from
+    // the magenta that marks highlighted pixels.
+    return rgb(0, 255, 255);
 }
 
 const char *ColorMap::key(Kind kind)

@@ -22,10 +22,8 @@ public:
 
     // The kSize colours of kind, built once.
     static const quint32 *table(Kind kind);
-    // The colour of masked and non-finite pixels beside kind: a neutral colour that kind
-    // itself never uses, so a masked pixel cannot pass for a value. Light grey beside
-    // viridis and cividis, dark grey beside the diverging map (whose middle is light grey)
-    // and a muted blue beside grey (which holds every grey).
+    // The colour of masked and non-finite pixels beside kind: one that no colour map comes
+    // near (cyan), so a masked pixel cannot pass for a value whichever map is shown.
     static quint32 maskColor(Kind kind);
     // A short name that does not change with the language, for settings and job files
     // ("viridis", "cividis", "grey", "diverging"); kindOf reads it back, ok false (and

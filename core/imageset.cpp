@@ -2,16 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
 
 #include "parallelparts.h"
+#include "threadpolicy.h"
 #include "vectorstate.h"
 #include "workprogress.h"
-
-int ImageSet::threadLimit = 0;
 
 QString ImageSet::readingText(const QString &path, int k, int n)
 {
@@ -30,8 +28,8 @@ bool ImageSet::read(const QStringList &paths, QVector<ImageRead> &reads, WorkPro
     // a thread that is busy with another.
     std::atomic<int> next{0};
     std::atomic<int> begun{0};
-    const int cores = std::max(1, QThread::idealThreadCount());
-    const int threads = std::min(n, threadLimit > 0 ? std::min(threadLimit, cores) : cores);
+    // A single file is read on the calling thread.
+    const int threads = ThreadPolicy::threads(n, 2, std::max(n, 1));
     ParallelParts::run(threads, [&](int) {
         for (int i = next++; i < n; i = next++) {
             if (progress && progress->cancelled())

@@ -18,15 +18,13 @@ struct ImageRead
     QStringList energies;
 };
 
-// The 2-D files of several rows read at once, the files shared among the processor's cores.
+// The 2-D files of several rows read at once, the files shared among the threads
+// ThreadPolicy gives (one file a thread at most).
 // Nothing is shown or kept while they are read: the caller puts the data into its rows only
 // when the whole set has been read, so a cancelled read leaves every row as it was.
 class ImageSet
 {
 public:
-    // The most threads read() uses; 0 (the default) means one per core. For tests.
-    static int threadLimit;
-
     // Reads paths[0], paths[1], ... into reads (in the same order), each as
     // A2DData::readFile reads it, a file that cannot be read holding its readError. Reports
     // "Reading <file name>, k of n" as each file begins. Returns false, with reads emptied,

@@ -1,5 +1,7 @@
 #include "imagestack.h"
 
+#include <QLocale>
+
 #include "hdf5stack.h"
 #include "parallelparts.h"
 #include "tiffstack.h"
@@ -82,8 +84,34 @@ bool ImageStacks::readFrames(const ImageStack &stack, const QVector<int> &frames
                             .arg(frame)
                             .arg(stack.frames));
     }
-    return stack.source == ImageStack::Source::Hdf5 ? Hdf5Stack::readFrames(stack, frames, rows, error)
-                                                    : TiffStack::readFrames(stack, frames, rows, error);
+    const bool read = stack.source == ImageStack::Source::Hdf5 ? Hdf5Stack::readFrames(stack, frames, rows, error)
+                                                               : TiffStack::readFrames(stack, frames, rows, error);
+    if (!read)
+        return false;
+    // The header a 2-D file of the frame would have, which the map file repeats: where the
+    // image came from, the two axes and the energy. The copy shares the plane.
+    for (StackRow &row : rows) {
+        if (!row.data)
+            continue;
+        const QString source =
+            stack.source == ImageStack::Source::TiffPairs ? QFileInfo(stack.sampleFiles.value(row.frame)).fileName()
+            : stack.frameDatasets.isEmpty()
+                ? QString("%1 [%2]").arg(QFileInfo(stack.file).fileName()).arg(row.frame)
+                : QString("%1 [%2]").arg(QFileInfo(stack.file).fileName(), stack.frameDatasets.value(row.frame));
+        auto withHeader = std::make_shared<A2DData>(*row.data);
+        withHeader->comments = headerOf(source, *row.data, row.energy);
+        row.data = std::move(withHeader);
+    }
+    return true;
+}
+
+QStringList ImageStacks::headerOf(const QString &source, const A2DData &image, double energy)
+{
+    const auto axis = [&](int which, const char *name, const ImageAxis &a, int count) {
+        return QString("# AXIS %1 : %2 [%3] n= %4").arg(which).arg(QLatin1String(name), a.unit).arg(count);
+    };
+    return {"# image stack " + source, axis(0, "X", image.xAxis, image.nx), axis(1, "Y", image.yAxis, image.ny),
+            "# ENERGY = " + QString::number(energy, 'g', QLocale::FloatingPointShortest)};
 }
 
 bool ImageStacks::readEnergyList(const QString &path, EnergyUnit unit, QVector<double> &energies, QString *error)

@@ -85,6 +85,11 @@ namespace ImageStacks {
 // The most rows a panel holds.
 constexpr int kMaxRows = 8;
 
+// The comment lines a 2-D file of a frame would start with, which a map of the frames
+// writes as its header: "# image stack <source>", the "AXIS" lines of both axes (the unit
+// in brackets, empty when the stack gives none) and "# ENERGY = <energy>".
+QStringList headerOf(const QString &source, const A2DData &image, double energy);
+
 // The absorbance of one pixel from its sample, flat-field and dark values (see above).
 inline double absorbance(double sample, double flat, double dark)
 {

@@ -1,5 +1,8 @@
 #include "mappicture.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <thread>
 
@@ -56,6 +59,47 @@ double percentile(std::vector<double> &values, double p)
 }
 
 } // namespace
+
+namespace {
+
+// The texts keep their places in the catalogue: the quantity box's entries and the panel's title.
+const char *const kQuantityNames[kMapQuantities] = {QT_TRANSLATE_NOOP("MapPanel", "Valence"),
+                                                    QT_TRANSLATE_NOOP("MapPanel", "a"),
+                                                    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),
+                                                    QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
+                                                    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
+                                                    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)")};
+const char *const kMapTitles[kMapQuantities] = {QT_TRANSLATE_NOOP("MapDisp", "Valence map"),
+                                                QT_TRANSLATE_NOOP("MapDisp", "a map"),
+                                                QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),
+                                                QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
+                                                QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
+                                                QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map")};
+
+int quantityIndex(MapQuantity q)
+{
+    const int i = int(q);
+    return i >= 0 && i < kMapQuantities ? i : 0;
+}
+
+} // namespace
+
+QString mapQuantityName(MapQuantity q)
+{
+    return QCoreApplication::translate("MapPanel", kQuantityNames[quantityIndex(q)]);
+}
+
+QString mapTitle(MapQuantity q)
+{
+    return QCoreApplication::translate("MapDisp", kMapTitles[quantityIndex(q)]);
+}
+
+QString mapFileName(MapQuantity q, const QString &suffix)
+{
+    QString name = mapTitle(q);
+    name.replace(QRegularExpression(QStringLiteral("[\\s/\\\\:*?\"<>|]+")), QStringLiteral("_"));
+    return name + QLatin1Char('.') + suffix;
+}
 
 MapRange MapRange::percentiles(const MapPictureData &data, MapQuantity q, double low, double high)
 {

@@ -21,6 +21,14 @@ class A2DData;
 enum class MapQuantity { Valence, A, Thickness, Absorbance, SigmaValence, SigmaThickness };
 constexpr int kMapQuantities = 6;
 
+// What a picture of quantity q shows, translated: its name beside the colour bar ("t/ts";
+// every quantity of a map is a ratio, so none has a unit), the picture's title ("t/ts map")
+// and the title made a file name with suffix ("t_ts_map.png"): characters that a file name
+// cannot hold or a shell splits at become "_".
+QString mapQuantityName(MapQuantity q);
+QString mapTitle(MapQuantity q);
+QString mapFileName(MapQuantity q, const QString &suffix);
+
 // The plain result of a map, as the analysis hands it over: pixel (ix, iy) is
 // points[iy * nx + ix] (row iy outer, as the map file runs), the header comments of the V
 // row's image (with its "AXIS" lines) and the valences of reference 1 and 2. The V row's

@@ -2,25 +2,99 @@
 
 #include "plotexport.h"
 #include "popbase.h"
+#include "savedialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStylePainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr QSize kPopWindowSize(800, 600);
 constexpr int kLegendSwatch = 18;
+// A read-out shows at most this many characters: six significant digits, fewer where the
+// number needs an exponent and a sign.
+constexpr int kReadoutChars = 10;
+
+QString readoutText(double v)
+{
+    for (int digits = 6; digits > 1; --digits) {
+        const QString text = QString::number(v, 'g', digits);
+        if (text.size() <= kReadoutChars)
+            return text;
+    }
+    return QString::number(v, 'g', 1); // "-1e-300" and "nan" fit
+}
+
+// The widest texts of kReadoutChars characters readoutText gives.
+int widestReadout(const QFontMetrics &fm)
+{
+    int widest = 0;
+    for (const char *text : {"-8.888e+88", "-8.888e-88", "-888888888", "8888888888", "-0.0088888"})
+        widest = std::max(widest, fm.horizontalAdvance(QLatin1String(text)));
+    return widest;
+}
+// A curve is looked at every few pixels along its segments when the legend seeks its place.
+constexpr double kLegendSampleStep = 3;
+
+// How much of the plotted data a box at the given place would hide: the points of marks and
+// cells, samples along curves and bars (a bar from zero to its height) in pixels.
+int hiddenBy(const QRectF &box, const QVector<PlotSeries> &series, const QVector<QLineF> &keepClear, const ChCoord &c)
+{
+    int hidden = 0;
+    const auto segment = [&](QPointF a, QPointF b) {
+        a = QPointF(c.xToPixel(a.x()), c.yToPixel(a.y()));
+        b = QPointF(c.xToPixel(b.x()), c.yToPixel(b.y()));
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (!std::isfinite(length))
+            return;
+        const int steps = int(std::min(4096.0, length / kLegendSampleStep));
+        for (int i = 0; i <= steps; ++i)
+            hidden += box.contains(steps == 0 ? a : a + (b - a) * (double(i) / steps));
+    };
+    for (const PlotSeries &s : series) {
+        switch (s.kind) {
+        case PlotSeries::Line:
+            for (int i = 1; i < s.points.size(); ++i)
+                segment(s.points.at(i - 1), s.points.at(i));
+            break;
+        case PlotSeries::Bars:
+            for (const QPointF &q : s.points)
+                if (q.y() != 0)
+                    segment(QPointF(q.x(), 0), q);
+            break;
+        case PlotSeries::Marks:
+        case PlotSeries::Cells:
+            for (const QPointF &q : s.points)
+                hidden += box.contains(QPointF(c.xToPixel(q.x()), c.yToPixel(q.y())));
+            break;
+        case PlotSeries::Note: break;
+        }
+    }
+    for (const QLineF &line : keepClear)
+        segment(line.p1(), line.p2());
+    return hidden;
+}
 } // namespace
 
 DispABase::DispABase(QWidget *parent) : QFrame(parent)
 {
     setupUi(this);
+    // The read-outs, in the plot's font, are as wide as the longest number they show: neither
+    // is ever cut, and the panel's layout stays as it is while the pointer moves. The title
+    // gives way instead when the panel is narrow (the window's title still names the plot).
+    for (QLineEdit *readout : {XPos, YPos}) {
+        readout->setFont(DispArea::plotFont());
+        const QMargins text = readout->textMargins(), content = readout->contentsMargins();
+        readout->setFixedWidth(widestReadout(readout->fontMetrics()) + text.left() + text.right() + content.left() +
+                               content.right() + 12);
+    }
+    Title->setSizePolicy(QSizePolicy::Ignored, Title->sizePolicy().verticalPolicy());
     popWindow = new PopBase;
     popWindow->resize(kPopWindowSize);
 
@@ -76,13 +150,18 @@ void DispABase::setTitles(const QString &xTitle, const QString &yTitle)
 
 void DispABase::receiveNowPos(double rx, double ry)
 {
-    XPos->setText(QString::number(rx, 'g', 6));
-    YPos->setText(QString::number(ry, 'g', 6));
+    XPos->setText(readoutText(rx));
+    YPos->setText(readoutText(ry));
+    // A field too narrow after all (a font changed since) shows the number's start.
+    XPos->setCursorPosition(0);
+    YPos->setCursorPosition(0);
 }
 
 void DispABase::receiveDraw(QStylePainter *p)
 {
     series.clear();
+    keepClear.clear();
+    legendBox = QRect();
     emit draw(p);
     p->setClipping(false);
     if (DispA->coord.titlesShown) {
@@ -122,8 +201,25 @@ void DispABase::drawLegend(QPainter *p)
     int textW = 0;
     for (const PlotSeries *s : qAsConst(entries))
         textW = std::max(textW, fm.horizontalAdvance(s->name));
-    const QRect box(int(std::min(c.plotX0, c.plotX1)) + 6, int(std::min(c.plotY0, c.plotY1)) + 6,
-                    kLegendSwatch + 12 + textW, lineH * entries.size() + 6);
+    // In the corner of the plot area where it hides the least, the top left when all are alike.
+    const QSize boxSize(kLegendSwatch + 12 + textW, lineH * entries.size() + 6);
+    const int left = int(std::min(c.plotX0, c.plotX1)) + 6, right = int(std::max(c.plotX0, c.plotX1)) - 6;
+    const int top = int(std::min(c.plotY0, c.plotY1)) + 6, bottom = int(std::max(c.plotY0, c.plotY1)) - 6;
+    const QPoint corners[] = {{left, top},
+                              {right - boxSize.width(), top},
+                              {right - boxSize.width(), bottom - boxSize.height()},
+                              {left, bottom - boxSize.height()}};
+    QRect box(corners[0], boxSize);
+    int least = -1;
+    for (const QPoint &corner : corners) {
+        const QRect place(corner, boxSize);
+        const int hidden = hiddenBy(place, series, keepClear, c);
+        if (least < 0 || hidden < least) {
+            least = hidden;
+            box = place;
+        }
+    }
+    legendBox = box;
     p->setFont(font);
     p->setPen(QColor(150, 150, 150));
     p->setBrush(QColor(255, 255, 255, 230));
@@ -172,7 +268,7 @@ void DispABase::showContextMenu(const QPoint &pos)
     const QSize size = DispA->size();
     const QString safeBase = PlotExport::fileName(this, PlotExport::Png).chopped(4);
     auto ask = [&](const QString &suffix, const QString &filter) {
-        return QFileDialog::getSaveFileName(this, tr("Save plot"), safeBase + '.' + suffix, filter);
+        return SaveDialogs::fileName(this, SaveDialogs::Plot, tr("Save plot"), safeBase + '.' + suffix, filter);
     };
     bool ok = true;
     QString path;

@@ -2,6 +2,7 @@
 #define DISPABASE_H
 
 #include <QFrame>
+#include <QLineF>
 #include <QString>
 #include <QStylePainter>
 
@@ -32,8 +33,14 @@ public:
     QString plotTitle() const;
     // What the plot shows, told by the plot while it draws (cleared before each drawing).
     void addSeries(const PlotSeries &s) { series.append(s); }
+    // A line the plot drew outside its series (a marker, a limit), in data units: the legend
+    // keeps off it as it keeps off the series (cleared before each drawing).
+    void addKeepClear(const QLineF &dataLine) { keepClear.append(dataLine); }
 
     QVector<PlotSeries> series;
+    QVector<QLineF> keepClear;
+    // Where the legend was drawn last (empty when none was).
+    QRect legendBox;
     bool legendShown = true;
 
     PopBase *popWindow = nullptr; // owned; shown while the content is popped out

@@ -21,7 +21,7 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Target"), DispTarget, 2, 0, 1, 1);
     addDisp(new DispABase, tr("Muts"), DispMuts, 0, 1, 2, 1);
     addDisp(new DispABase, tr("LCF vs 4PS"), DispLCFvs4PS, 2, 1, 1, 1);
-    addDisp(new DispABase, tr("Histogram of a"), DispHistA, 0, 2, 1, 1);
+    addDisp(new DispABase, tr("Histogram of valence"), DispHistA, 0, 2, 1, 1);
     addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
@@ -78,6 +78,18 @@ MapPanel *Displays::mapPanel() const
     return map->panel();
 }
 
+void Displays::refit(std::initializer_list<Displays::DispId> changed)
+{
+    for (Displays::DispId id : changed) {
+        for (int i = 0; i < panels.size(); ++i) {
+            if (ids.at(i) == id) {
+                panels.at(i)->DispA->rangeSet = false;
+                panels.at(i)->DispA->update();
+            }
+        }
+    }
+}
+
 void Displays::updateAll()
 {
     // The areas before the window: an area marked after its window's full update would be
@@ -123,8 +135,9 @@ QStringList Displays::plotFileNames(const PlotChoice &choice) const
     // The plots of the window; the one kept out of it (M2/M3) is no plot a user sees.
     for (DispABase *panel : panels)
         names.append(panel->parent() ? PlotExport::fileName(panel, format) : QString());
-    if (mapPanel()->view()->map().pixelCount() > 0)
-        names.append(tr("Valence map").replace(' ', '_') + ".png");
+    const MapView *view = mapPanel()->view();
+    if (view->map().pixelCount() > 0)
+        names.append(mapFileName(view->settings().quantity, QStringLiteral("png")));
     return names;
 }
 
@@ -144,7 +157,10 @@ bool Displays::addPlots(ResultSet &set, const QString &folder, const PlotChoice 
             const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : panel->DispA->size();
             bytes = PlotExport::bytes(panel, format, size, choice.dpi);
         } else {
-            bytes = MapPictureRender::pngBytes(mapPanel()->view()->picture(mapPanel()->view()->size()));
+            // The map picture as the plots: at the size asked (or its own) and drawn at the dpi asked.
+            const MapView *view = mapPanel()->view();
+            const QSize size = choice.width > 0 ? QSize(choice.width, choice.height) : view->size();
+            bytes = MapPictureRender::pngBytes(view->picture(size, choice.dpi));
         }
         if (bytes.isEmpty()) {
             error = tr("Could not write %1").arg(path);

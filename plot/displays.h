@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStylePainter>
 
+#include <initializer_list>
+
 #include "dispabase.h"
 #include "mousec.h"
 #include "plotchoice.h"
@@ -52,8 +54,9 @@ public:
     MapPanel *mapPanel() const;
     MapDisp *mapDisp() const { return map; }
 
-    // Saves every plot of the window, and the map picture when there is a map (always a PNG),
-    // into folder as choice asks, each under its title ("Muts.pdf"); the paths written land in
+    // Saves every plot of the window, and the map picture when there is a map (always a PNG,
+    // at the size and dpi asked as the plots), into folder as choice asks, each under its
+    // title ("Muts.pdf", "t_ts_map.png"); the paths written land in
     // written. The files are one ResultSet: all of them are written, or none; false with the
     // reason in error.
     bool saveAllPlots(const QString &folder, const PlotChoice &choice, QStringList &written, QString &error,
@@ -63,6 +66,10 @@ public:
     // The file names saveAllPlots gives: one per panel (empty for a panel that is not saved),
     // then the map picture's when there is a map.
     QStringList plotFileNames(const PlotChoice &choice) const;
+
+    // The data of these plots changed (a new map, mask or rows): each shows all of its data
+    // at its next repaint, as after a double click, whatever it was zoomed to.
+    void refit(std::initializer_list<Displays::DispId> changed);
 
     QList<DispABase *> panels;
     QList<Displays::DispId> ids;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "mappanel.h"
+#include "mapview.h"
 #include "popbase.h"
 
 namespace {
@@ -16,7 +17,7 @@ MapDisp::MapDisp(QWidget *parent) : QFrame(parent)
 {
     setFrameShape(QFrame::StyledPanel);
     content = new MapPanel(this);
-    title = new QLabel(tr("Valence map"), this);
+    title = new QLabel(mapTitle(MapQuantity::Valence), this);
     popDockButton = new QPushButton(tr("P/D"), this);
     popDockButton->setToolTip(tr("Moves the map into a window of its own and back"));
     auto *header = new QHBoxLayout;
@@ -31,6 +32,15 @@ MapDisp::MapDisp(QWidget *parent) : QFrame(parent)
     popWindow = new PopBase;
     popWindow->resize(kPopWindowSize);
     popWindow->setWindowTitle(title->text());
+    // The title names the quantity shown ("t/ts map").
+    connect(content->view(), &MapView::pictureChanged, this, [this] {
+        const QString shown = mapTitle(content->view()->settings().quantity);
+        if (shown == title->text())
+            return;
+        title->setText(shown);
+        setWindowTitle(shown);
+        popWindow->setWindowTitle(shown);
+    });
     connect(popDockButton, &QPushButton::clicked, this, &MapDisp::popDock);
     connect(popWindow, &PopBase::closed, this, &MapDisp::popDock);
 }

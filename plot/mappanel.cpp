@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "mapexport.h"
 #include "mapimagefiles.h"
 #include "mapview.h"
+#include "savedialogs.h"
 
 namespace {
 
@@ -92,6 +92,15 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     controls->setColumnStretch(1, 1);
     controls->setColumnStretch(3, 1);
     regionText->setWordWrap(true);
+    // The pixel under the pointer changes the status at every move: its length must not move
+    // the layout (the map's width would change and with it every plot beside it). It wraps
+    // within the width it is given, in a height of three lines, room for the longest read-out
+    // (sigma and a mask included) beside the plots.
+    constexpr int kStatusLines = 3;
+    status->setWordWrap(true);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    status->setFixedHeight(kStatusLines * status->fontMetrics().lineSpacing() + 2 * status->margin());
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(clearButton);
     buttons->addWidget(saveMaskButton);
@@ -308,16 +317,17 @@ void MapPanel::showRegion()
 
 void MapPanel::exportPicture()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Export the map picture"), QString(), tr("PNG images (*.png)"));
+    const QString path = SaveDialogs::fileName(this, SaveDialogs::MapPicture, tr("Export the map picture"),
+                                               mapFileName(picture->settings().quantity, QStringLiteral("png")),
+                                               tr("PNG images (*.png)"));
     if (!path.isEmpty() && !picture->exportPng(path))
         QMessageBox::warning(this, tr("Export the map picture"), tr("Cannot write %1").arg(path));
 }
 
 void MapPanel::exportTiff()
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Export the maps as TIFF"), QString(), tr("TIFF images (*.tif *.tiff)"));
+    const QString path = SaveDialogs::fileName(this, SaveDialogs::MapImages, tr("Export the maps as TIFF"),
+                                               QStringLiteral("maps.tif"), tr("TIFF images (*.tif *.tiff)"));
     QString error;
     if (!path.isEmpty() && !writeTiff(path, &error))
         QMessageBox::warning(this, tr("Export the maps as TIFF"), error);
@@ -352,8 +362,10 @@ bool MapPanel::writeMaskImage(const QString &path, QString *error) const
 
 void MapPanel::saveMask()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save the region as a mask image"), QString(),
-                                                      tr("TIFF images (*.tif *.tiff);;PNG images (*.png)"));
+    const QString path =
+        SaveDialogs::fileName(this, SaveDialogs::Mask, tr("Save the region as a mask image"),
+                              picture->region().isEmpty() ? QStringLiteral("mask.tif") : QStringLiteral("region.tif"),
+                              tr("TIFF images (*.tif *.tiff);;PNG images (*.png)"));
     QString error;
     if (!path.isEmpty() && !writeMaskImage(path, &error))
         QMessageBox::warning(this, tr("Save the region as a mask image"), error);

@@ -152,9 +152,11 @@ Frame fitted(const MapGeometry &geom, const QSize &size)
 }
 
 void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry &geom, const QImage &colours,
-           const QImage &overlay, const MapColorScale &scale)
+           const QImage &overlay, const MapColorScale &scale, MapQuantity quantity)
 {
     p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    if (colours.isNull())
+        return;
     const QRectF plot = frame.plot;
     p.fillRect(plot, kPlotBackground);
     if (!colours.isNull()) {
@@ -176,6 +178,26 @@ void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry
     p.drawRect(plot.adjusted(0, 0, -1, -1));
     paintAxes(p, size, frame, geom);
     paintColourBar(p, plot, scale);
+    // The quantity's name reads upward along the right edge, beside the bar's labels.
+    const QFontMetrics fm(p.font());
+    p.save();
+    p.translate(size.width() - fm.height() / 2.0 - 2, plot.center().y());
+    p.rotate(-90);
+    p.drawText(QRectF(-plot.height() / 2, -fm.height() / 2.0, plot.height(), fm.height()), Qt::AlignCenter,
+               mapQuantityName(quantity));
+    p.restore();
+}
+
+QImage scaledImage(const QSize &size, int dpi)
+{
+    constexpr double kScreenDpi = 96;
+    constexpr double kMetresPerInch = 0.0254;
+    const double scale = dpi / kScreenDpi;
+    QImage out(QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale))),
+               QImage::Format_RGB32);
+    out.setDotsPerMeterX(int(std::lround(dpi / kMetresPerInch)));
+    out.setDotsPerMeterY(int(std::lround(dpi / kMetresPerInch)));
+    return out;
 }
 
 QFont exportFont(const QFont &font)
@@ -201,7 +223,7 @@ QImage picture(const MapPictureData &data, const MapPicture::Settings &settings,
     QImage out(size, QImage::Format_RGB32);
     QPainter p(&out);
     p.setFont(exportFont(font));
-    paint(p, size, fitted(geom, size), geom, colourImage(data, settings), QImage(), settings.scale);
+    paint(p, size, fitted(geom, size), geom, colourImage(data, settings), QImage(), settings.scale, settings.quantity);
     return out;
 }
 

@@ -22,9 +22,9 @@ class QPainter;
 namespace MapPictureRender {
 
 // Room around the plot: the y labels and title on the left, the x labels and title below,
-// the colour bar and its labels on the right.
+// the colour bar, its labels and the quantity's name on the right.
 constexpr int kLeft = 70;
-constexpr int kRight = 90;
+constexpr int kRight = 112;
 constexpr int kTop = 10;
 constexpr int kBottom = 42;
 
@@ -57,13 +57,17 @@ Frame fitted(const MapGeometry &geom, const QSize &size);
 
 // Paints the picture: white around, the colour image (image pixel (ix, iy) = map pixel
 // (ix, iy), nearest-neighbour so that zoomed pixels stay sharp) with the overlay on top, the
-// frame, the axes and the colour bar of scale.
+// frame, the axes and the colour bar of scale with the name of quantity beside it. Without
+// colours (no map yet) all stays white: no axes of a map that is not there.
 void paint(QPainter &p, const QSize &size, const Frame &frame, const MapGeometry &geom, const QImage &colours,
-           const QImage &overlay, const MapColorScale &scale);
+           const QImage &overlay, const MapColorScale &scale, MapQuantity quantity);
 
 // The whole map, with axes and colour bar, in an image of the given size, its texts in
-// exportFont(font).
+// exportFont(font). With dpi other than 96 the picture is laid out for size at 96 dpi and
+// drawn at dpi, as the plots are saved: the image has size * dpi / 96 pixels and records dpi.
 QImage picture(const MapPictureData &data, const MapPicture::Settings &settings, const QSize &size, const QFont &font);
+// An image of size laid out at 96 dpi and drawn at dpi, for a painter that paints size.
+QImage scaledImage(const QSize &size, int dpi);
 // The colour image of a map (image pixel (ix, iy) = map pixel (ix, iy)); null for an empty map.
 QImage colourImage(const MapPictureData &data, const MapPicture::Settings &settings);
 

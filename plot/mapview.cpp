@@ -355,7 +355,7 @@ QString MapView::readoutText(int ix, int iy) const
 
 void MapView::paintPicture(QPainter &p, const View &v, const QSize &size, bool withSelection) const
 {
-    MapPictureRender::paint(p, size, v, geom, colours, highlightImage, pictureSettings.scale);
+    MapPictureRender::paint(p, size, v, geom, colours, highlightImage, pictureSettings.scale, pictureSettings.quantity);
     if (!withSelection || outline.isEmpty() || colours.isNull())
         return;
     QPolygonF shape;
@@ -371,18 +371,19 @@ void MapView::paintPicture(QPainter &p, const View &v, const QSize &size, bool w
     p.restore();
 }
 
-QImage MapView::picture(const QSize &size) const
+QImage MapView::picture(const QSize &size, int dpi) const
 {
-    QImage out(size, QImage::Format_RGB32);
+    QImage out = MapPictureRender::scaledImage(size, dpi);
     QPainter p(&out);
+    p.scale(double(out.width()) / size.width(), double(out.height()) / size.height());
     p.setFont(MapPictureRender::exportFont(font()));
     paintPicture(p, fittedView(size), size, false);
     return out;
 }
 
-bool MapView::exportPng(const QString &path) const
+bool MapView::exportPng(const QString &path, const QSize &size, int dpi) const
 {
-    return MapPictureRender::writePng(path, picture(size()));
+    return MapPictureRender::writePng(path, picture(size.isEmpty() ? this->size() : size, dpi));
 }
 
 bool MapView::saveRegionImage(const QString &path) const

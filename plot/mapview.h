@@ -106,10 +106,12 @@ public:
     // absorbance and, for a map made with counting noise, sigma(valence) and sigma(t/ts).
     QString readoutText(int ix, int iy) const;
 
-    // The whole map with axes and colour bar in an image of the given size, as exported.
-    QImage picture(const QSize &size) const;
-    // Writes picture(size()) as PNG through a save file; false when it cannot be written.
-    bool exportPng(const QString &path) const;
+    // The whole map with axes and colour bar in an image laid out for the given size at 96
+    // dpi and drawn at dpi (size * dpi / 96 pixels), as exported.
+    QImage picture(const QSize &size, int dpi = 96) const;
+    // Writes picture(size, dpi) as PNG through a save file, the view's own size for an empty
+    // size; false when it cannot be written.
+    bool exportPng(const QString &path, const QSize &size = QSize(), int dpi = 96) const;
     // Writes the region (or, without one, the mask) as an 8-bit grey PNG, 255 inside: image
     // row iy is map row iy. The 8-bit TIFF form goes through the project's TIFF writer once it
     // takes 8-bit planes.

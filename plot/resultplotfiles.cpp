@@ -16,31 +16,15 @@ bool ResultPlotFiles::save(const BatchRun::PlotInput &input, ResultSet &set, QSt
     const MapResult *map = input.map;
 
     // What a window shows after the same steps: a fresh window's palette and normalization.
-    ResultPlotData d;
-    const AXafsData none;
-    for (const SpectrumInput &s : in.spectra)
-        d.spectra.append(s.data ? s.data.get() : &none);
+    // The inputs outlive the drawing: the data only points into them.
+    ResultPlotData d = ResultPlotData::of(std::shared_ptr<const AnalysisInputs>(std::shared_ptr<void>(), &in));
     d.spectrumPlots = true;
     d.colours = CColors().colors;
     d.byTwoVics = true;
-    d.edge = in.edgeEnergy;
-    d.preEdgeEnd = in.preEdgeEnd;
-    d.postEdgeStart = in.postEdgeStart;
-    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
-        d.shifts[k] = in.shifts[k];
     // The window shows the region once "Align edges" has run.
     d.alignRegion = job.alignGiven && in.alignFrom < in.alignTo;
-    d.alignFrom = in.alignFrom;
-    d.alignTo = in.alignTo;
-    for (const RowInput &row : in.rows) {
-        const double blank = in.vicReferences ? 0 : row.mut[AnalysisInputs::Blank];
-        d.rows.append({row.hasEnergy ? row.energy : 0, row.use, row.tRatio, row.vPoint,
-                       row.mut[AnalysisInputs::Ref1] - blank, row.mut[AnalysisInputs::Ref2] - blank});
-    }
     if (input.lcf)
         d.lcfCurve = &input.lcf->fit.curve;
-    d.valence1 = in.valence1;
-    d.valence2 = in.valence2;
     // One comparison: the window's plot keeps every one of its session.
     if (input.point && input.lcf)
         d.comparisons.append({input.point->a, input.point->valence, input.lcf->a, input.lcf->valence});
@@ -65,10 +49,6 @@ bool ResultPlotFiles::save(const BatchRun::PlotInput &input, ResultSet &set, QSt
     }
     d.histA = &histA;
     d.histT = &histT;
-    d.histAFrom = in.valenceHistogram.from;
-    d.histATo = in.valenceHistogram.to;
-    d.histTFrom = in.thicknessHistogram.from;
-    d.histTTo = in.thicknessHistogram.to;
 
     Displays displays;
     QObject::connect(&displays, &Displays::draw,

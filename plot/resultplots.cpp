@@ -5,6 +5,7 @@
 #include <QPen>
 #include <QStylePainter>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -165,6 +166,7 @@ void drawSpectrumOf(DispABase *disp, QStylePainter *p, const AXafsData &spectrum
     auto vertical = [&](double e) {
         const double x = c.xToPixel(e);
         Pixel::drawLine(*p, x, yBottom, x, yTop);
+        disp->addKeepClear(QLineF(e, mutLow, e, mutHigh));
     };
     p->setPen(QColor(255, 200, 200));
     vertical(xafs->preEEnd);
@@ -245,11 +247,25 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
             spectra[k] = refitted.back().get();
         }
     }
+    // The fit limits and every row with an energy, so that each row's line can be seen and
+    // dragged; a row beyond the limits gets room beside its line.
+    double xLow = eFrom, xHigh = eTo;
+    for (const ResultPlotData::Row &row : d.rows) {
+        if (row.energy != 0 && std::isfinite(row.energy)) {
+            xLow = std::min(xLow, row.energy);
+            xHigh = std::max(xHigh, row.energy);
+        }
+    }
+    const double xPad = (xHigh - xLow) * kMutsPadding;
+    if (xLow < eFrom)
+        xLow -= xPad;
+    if (xHigh > eTo)
+        xHigh += xPad;
     // The y range always follows the edge-jump normalization, whichever curves are drawn.
     double yMin = 1e300, yMax = -1e300;
     for (int i = 0; i < spectra.size(); ++i) {
         if (!spectra[i]->points.isEmpty())
-            spectra[i]->normalizedRange(eFrom - shifts[i], eTo - shifts[i], yMin, yMax);
+            spectra[i]->normalizedRange(xLow - shifts[i], xHigh - shifts[i], yMin, yMax);
     }
     // No finite value between the fit limits (no point there, or an edge jump of 0): show the
     // normalized scale 0 to 1 rather than a range that maps nothing.
@@ -258,7 +274,7 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
         yMax = 1;
     }
     const double pad = (yMax - yMin) * kMutsPadding;
-    dab->setRangeIfUnset(eFrom, yMin - pad, eTo, yMax + pad);
+    dab->setRangeIfUnset(xLow, yMin - pad, xHigh, yMax + pad);
     dab->DispA->drawGrid(p);
 
     // The normalized levels of the pre-edge line, the middle of the edge and the post-edge line.
@@ -266,7 +282,12 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     for (double y : {0.0, 0.5, 1.0}) {
         const double py = c.yToPixel(y);
         Pixel::drawLine(*p, c.winX0, py, c.winX1, py);
+        dab->addKeepClear(QLineF(c.dataX0, y, c.dataX1, y));
     }
+    const auto markerLine = [&](double e) {
+        verticalLine(p, c, e, h);
+        dab->addKeepClear(QLineF(e, c.dataY0, e, c.dataY1));
+    };
     // The edge region that "Align edges" compares.
     if (d.alignRegion) {
         const double xl = c.xToPixel(e0 + d.alignFrom), xr = c.xToPixel(e0 + d.alignTo);
@@ -275,7 +296,7 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
     const QColor edgeGreen(80, 255, 80);
     p->setPen(edgeGreen);
     for (double e : {e0, eFrom, eTo})
-        verticalLine(p, c, e, h);
+        markerLine(e);
 
     // The rows: red where they give the thickness ratio, wide where they are used.
     bool anyRatioRow = false, anyOtherRow = false;
@@ -283,8 +304,23 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
         QPen pen(row.tRatio ? kRed : kBlue);
         pen.setWidth(row.used ? 3 : 1);
         p->setPen(pen);
-        verticalLine(p, c, row.energy, h);
+        markerLine(row.energy);
         (row.tRatio ? anyRatioRow : anyOtherRow) = true;
+    }
+
+    // The fitted values are stored normalized already. The fit lies beneath the spectra: the
+    // target it follows stays visible on it.
+    const QColor fitColour(255, 200, 255);
+    PlotSeries fit{QCoreApplication::translate("FourPs", "LCF fit"), fitColour, 3, PlotSeries::Line, {}, {}};
+    if (d.lcfCurve) {
+        p->setPen(QPen(fitColour, 3));
+        const QVector<XafsPoint> &pts = *d.lcfCurve;
+        for (const XafsPoint &q : pts)
+            fit.points.append(QPointF(q.energy, q.mut));
+        for (int k = 1; k < pts.size(); ++k) {
+            Pixel::drawLine(*p, c.xToPixel(pts.at(k - 1).energy), c.yToPixel(pts.at(k - 1).mut),
+                            c.xToPixel(pts.at(k).energy), c.yToPixel(pts.at(k).mut));
+        }
     }
 
     const bool byTwoVics = d.byTwoVics;
@@ -329,20 +365,8 @@ void drawMuts(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
         dab->addSeries(curve);
     }
 
-    // The fitted values are stored normalized already.
-    if (d.lcfCurve) {
-        const QColor fitColour(255, 200, 255);
-        p->setPen(QPen(fitColour, 3));
-        const QVector<XafsPoint> &pts = *d.lcfCurve;
-        PlotSeries fit{QCoreApplication::translate("FourPs", "LCF fit"), fitColour, 3, PlotSeries::Line, {}, {}};
-        for (const XafsPoint &q : pts)
-            fit.points.append(QPointF(q.energy, q.mut));
-        for (int k = 1; k < pts.size(); ++k) {
-            Pixel::drawLine(*p, c.xToPixel(pts.at(k - 1).energy), c.yToPixel(pts.at(k - 1).mut),
-                            c.xToPixel(pts.at(k).energy), c.yToPixel(pts.at(k).mut));
-        }
+    if (d.lcfCurve)
         dab->addSeries(fit);
-    }
     dab->addSeries(
         {QCoreApplication::translate("FourPs", "E0 and fit limits"), edgeGreen, 1, PlotSeries::Line, {}, {}});
     if (d.alignRegion)
@@ -406,13 +430,26 @@ void drawHistogram(DispABase *dab, QStylePainter *p, const ResultPlotData &d, bo
     ChCoord &c = dab->DispA->coord;
     const double from = valence ? d.histAFrom : d.histTFrom;
     const double to = valence ? d.histATo : d.histTTo;
-    // With every value outside the bins the largest bin count is 0, which spans no range:
-    // scale to the overflow bars instead, or to a count of 1 when they are empty too.
-    int top = hist->maxCount;
-    if (top <= 0)
-        top = std::max(1, std::max(hist->below, hist->above));
-    // Counts start at zero and end just above the tallest bar.
-    dab->setRangeIfUnset(from, 0, to, 1.1 * top);
+    // Counts start at zero and end just above the tallest bar, the overflow bars included
+    // (a count of 1 when every bar is empty). An overflow bar that holds pixels lies one bin
+    // width beyond From..To: the range reaches it.
+    const int top = std::max({1, hist->maxCount, hist->below, hist->above});
+    double xLow = std::min(from, to), xHigh = std::max(from, to);
+    const auto reach = [&](int bar) {
+        const double a = hist->lowEdge + bar * hist->binWidth, b = hist->lowEdge + (bar + 1) * hist->binWidth;
+        if (std::isfinite(a) && std::isfinite(b)) {
+            xLow = std::min({xLow, a, b});
+            xHigh = std::max({xHigh, a, b});
+        }
+    };
+    if (hist->below > 0)
+        reach(-1);
+    if (hist->above > 0)
+        reach(hist->binCount);
+    if (from <= to)
+        dab->setRangeIfUnset(xLow, 0, xHigh, 1.1 * top);
+    else
+        dab->setRangeIfUnset(xHigh, 0, xLow, 1.1 * top);
     dab->DispA->drawGrid(p);
 
     // Bar -1 holds the values below the first bin and bar binCount those above the last, each
@@ -591,6 +628,38 @@ void drawM2M3(DispABase *dab, QStylePainter *p, const ResultPlotData &d)
 }
 
 } // namespace
+
+ResultPlotData ResultPlotData::of(std::shared_ptr<const AnalysisInputs> inputs)
+{
+    static const AXafsData kNoSpectrum;
+    ResultPlotData d;
+    d.inputs = std::move(inputs);
+    if (!d.inputs)
+        return d;
+    const AnalysisInputs &in = *d.inputs;
+    for (const SpectrumInput &s : in.spectra)
+        d.spectra.append(s.data ? s.data.get() : &kNoSpectrum);
+    d.edge = in.edgeEnergy;
+    d.preEdgeEnd = in.preEdgeEnd;
+    d.postEdgeStart = in.postEdgeStart;
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        d.shifts[k] = in.shifts[k];
+    d.alignFrom = in.alignFrom;
+    d.alignTo = in.alignTo;
+    for (const RowInput &row : in.rows) {
+        // The blank is taken off the reference absorbances unless a Victoreen line already was.
+        const double blank = in.vicReferences ? 0 : row.mut[AnalysisInputs::Blank];
+        d.rows.append({row.hasEnergy ? row.energy : 0, row.use, row.tRatio, row.vPoint,
+                       row.mut[AnalysisInputs::Ref1] - blank, row.mut[AnalysisInputs::Ref2] - blank});
+    }
+    d.valence1 = in.valence1;
+    d.valence2 = in.valence2;
+    d.histAFrom = in.valenceHistogram.from;
+    d.histATo = in.valenceHistogram.to;
+    d.histTFrom = in.thicknessHistogram.from;
+    d.histTTo = in.thicknessHistogram.to;
+    return d;
+}
 
 void ResultPlots::draw(Displays::DispId id, DispABase *dab, QStylePainter *p, const ResultPlotData &data)
 {

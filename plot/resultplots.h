@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QVector>
 
+#include <memory>
+
+#include "analysisinputs.h"
 #include "displays.h"
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
@@ -13,10 +16,19 @@ class AXafsData;
 class Histgram;
 
 // What the result plots show: plain values and pointers to data that outlives the drawing.
-// The window fills it from its panel at every repaint, zendrel-batch once from a run's
-// results; both draw it with ResultPlots::draw, so a saved plot is the one on the screen.
+// Both the window (at every repaint, from its panel's inputs) and zendrel-batch (once, from a
+// run's) start it with of(inputs) and add what only they know; both draw it with
+// ResultPlots::draw, so a saved plot is the one on the screen.
 struct ResultPlotData
 {
+    // The part the model's inputs give: the four spectra (an empty one where a spectrum has
+    // no data), the edge and fit limits, the shifts, the edge region of "Align edges" (its
+    // showing, alignRegion, is the caller's), the rows with the reference absorbances less
+    // the blank, the valences and the histograms' From..To. The data holds inputs while it
+    // points into them.
+    static ResultPlotData of(std::shared_ptr<const AnalysisInputs> inputs);
+    std::shared_ptr<const AnalysisInputs> inputs;
+
     struct Row
     {
         double energy = 0; // 0 for a row without energy

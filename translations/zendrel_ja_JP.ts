@@ -440,7 +440,7 @@
         <translation>グラフ</translation>
     </message>
     <message>
-        <source>Histogram of a</source>
+        <source>Histogram of valence</source>
         <translation>価数分布</translation>
     </message>
     <message>
@@ -450,10 +450,6 @@
     <message>
         <source>Could not write %1</source>
         <translation>%1 に書き込めませんでした</translation>
-    </message>
-    <message>
-        <source>Valence map</source>
-        <translation>価数マップ</translation>
     </message>
 </context>
 <context>
@@ -1479,6 +1475,26 @@
     <message>
         <source>Valence map</source>
         <translation>価数マップ</translation>
+    </message>
+    <message>
+        <source>a map</source>
+        <translation>a マップ</translation>
+    </message>
+    <message>
+        <source>t/ts map</source>
+        <translation>t/ts マップ</translation>
+    </message>
+    <message>
+        <source>Absorbance (V row) map</source>
+        <translation>吸光度 (変化点の行) マップ</translation>
+    </message>
+    <message>
+        <source>σ(valence) map</source>
+        <translation>σ(価数) マップ</translation>
+    </message>
+    <message>
+        <source>σ(t/ts) map</source>
+        <translation>σ(t/ts) マップ</translation>
     </message>
     <message>
         <source>P/D</source>

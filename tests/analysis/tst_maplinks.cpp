@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include "aepoint.h"
 #include "afileselect.h"
@@ -47,6 +49,30 @@ double barsTotal(DispABase *dab)
     return seriesTotal(dab, QString(), PlotSeries::Bars);
 }
 
+// The plot drawn in 400 x 300 shows every bar of all pixels whole: the count axis ends a tenth
+// above the tallest (overflow bars included), and each bar that holds pixels lies inside the
+// x range.
+void showsEveryBar(DispABase *dab)
+{
+    dab->resize(400, 300);
+    dab->DispA->grab();
+    const ChCoord &c = dab->DispA->coord;
+    double tallest = 0;
+    for (const PlotSeries &s : qAsConst(dab->series)) {
+        if (s.kind != PlotSeries::Bars || !s.name.isEmpty())
+            continue;
+        for (const QPointF &bar : s.points) {
+            tallest = std::max(tallest, bar.y());
+            if (bar.y() > 0)
+                QVERIFY2(std::min(c.dataX0, c.dataX1) < bar.x() && bar.x() < std::max(c.dataX0, c.dataX1),
+                         qPrintable(QString("bar at %1").arg(bar.x())));
+        }
+    }
+    QVERIFY(tallest > 0);
+    QCOMPARE(c.dataY0, 0.0);
+    QCOMPARE(c.dataY1, 1.1 * tallest);
+}
+
 } // namespace
 
 class TestMapLinks : public QObject
@@ -62,6 +88,10 @@ private slots:
     void maskAppliesToPlotsWhenAsked();
     void sigmaMaskKeepsTrustedPixels();
     void popsOutAndBack();
+    void histogramAxesFollowEveryMapAndMask();
+    void layoutStaysAsThePointerMoves();
+    void mapTitleNamesTheQuantity_data();
+    void mapTitleNamesTheQuantity();
 
 private:
     FourPs *panel = nullptr;
@@ -234,6 +264,130 @@ void TestMapLinks::popsOutAndBack()
     disp->popDock();
     QVERIFY(disp->isDocked());
     QCOMPARE(map->parentWidget(), static_cast<QWidget *>(disp));
+}
+
+// The plot window shown and drawn before the maps that follow, as a user has it: the count
+// axes fit each new map, a mask and a map of ten times the pixels, whatever they showed before.
+void TestMapLinks::histogramAxesFollowEveryMapAndMask()
+{
+    panel->displays->show();
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    DispABase *histT = panel->displays->dispABase(Displays::DispHistT);
+    showsEveryBar(histA);
+    showsEveryBar(histT);
+    const double firstTop = histA->DispA->coord.dataY1;
+
+    map->thresholdEdit()->setText("0.75");
+    emit map->thresholdEdit()->editingFinished();
+    map->maskPlotsBox()->setChecked(true);
+    showsEveryBar(histA);
+    showsEveryBar(histT);
+    QVERIFY(histA->DispA->coord.dataY1 < firstTop);
+    map->maskPlotsBox()->setChecked(false);
+    showsEveryBar(histA);
+    QCOMPARE(histA->DispA->coord.dataY1, firstTop);
+
+    // Zoomed in by the user, then a map of 101 x 101 pixels (about ten times the 32 x 32).
+    QWheelEvent zoom(QPointF(200, 100), QPointF(200, 100), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(histA->DispA, &zoom);
+    QTemporaryDir dir;
+    SyntheticData large;
+    large.nx = large.ny = 101;
+    const QStringList written = large.write(dir.path());
+    QCOMPARE(written.size(), 4 + large.energies.size());
+    emit panel->multi2DSelect->dialog->filesSelected(written.mid(4));
+    panel->waitForWork();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->loading(), 60000);
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
+    QCOMPARE(panel->map().points.size(), 101 * 101);
+    showsEveryBar(histA);
+    showsEveryBar(histT);
+    QVERIFY(histA->DispA->coord.dataY1 > 8 * firstTop);
+}
+
+// The read-out of the pixel under the pointer, short or long, moves nothing in the plot window.
+void TestMapLinks::layoutStaysAsThePointerMoves()
+{
+    Displays *displays = panel->displays;
+    displays->resize(1200, 800);
+    displays->show();
+    QVERIFY(QTest::qWaitForWindowExposed(displays));
+    const auto geometries = [&] {
+        QVector<QRect> all{displays->mapDisp()->geometry(), map->view()->geometry()};
+        for (DispABase *plot : qAsConst(displays->panels))
+            all.append(plot->geometry());
+        return all;
+    };
+    // Layout requests travel up the widgets one turn of the event loop at a time.
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    settle();
+    const QVector<QRect> before = geometries();
+    MapView *view = map->view();
+    const QString longest = view->readoutText(31, 31) + QString("  \u03c3(valence) 0.0123457  \u03c3(t/ts) 0.0123457") +
+                            MapView::tr("  (masked)");
+    for (const QString &text : {view->readoutText(0, 0), longest, QString("x")}) {
+        emit view->readout(text);
+        QCOMPARE(map->statusLabel()->text(), text);
+        settle();
+        const QVector<QRect> now = geometries();
+        for (int i = 0; i < now.size(); ++i)
+            QVERIFY2(now[i] == before[i], qPrintable(QString("widget %1 with \"%2\": %3,%4 %5x%6 now %7,%8 %9x%10")
+                                                         .arg(i)
+                                                         .arg(text)
+                                                         .arg(before[i].x())
+                                                         .arg(before[i].y())
+                                                         .arg(before[i].width())
+                                                         .arg(before[i].height())
+                                                         .arg(now[i].x())
+                                                         .arg(now[i].y())
+                                                         .arg(now[i].width())
+                                                         .arg(now[i].height())));
+    }
+}
+
+void TestMapLinks::mapTitleNamesTheQuantity_data()
+{
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("valence") << int(MapQuantity::Valence) << "Valence map"
+                             << "Valence_map.png";
+    QTest::newRow("a") << int(MapQuantity::A) << "a map"
+                       << "a_map.png";
+    QTest::newRow("t/ts") << int(MapQuantity::Thickness) << "t/ts map"
+                          << "t_ts_map.png";
+    QTest::newRow("absorbance") << int(MapQuantity::Absorbance) << "Absorbance (V row) map"
+                                << "Absorbance_(V_row)_map.png";
+}
+
+// The panel's title, the colour bar's label and the file Save all plots writes name the
+// quantity shown.
+void TestMapLinks::mapTitleNamesTheQuantity()
+{
+    QFETCH(int, quantity);
+    QFETCH(QString, title);
+    QFETCH(QString, file);
+    map->quantityBox()->setCurrentIndex(quantity);
+    emit map->quantityBox()->activated(quantity);
+    MapDisp *disp = panel->displays->mapDisp();
+    QCOMPARE(disp->windowTitle(), title);
+    QCOMPARE(disp->popOutWindow()->windowTitle(), title);
+    QCOMPARE(panel->displays->plotFileNames(PlotChoice()).last(), file);
+
+    // The name reads upward in the strip right of the colour bar's tick labels.
+    const QImage picture = map->view()->picture(QSize(600, 400));
+    const QRect strip(600 - 20, 100, 18, 200);
+    int ink = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            ink += qGray(picture.pixel(x, y)) < 128;
+    QVERIFY(ink > 10);
+    QCOMPARE(mapQuantityName(MapQuantity(quantity)), map->quantityBox()->itemText(quantity));
 }
 
 QTEST_MAIN(TestMapLinks)

@@ -140,7 +140,7 @@ void TestResultPlots::emptyPlotsAreWhite_data()
     QTest::addColumn<int>("id");
     QTest::newRow("Muts") << int(Displays::DispMuts);
     QTest::newRow("LCF vs 4PS") << int(Displays::DispLCFvs4PS);
-    QTest::newRow("Histogram of a") << int(Displays::DispHistA);
+    QTest::newRow("Histogram of valence") << int(Displays::DispHistA);
     QTest::newRow("Histogram of t") << int(Displays::DispHistT);
     QTest::newRow("t/a") << int(Displays::DispTA);
 }
@@ -194,9 +194,10 @@ void TestResultPlots::mutsRowLines()
     const QImage img = render(Displays::DispMuts);
     QCOMPARE(panelOf(Displays::DispMuts)->xTitle, QString("Eng.[eV]"));
     QCOMPARE(panelOf(Displays::DispMuts)->yTitle, QString("mut"));
-    // The x range is the fit window, 8300 to 8450 eV.
+    // The x range is the fit window, 8300 to 8450 eV, widened to every row's energy (the
+    // default rows reach 8475 eV) with a twentieth of the span beside the last.
     QCOMPARE(coordOf(Displays::DispMuts).dataX0, 8300.0);
-    QCOMPARE(coordOf(Displays::DispMuts).dataX1, 8450.0);
+    QCOMPARE(coordOf(Displays::DispMuts).dataX1, 8475 + 0.05 * (8475 - 8300));
     const int x = int(coordOf(Displays::DispMuts).xToPixel(8420));
     // Just below the top of the plot area, above every curve.
     for (int y : {22, 26}) {
@@ -352,18 +353,16 @@ void TestResultPlots::histogramBars()
     QCOMPARE(hist->below, 2);
     QCOMPARE(hist->above, 1);
 
-    render(id);
+    // The overflow bars lie one bin width (0.1) outside the bins, which are centred on 2 and
+    // 3: the range reaches them.
+    const QImage img = render(id);
     ChCoord &c = coordOf(id);
-    QCOMPARE(c.dataX0, 2.0);
-    QCOMPARE(c.dataX1, 3.0);
+    QCOMPARE(c.dataX0, 1.85);
+    QCOMPARE(c.dataX1, 3.15);
     QCOMPARE(c.dataY0, 0.0);
     QCOMPARE(c.dataY1, 1.1 * 3);
     QCOMPARE(panelOf(id)->xTitle, valence ? QString("Valence") : QString("Thick."));
     QCOMPARE(panelOf(id)->yTitle, QString("Num."));
-
-    // The overflow bars lie one bin width outside the typed range: zoom out to see them.
-    c.setXRange(1.7, 3.3);
-    const QImage img = render(id);
     auto at = [&](double x, double count) { return img.pixelColor(int(c.xToPixel(x)), int(c.yToPixel(count))); };
     QCOMPARE(at(2.0, 2.5), fill); // bin 0, three high
     QCOMPARE(at(2.5, 0.5), fill); // bin 5, one high
@@ -390,6 +389,15 @@ void TestResultPlots::histogramWithEmptyBinsHasARange()
     QCOMPARE(coordOf(Displays::DispHistA).dataY1, 1.1 * 3);
     QVERIFY(coordOf(Displays::DispHistA).titlesShown);
 
+    // An overflow bar taller than every bin sets the scale as well: no bar is cut.
+    panel->layoutHistograms();
+    for (double v : {2.5, 0.0, 0.0, 0.0, 0.0})
+        panel->histA->add(v);
+    QCOMPARE(panel->histA->maxCount, 1);
+    panel->displays->refit({Displays::DispHistA});
+    render(Displays::DispHistA);
+    QCOMPARE(coordOf(Displays::DispHistA).dataY1, 1.1 * 4);
+
     // Nothing counted at all: a scale of one count.
     panel->layoutHistograms();
     render(Displays::DispHistT);
@@ -410,8 +418,8 @@ void TestResultPlots::gridLinesAtTicks_data()
                                  << "2" << true;
     QTest::newRow("LCF vs 4PS 2..3") << lcf << "2"
                                      << "3" << true;
-    QTest::newRow("Histogram of a 2..3") << hist << "2"
-                                         << "3" << true;
+    QTest::newRow("Histogram of valence 2..3") << hist << "2"
+                                               << "3" << true;
     QTest::newRow("t/a 1e20") << ta << "1e20"
                               << "2e20" << false;
     QTest::newRow("t/a inf") << ta << "inf"
@@ -501,7 +509,9 @@ void TestResultPlots::m2m3()
         row->Mut2->setText(QString::number(0.25 + 0.5 * i));
         row->MutBlank->setText(i == 7 ? "1" : "");
     }
+    panel->calcTRatio();
     const int messages = panel->Message->toPlainText().count('\n');
+    render(Displays::DispM2M3);
     const QImage img = render(Displays::DispM2M3);
     const ChCoord &c = coordOf(Displays::DispM2M3);
     // x over M3 from 0 to 3.25, y over M2 from 0 to 2, padded by a tenth.
@@ -509,8 +519,8 @@ void TestResultPlots::m2m3()
     QCOMPARE(c.dataX1, 3.25 + 0.325);
     QCOMPARE(c.dataY0, -0.2);
     QCOMPARE(c.dataY1, 2.2);
-    // The thickness ratios are refreshed at every repaint.
-    QCOMPARE(panel->Message->toPlainText().count('\n'), messages + 1);
+    // Painting computes no thickness ratio and posts nothing.
+    QCOMPARE(panel->Message->toPlainText().count('\n'), messages);
     // Row 3 is the V point: red; row 2 blue.
     const QRect v(int(c.xToPixel(1.25)) - 3, int(c.yToPixel(1.0)) - 3, 7, 7);
     const QRect other(int(c.xToPixel(0.75)) - 3, int(c.yToPixel(0.75)) - 3, 7, 7);

@@ -14,8 +14,10 @@
 #include "aepoint.h"
 #include "afileselect.h"
 #include "axafsfileselect.h"
+#include "batchrun.h"
 #include "body.h"
 #include "fourps.h"
+#include "jobinputs.h"
 #include "mappanel.h"
 #include "syntheticdata.h"
 
@@ -50,6 +52,7 @@ private slots:
     void freshWindowSavesARunnableJob();
     void droppedJobOpens();
     void recentJobs();
+    void windowAndBatchTakeTheSameInputs();
 
 private:
     QTemporaryDir dir;
@@ -250,6 +253,78 @@ void TestJobWindow::recentJobs()
     FourPs *const before = other.panel;
     other.recentMenu->actions().first()->trigger();
     QVERIFY(other.panel != before);
+}
+
+// One adapter turns a job into inputs for both: the example with every setting the job file
+// can give, opened in the window and filled by zendrel-batch, gives the same inputs (the rows'
+// energies and sampled absorbances included).
+void TestJobWindow::windowAndBatchTakeTheSameInputs()
+{
+    QJsonObject object = jobObject(example);
+    object["shifts"] = QJsonObject{{"reference1", 0.5}, {"images", -0.25}};
+    object["alignEdges"] = QJsonObject{{"spectrum", "target"},
+                                       {"reference", "reference1"},
+                                       {"criterion", "firstDerivatives"},
+                                       {"from", -10},
+                                       {"to", 15}};
+    object["counting"] = QJsonObject{{"counts", true}, {"gain", 2.5}};
+    BatchJob job;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::parse(QJsonDocument(object).toJson(), dir.path(), job, failure), qPrintable(failure.text()));
+
+    FourPs window;
+    window.fillFromJob(job);
+    window.waitForWork();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.loading(), 60000);
+    window.waitForWork();
+    const AnalysisInputs w = window.inputs();
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    BatchRun run(job, out, err);
+    AnalysisInputs b;
+    QVERIFY(run.fill(b));
+
+    QCOMPARE(w.edgeEnergy, b.edgeEnergy);
+    QCOMPARE(w.preEdgeEnd, b.preEdgeEnd);
+    QCOMPARE(w.postEdgeStart, b.postEdgeStart);
+    QCOMPARE(w.valence1, b.valence1);
+    QCOMPARE(w.valence2, b.valence2);
+    for (const auto &[wh, bh] : {std::make_pair(w.valenceHistogram, b.valenceHistogram),
+                                 std::make_pair(w.thicknessHistogram, b.thicknessHistogram)}) {
+        QCOMPARE(wh.from, bh.from);
+        QCOMPARE(wh.to, bh.to);
+        QCOMPARE(wh.boxes, bh.boxes);
+    }
+    QCOMPARE(w.vicReferences, b.vicReferences);
+    QCOMPARE(w.vicTarget, b.vicTarget);
+    QCOMPARE(w.vicLine1, b.vicLine1);
+    QCOMPARE(w.tRatioType, b.tRatioType);
+    QCOMPARE(w.backgroundExact, b.backgroundExact);
+    for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k)
+        QCOMPARE(w.shifts[k], b.shifts[k]);
+    QCOMPARE(w.imageShift, b.imageShift);
+    QCOMPARE(w.counting, b.counting);
+    QCOMPARE(w.gain, b.gain);
+    QCOMPARE(w.alignDerivatives, b.alignDerivatives);
+    QVERIFY(w.alignDerivatives);
+    QCOMPARE(w.alignFrom, b.alignFrom);
+    QCOMPARE(w.alignTo, b.alignTo);
+    for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+        const RowInput &wr = w.rows[i], &br = b.rows[i];
+        QCOMPARE(wr.use, br.use);
+        QCOMPARE(wr.tRatio, br.tRatio);
+        QCOMPARE(wr.vPoint, br.vPoint);
+        QCOMPARE(wr.hasEnergy, br.hasEnergy);
+        if (wr.hasEnergy)
+            QCOMPARE(wr.energy, br.energy);
+        QCOMPARE(bool(wr.image), bool(br.image));
+        for (int k = 0; k < AnalysisInputs::SpectrumCount; ++k) {
+            QCOMPARE(wr.hasMut[k], br.hasMut[k]);
+            // The window's fields hold the sampled absorbances to six digits.
+            if (wr.hasMut[k])
+                QCOMPARE(JobInputs::typed(wr.mut[k]), QString::number(br.mut[k], 'g', 6));
+        }
+    }
 }
 
 QTEST_MAIN(TestJobWindow)

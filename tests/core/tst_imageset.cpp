@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imageset.h"
+#include "threadpolicy.h"
 #include "samplefiles.h"
 #include "workprogress.h"
 
@@ -51,12 +52,12 @@ void TestImageSet::readsLikeOneReadEach_data()
 void TestImageSet::readsLikeOneReadEach()
 {
     QFETCH(int, threads);
-    ImageSet::threadLimit = threads;
+    ThreadPolicy::limit = threads;
     WorkProgress progress;
     QSignalSpy reports(&progress, &WorkProgress::progressed);
     QVector<ImageRead> reads;
     QVERIFY(ImageSet::read(paths, reads, &progress));
-    ImageSet::threadLimit = 0;
+    ThreadPolicy::limit = 0;
 
     QCOMPARE(reads.size(), paths.size());
     for (int i = 0; i < paths.size(); ++i) {
@@ -92,7 +93,7 @@ void TestImageSet::readsLikeOneReadEach()
 void TestImageSet::cancelledKeepsNothing()
 {
     // Cancelled as the second file begins: the read stops and returns nothing.
-    ImageSet::threadLimit = 1;
+    ThreadPolicy::limit = 1;
     WorkProgress progress;
     connect(&progress, &WorkProgress::progressed, &progress, [&progress](int step) {
         if (step == 2)
@@ -100,7 +101,7 @@ void TestImageSet::cancelledKeepsNothing()
     });
     QVector<ImageRead> reads(1);
     QVERIFY(!ImageSet::read(paths, reads, &progress));
-    ImageSet::threadLimit = 0;
+    ThreadPolicy::limit = 0;
     QVERIFY(reads.isEmpty());
 }
 

@@ -160,6 +160,19 @@ void TestImageStack::sameMapAsText()
     QVector<StackRow> rows;
     QVERIFY2(ImageStacks::readFrames(stack, allFrames(stack), rows, &error), qPrintable(error));
     QCOMPARE(mapFileOf(s, imagesOf(rows)), expected);
+    // Each frame has the header its 2-D file has (where it came from, then the same axes
+    // and energy), which the map file repeats, and no warning about its pixel count.
+    const auto sameHeaders = [&](const QVector<StackRow> &read, const QString &source) {
+        QCOMPARE(read.size(), text.size());
+        for (int i = 0; i < read.size(); ++i) {
+            const QStringList header = read[i].data->comments;
+            QCOMPARE(header.size(), 4);
+            QVERIFY2(header.first().startsWith("# image stack " + source), qPrintable(header.first()));
+            QCOMPARE(header.mid(1), text[i].comments.mid(1));
+            QCOMPARE(read[i].data->countWarning(i + 1), QString());
+        }
+    };
+    sameHeaders(rows, "stack.h5 [");
 
     QVERIFY(!s.writeTiffPairs(folder, SyntheticData::StackType::Float64, &error).isEmpty());
     QStringList samples, flats;
@@ -183,6 +196,7 @@ void TestImageStack::sameMapAsText()
     }
     QCOMPARE(rows.first().data->xAxis.step, SyntheticData::kPixelPitch);
     QCOMPARE(mapFileOf(s, imagesOf(rows)), expected);
+    sameHeaders(rows, "row");
 }
 
 // float32 rounds every stored value once: a and t/ts agree with the text's map to what

@@ -98,8 +98,19 @@ void TestMapPicture::publishedTablesAndMaskColours()
     QCOMPARE(t[0], first);
     QCOMPARE(t[128], middle);
     QCOMPARE(t[ColorMap::kSize - 1], last);
+    // The mask colour is far from every entry of every map, not only of its own: a masked
+    // pixel never looks like a value, whichever map is shown.
     const quint32 mask = ColorMap::maskColor(kind);
-    QVERIFY(std::find(t, t + ColorMap::kSize, mask) == t + ColorMap::kSize);
+    const auto channel = [](quint32 c, int shift) { return double(c >> shift & 255); };
+    for (int k = 0; k < ColorMap::kKinds; ++k) {
+        const quint32 *other = ColorMap::table(ColorMap::Kind(k));
+        for (int i = 0; i < ColorMap::kSize; ++i) {
+            const double distance =
+                std::hypot(channel(mask, 16) - channel(other[i], 16), channel(mask, 8) - channel(other[i], 8),
+                           channel(mask, 0) - channel(other[i], 0));
+            QVERIFY2(distance > 120, qPrintable(QString("map %1, entry %2").arg(k).arg(i)));
+        }
+    }
     // Lightness (here the luma) rises through the uniform maps, as they promise.
     if (kind == ColorMap::Viridis || kind == ColorMap::Cividis) {
         const auto luma = [](quint32 c) {

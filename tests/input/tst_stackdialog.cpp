@@ -150,6 +150,9 @@ void TestStackDialog::oneImagePerEnergy()
     QCOMPARE(panel.ePoints[0]->Energy->text(), QString("8450"));
     QCOMPARE(panel.ePoints[1]->FileSelect->FileName->text(), path + " [/scan/e8390]");
     QCOMPARE(panel.ePoints[1]->absorbance(2, 1), 2.0);
+    // The frames hold every pixel: the load posts its line and no warning of missing records.
+    const QString posted = panel.Message->toPlainText();
+    QVERIFY2(posted.contains("Rows 1 to 2 from") && !posted.contains("records"), qPrintable(posted));
 
     // A 3-D stack chosen takes the place of the images per energy.
     choose(dialog.dataBox, "/cube");

@@ -66,6 +66,8 @@ private slots:
     void form();
     void popWindowForm();
     void readoutFormatting();
+    void readoutsKeepTheirWidth();
+    void legendKeepsOffTheData();
     void titlesInHeaderOrPlot();
     void rangeOfferedOnce();
     void titlesPaintedAfterThePlot();
@@ -137,6 +139,58 @@ void TestDispABase::readoutFormatting()
     emit b.DispA->nowPos(6539.1234, 0.000012345);
     QCOMPARE(b.XPos->text(), QString("6539.12"));
     QCOMPARE(b.YPos->text(), QString("1.2345e-05"));
+}
+
+// Small as the panel is, a read-out holds the longest number whole, and the panel's layout
+// does not move as the numbers change.
+void TestDispABase::readoutsKeepTheirWidth()
+{
+    DispABase b;
+    b.resize(260, 200);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    emit b.DispA->nowPos(2.40047, 444.22);
+    const QRect x = b.XPos->geometry(), y = b.YPos->geometry(), area = b.DispA->geometry();
+    for (const auto &[rx, ry] : {std::pair<double, double>{-1.23457e-300, -8.88888e+300}, {0, 1}}) {
+        emit b.DispA->nowPos(rx, ry);
+        QApplication::processEvents();
+        QCOMPARE(b.XPos->geometry(), x);
+        QCOMPARE(b.YPos->geometry(), y);
+        QCOMPARE(b.DispA->geometry(), area);
+        for (QLineEdit *field : {b.XPos, b.YPos}) {
+            const QRect room = field->contentsRect().marginsRemoved(field->textMargins());
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) <= room.width(), qPrintable(field->text()));
+        }
+    }
+}
+
+// The legend takes the corner of the plot area where it hides the fewest points: with marks
+// filling the top left, not there.
+void TestDispABase::legendKeepsOffTheData()
+{
+    DispABase b;
+    b.DispA->resize(600, 400);
+    QObject::connect(&b, &DispABase::draw, &b, [&b](QStylePainter *p) {
+        ChCoord &c = b.DispA->coord;
+        c.applyMargins();
+        p->fillRect(QRect(0, 0, 600, 400), kWhite);
+        b.setRangeIfUnset(0, 0, 10, 10);
+        PlotSeries crowd{"Crowd", Qt::black, 1, PlotSeries::Marks, {}, {}};
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j)
+                crowd.points.append(QPointF(i * 0.1, 6 + j * 0.1)); // x 0..4, y 6..10
+        b.addSeries(crowd);
+        b.addSeries({"Line", Qt::red, 1, PlotSeries::Line, {QPointF(0, 0), QPointF(10, 10)}, {}});
+        b.DispA->drawFrame(p, true);
+    });
+    b.DispA->grab();
+    const ChCoord &c = b.DispA->coord;
+    QVERIFY(!b.legendBox.isEmpty());
+    const QRectF crowded(QPointF(c.xToPixel(0), c.yToPixel(10)), QPointF(c.xToPixel(4), c.yToPixel(6)));
+    QVERIFY(!crowded.intersects(b.legendBox));
+    // The diagonal runs through the bottom left and the top right: the bottom right it is.
+    QVERIFY(b.legendBox.center().x() > c.xToPixel(5));
+    QVERIFY(b.legendBox.center().y() > c.yToPixel(5));
 }
 
 void TestDispABase::titlesInHeaderOrPlot()

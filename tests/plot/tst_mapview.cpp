@@ -234,6 +234,21 @@ void TestMapView::exportsPictureAndMaskImage()
         QCOMPARE(shot.pixel(barX, y), c);
     }
 
+    // At the size and resolution Save all plots asks for: laid out for the size, drawn at the
+    // resolution, which the file records.
+    const QString sized = dir.filePath(QStringLiteral("map-192dpi.png"));
+    QVERIFY(view->exportPng(sized, QSize(400, 300), 192));
+    const QImage drawnLarger(sized);
+    QCOMPARE(drawnLarger.size(), QSize(800, 600));
+    QCOMPARE(drawnLarger.dotsPerMeterX(), int(std::lround(192 / 0.0254)));
+    // Before any map the view is empty: no axes of a map that is not there.
+    MapView none;
+    none.resize(300, 200);
+    const QImage blank = none.grab().toImage();
+    for (int y = 0; y < blank.height(); y += 3)
+        for (int x = 0; x < blank.width(); x += 3)
+            QCOMPARE(blank.pixelColor(x, y), QColor(Qt::white));
+
     view->selectRectangle(2, 3, 4, 5);
     const QString maskPath = dir.filePath(QStringLiteral("region.png"));
     QVERIFY(view->saveRegionImage(maskPath));
