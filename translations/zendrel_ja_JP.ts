@@ -235,8 +235,8 @@
         <translation>zendrel について</translation>
     </message>
     <message>
-        <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4&lt;/p&gt;</translation>
+        <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4, free to use, change and pass on; the full text is in the file LICENSE beside the README.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4（自由に使用・改変・再配布できます。全文は README と同じ場所のファイル LICENSE にあります）&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&amp;Open job...</source>
@@ -643,20 +643,24 @@
         <translation>4点法</translation>
     </message>
     <message>
-        <source>LCF</source>
-        <translation>線型結合</translation>
+        <source>&amp;LCF</source>
+        <translation>線形結合(&amp;L)</translation>
     </message>
     <message>
-        <source>Calc.</source>
-        <translation>計算</translation>
+        <source>&amp;Calc.</source>
+        <translation>計算(&amp;C)</translation>
     </message>
     <message>
-        <source>Conds</source>
-        <translation>条件表示</translation>
+        <source>C&amp;alc.</source>
+        <translation>計算(&amp;A)</translation>
     </message>
     <message>
-        <source>Write</source>
-        <translation>作成</translation>
+        <source>Con&amp;ds</source>
+        <translation>条件表示(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>作成(&amp;W)</translation>
     </message>
     <message>
         <source>Hist G.</source>
