@@ -434,7 +434,8 @@ void FourPs::refill(int row, int spectrum)
 void FourPs::showMessages(const QStringList &lines)
 {
     for (const QString &line : lines)
-        showMessage(line);
+        if (line.isEmpty() || !sharedRefusals.contains(line))
+            showMessage(line);
 }
 
 void FourPs::receiveNewEnergy(double e)
