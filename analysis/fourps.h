@@ -197,6 +197,8 @@ public:
 
 private:
     void buildShiftFields();
+    // The Tab chain in the form's reading order, and Enter in a field as its row's button.
+    void orderTabs();
     void readShiftFields(AnalysisInputs &in) const;
     void buildPointTable();
     void buildStackButton();

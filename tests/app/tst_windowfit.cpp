@@ -7,6 +7,8 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,9 +17,14 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTranslator>
+#include <QTreeView>
 
+#include "aepoint.h"
+#include "afileselect.h"
+#include "axafsfileselect.h"
 #include "body.h"
 #include "displays.h"
+#include "filedialogsize.h"
 #include "fourps.h"
 #include "languagechoice.h"
 #include "windowplacement.h"
@@ -105,6 +112,8 @@ private slots:
     void fittedIntoTheScreen_data();
     void fittedIntoTheScreen();
     void sizeIsRemembered();
+    void tabFollowsTheForm();
+    void fileDialogShowsItsColumns();
 
 private:
     QTemporaryDir dir;
@@ -219,6 +228,86 @@ void TestWindowFit::sizeIsRemembered()
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), kept);
+}
+
+// Tab goes down the form and along each row; fields only shown are left out; Enter in a
+// row's energy runs the point method.
+void TestWindowFit::tabFollowsTheForm()
+{
+    Body body;
+    FourPs &panel = *body.panel;
+    panel.DispCondsB->setChecked(true);
+    body.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&body));
+    QList<QWidget *> chain;
+    QWidget *w = panel.RefFile1->SelectB;
+    do {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&body) && w->isEnabled() && panel.isAncestorOf(w))
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != panel.RefFile1->SelectB);
+    for (QWidget *stop : qAsConst(chain)) {
+        auto *edit = qobject_cast<QLineEdit *>(stop);
+        QVERIFY2(!edit || !edit->isReadOnly(), qPrintable(stop->objectName()));
+    }
+    QVERIFY(!chain.contains(panel.Message));
+    const QList<QWidget *> expected = {panel.RefFile1->SelectB,
+                                       panel.Valence1,
+                                       panel.BlankFile->SelectB,
+                                       panel.ShowDAB,
+                                       panel.EdgeE,
+                                       panel.LCFB,
+                                       panel.CalcTargetB,
+                                       panel.DispCondsB,
+                                       panel.TRSbyS,
+                                       panel.alignB,
+                                       panel.ePoints[0]->UseCB,
+                                       panel.ePoints[0]->Energy,
+                                       panel.ePoints[0]->MutBlank,
+                                       panel.ePoints[0]->FileSelect->SelectB,
+                                       panel.ePoints[1]->UseCB,
+                                       panel.ePoints[7]->FileSelect->ClearB,
+                                       panel.stackButton,
+                                       panel.multi2DSelect->SelectB,
+                                       panel.CalcMapB,
+                                       panel.WriteB,
+                                       panel.HgAFrom,
+                                       panel.HgTBoxes};
+    int last = -1;
+    for (QWidget *stop : expected) {
+        const int at = chain.indexOf(stop);
+        QVERIFY2(at > last, qPrintable(QString("%1 at %2, after %3").arg(stop->objectName()).arg(at).arg(last)));
+        last = at;
+    }
+
+    panel.ePoints[0]->Energy->setFocus();
+    panel.Message->clear();
+    QTest::keyClick(panel.ePoints[0]->Energy, Qt::Key_Return);
+    panel.waitForWork();
+    QVERIFY(!panel.Message->toPlainText().isEmpty()); // the point method ran and said something
+}
+
+void TestWindowFit::fileDialogShowsItsColumns()
+{
+    QApplication::setFont(QFont("DejaVu Sans", 10));
+    FileDialogSize sizer;
+    qApp->installEventFilter(&sizer);
+    QFileDialog dialog(nullptr, "Open", dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size().expandedTo(FileDialogSize::wanted(&dialog)), dialog.size());
+    // Every column of the detailed list lies within the list.
+    auto *list = dialog.findChild<QTreeView *>("treeView");
+    QVERIFY(list);
+    QCoreApplication::processEvents();
+    const QHeaderView *header = list->header();
+    for (int c = 0; c < header->count(); ++c)
+        if (!header->isSectionHidden(c))
+            QVERIFY2(header->sectionViewportPosition(c) + header->sectionSize(c) <= list->viewport()->width(),
+                     qPrintable(QString("column %1").arg(c)));
+    qApp->removeEventFilter(&sizer);
 }
 
 QTEST_MAIN(TestWindowFit)
