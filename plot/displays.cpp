@@ -62,8 +62,11 @@ void Displays::placeMap(bool beside)
     else
         DispL->addWidget(map, 3, 0, 1, 3);
     DispL->setColumnStretch(3, beside ? 2 : 0);
-    DispL->setRowStretch(3, beside ? 0 : 3);
-    DispL->setRowMinimumHeight(3, beside ? 0 : kPlotLines * fontMetrics().height() * 2);
+    // A fourth row only once the map has been below.
+    if (!beside || DispL->rowCount() > 3) {
+        DispL->setRowStretch(3, beside ? 0 : 3);
+        DispL->setRowMinimumHeight(3, beside ? 0 : kPlotLines * fontMetrics().height() * 2);
+    }
 }
 
 void Displays::resizeEvent(QResizeEvent *event)
