@@ -129,7 +129,49 @@ FourPs::FourPs(QWidget *parent) : QFrame(parent)
 
     receiveNewDir(QDir::currentPath());
     refill(-1, -1);
+    orderTabs();
     built = true;
+}
+
+void FourPs::orderTabs()
+{
+    // Tab follows the form top-down, left to right: the spectra, the processing and its
+    // conditions, the point table row by row, then the 2-D data's row and the histograms.
+    // The forms' controls were made in that order, the table's rows and the shift fields
+    // later; a field only shown (a file name, a result, the messages) takes no Tab stop.
+    QList<QWidget *> order;
+    for (QWidget *part : {frame, FourPsFiles, FourPsAction})
+        order << part->findChildren<QWidget *>();
+    // The stack button sits left of the multiple 2-D selector it fills.
+    order.removeOne(stackButton);
+    order.insert(order.indexOf(multi2DSelect), stackButton);
+    QWidget *previous = nullptr;
+    for (QWidget *w : qAsConst(order)) {
+        auto *edit = qobject_cast<QLineEdit *>(w);
+        if (edit && edit->isReadOnly())
+            edit->setFocusPolicy(Qt::ClickFocus);
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
+    Message->setFocusPolicy(Qt::ClickFocus);
+
+    // Enter in a field runs what its row's button runs, when the field's own commit has
+    // not already recalculated.
+    for (QLineEdit *edit : {alignFromEdit, alignToEdit})
+        connect(edit, &QLineEdit::returnPressed, alignB, &QPushButton::click);
+    for (QLineEdit *edit : {HgAFrom, HgATo, HgABoxes, HgTFrom, HgTTo, HgTBoxes})
+        connect(edit, &QLineEdit::returnPressed, this, [this, edit] {
+            if (!edit->isModified())
+                CalcMapB->click();
+        });
+    for (AEPoint *row : qAsConst(ePoints))
+        connect(row->Energy, &QLineEdit::returnPressed, this, [this, row] {
+            if (!row->Energy->isModified())
+                CalcTargetB->click();
+        });
 }
 
 void FourPs::recalcOnCommit(QLineEdit *edit)
@@ -434,7 +476,8 @@ void FourPs::refill(int row, int spectrum)
 void FourPs::showMessages(const QStringList &lines)
 {
     for (const QString &line : lines)
-        showMessage(line);
+        if (line.isEmpty() || !sharedRefusals.contains(line))
+            showMessage(line);
 }
 
 void FourPs::receiveNewEnergy(double e)

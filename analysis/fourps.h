@@ -198,6 +198,8 @@ public:
 
 private:
     void buildShiftFields();
+    // The Tab chain in the form's reading order, and Enter in a field as its row's button.
+    void orderTabs();
     void readShiftFields(AnalysisInputs &in) const;
     void buildPointTable();
     void buildStackButton();
@@ -210,7 +212,9 @@ private:
     // Fills the Mut fields of row (-1: all) from spectrum (-1: all four) sampled at the
     // row's energy, as the model samples them.
     void refill(int row, int spectrum);
+    // Shows lines, but none of sharedRefusals: those the steps of one calculation share.
     void showMessages(const QStringList &lines);
+    QStringList sharedRefusals;
     // Shows the map, or no map when it was refused, with its picture, built on the worker
     // with the recipe the map panel gave: the one place that follows a new map.
     void showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe);

@@ -27,11 +27,14 @@ void FourPs::write()
         const QStringList there = existingFiles(path);
         if (!there.isEmpty()) {
             const QString question =
-                there.size() == 1 ? tr("The file %1 is already there.").arg(there.first())
-                                  : tr("The files %1 are already there and will be replaced.").arg(there.join(", "));
+                there.size() == 1
+                    ? tr("The file %1 is already there. OK replaces it; Cancel keeps it and writes nothing.")
+                          .arg(there.first())
+                    : tr("The files %1 are already there. OK replaces them; Cancel keeps them all and writes nothing.")
+                          .arg(there.join(", "));
             // Requests made while the question is open wait for the write.
             askingToOverwrite = true;
-            const auto answer = QMessageBox::warning(this, tr("Over Write"), question,
+            const auto answer = QMessageBox::warning(this, tr("Replace result files?"), question,
                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
             askingToOverwrite = false;
             if (answer != QMessageBox::Ok) {

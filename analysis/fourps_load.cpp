@@ -116,6 +116,7 @@ void FourPs::finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outc
     if (!done) {
         showHeldFiles();
         cancelLoad(); // Cancel drops the rows' reads waiting for this one too
+        showMessage(tr("Reading the 2-D files was cancelled: the rows keep the images they had."));
         return;
     }
     if (loadFirstRow < 0)

@@ -124,15 +124,22 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome)
     }
     // The map shown until now becomes the memory of the next one once nothing shows it.
     QVector<MapPoint> shown = currentMap.points;
+    // A refusal that the map, the point method and the fit share (a reference missing) is
+    // said once.
+    sharedRefusals.clear();
     showMessages(outcome->map.messages);
+    sharedRefusals << outcome->map.refusal;
     shownAbsorbance = outcome->absorbance;
     showMap(outcome->map, std::move(outcome->picture), outcome->recipe);
     keepSpareMap(std::move(shown));
     keepSpareMemory(std::move(outcome->unusedSpare));
-    if (done->steps & PointStep)
+    if (done->steps & PointStep) {
         showPointResult(outcome->point);
+        sharedRefusals << outcome->point.refusal;
+    }
     if (done->steps & FitStep)
         showLcfResult(outcome->fit);
+    sharedRefusals.clear();
     if (done->steps & WriteStep)
         write();
     startNext();

@@ -15,7 +15,9 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
+#include <QStyle>
 #include <QStatusBar>
 #include <QUrl>
 
@@ -24,6 +26,7 @@
 #include "plotchoicedialog.h"
 #include "savedialogs.h"
 #include "vectorstate.h"
+#include "windowplacement.h"
 #include "workprogress.h"
 #include "zendrelversion.h"
 
@@ -33,11 +36,26 @@ Body::Body(QWidget *parent) : QMainWindow(parent)
     // The fixed title, untranslated, so it reads the same in both languages.
     setWindowTitle("korvane");
     panel = new FourPs(nullptr);
-    bodyLayout->addWidget(panel);
+    // The panel scrolls rather than squeezes: on a small screen its controls keep the room
+    // their texts need (each at least its minimum size), and all stay reachable.
+    panelScroll = new QScrollArea(this);
+    panelScroll->setObjectName("panelScroll");
+    panelScroll->setWidgetResizable(true);
+    panelScroll->setFrameShape(QFrame::NoFrame);
+    panelScroll->setWidget(panel);
+    bodyLayout->addWidget(panelScroll);
     buildMenus();
     // A job file dropped anywhere but on a file field opens it.
     setAcceptDrops(true);
     buildStatusBar();
+    // The first size: the whole panel, as far as the screen allows.
+    new WindowPlacement(this, "main", [this] {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QMargins m = centralWidget()->layout()->contentsMargins();
+        return panel->sizeHint() +
+               QSize(bar + m.left() + m.right(),
+                     menuBar()->sizeHint().height() + statusBar()->sizeHint().height() + bar + m.top() + m.bottom());
+    });
 }
 
 void Body::buildStatusBar()
@@ -172,7 +190,8 @@ void Body::showAbout()
                     "<p>Finds the valence of an element from transmission X-ray absorption spectra "
                     "and two-dimensional absorption images.</p>"
                     "<p>Built with Qt %2, running on Qt %3.</p>"
-                    "<p>Licence: %4</p>")
+                    "<p>Licence: %4, free to use, change and pass on; the full text is in the file LICENSE "
+                    "beside the README.</p>")
                      .arg(zendrelVersion(), QStringLiteral(QT_VERSION_STR), QString::fromLatin1(qVersion()),
                           zendrelLicence().toHtmlEscaped()));
     box->open();
@@ -270,7 +289,8 @@ void Body::replacePanel()
     const bool graphsShown = panel->displays->isVisible();
     auto *fresh = new FourPs(nullptr);
     fresh->Message->setVisible(messagesAction->isChecked());
-    delete bodyLayout->replaceWidget(panel, fresh);
+    panelScroll->takeWidget();
+    panelScroll->setWidget(fresh);
     // The old panel cancels and waits for its work as it goes; the bar follows the new one.
     hideWork();
     delete panel;

@@ -12,6 +12,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class WorkProgress;
 
 // The main window: the analysis panel with a menu bar around it, and a status bar that shows
@@ -27,6 +28,7 @@ public:
     explicit Body(QWidget *parent = nullptr);
 
     FourPs *panel = nullptr;
+    QScrollArea *panelScroll = nullptr; // holds the panel
 
     QAction *openJobAction = nullptr;
     QAction *saveJobAction = nullptr;

@@ -6,6 +6,7 @@
 
 #include "body.h"
 #include "commandline.h"
+#include "filedialogsize.h"
 #include "languagechoice.h"
 #include "zendrelversion.h"
 
@@ -51,6 +52,10 @@ int main(int argc, char *argv[])
     QTranslator programTexts;
     if (line.japanese)
         LanguageChoice::installJapanese(qtTexts, programTexts);
+
+    // Qt's file dialogs open large enough to show their columns.
+    FileDialogSize fileDialogSize;
+    app.installEventFilter(&fileDialogSize);
 
     Body body;
     body.show();

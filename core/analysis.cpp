@@ -1,6 +1,7 @@
 #include "analysis.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "a2ddata.h"
 #include "axafsdata.h"
@@ -27,6 +28,47 @@ void refuse(StepOutcome &outcome, const QString &message)
 {
     outcome.refusal = message;
     outcome.messages.append(message);
+}
+
+// Why a spectrum cannot be used and what to do, in the words of the panel's row (label).
+QString spectrumRefusal(const SpectrumInput &spectrum, const QString &label)
+{
+    if (spectrum.path.isEmpty())
+        return QCoreApplication::translate("FourPs", "%1 has no spectrum: choose its file with \"Sel.\" in the %1 row.")
+            .arg(label);
+    const QString name = QFileInfo(spectrum.path).fileName();
+    if (!spectrum.readError.isEmpty())
+        return QCoreApplication::translate("FourPs",
+                                           "%1: %2 could not be read (%3); choose a readable spectrum with \"Sel.\" in "
+                                           "the %1 row.")
+            .arg(label, name, spectrum.readError);
+    return QCoreApplication::translate("FourPs",
+                                       "%1: %2 is not a spectrum (an \"Offset\" line followed by rows of energy and "
+                                       "intensities); choose a spectrum file with \"Sel.\" in the %1 row.")
+        .arg(label, name);
+}
+
+// The rows (counted from 1) that have Use and V.Point ticked, as "3, 5".
+QString vPointRows(const AnalysisInputs &in)
+{
+    QStringList rows;
+    for (int i = 0; i < AnalysisInputs::kRowCount; ++i)
+        if (in.rows[i].use && in.rows[i].vPoint)
+            rows << QString::number(i + 1);
+    return rows.join(", ");
+}
+
+QString noVPoint()
+{
+    return QCoreApplication::translate("FourPs",
+                                       "No row has both Use and V.Point ticked: tick them in the row whose energy "
+                                       "shows the valence, then calculate again.");
+}
+
+QString manyVPoints(const AnalysisInputs &in)
+{
+    return QCoreApplication::translate("FourPs", "V.Point is ticked in rows %1: tick it in one row only.")
+        .arg(vPointRows(in));
 }
 
 } // namespace
@@ -174,11 +216,13 @@ TRatioResult Analysis::tRatio() const
 bool Analysis::checkReferences(StepOutcome &outcome) const
 {
     if (!in.spectra[AnalysisInputs::Ref1].valid()) {
-        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File1 is not valid."));
+        refuse(outcome,
+               spectrumRefusal(in.spectra[AnalysisInputs::Ref1], QCoreApplication::translate("FourPs", "Ref 1")));
         return false;
     }
     if (!in.spectra[AnalysisInputs::Ref2].valid()) {
-        refuse(outcome, QCoreApplication::translate("FourPs", "Ref File2 is not valid."));
+        refuse(outcome,
+               spectrumRefusal(in.spectra[AnalysisInputs::Ref2], QCoreApplication::translate("FourPs", "Ref 2")));
         return false;
     }
     return true;
@@ -205,18 +249,18 @@ PointResult Analysis::pointMethod() const
     PointResult r;
     const RowSelection sel = selectRows(false);
     if (sel.vRow < 0) {
-        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected."));
+        refuse(r, noVPoint());
         return r;
     }
     // The methods take the last V. Point row and leave earlier ones out of the background.
     if (sel.vPointCount > 1) {
-        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
+        refuse(r, manyVPoints(in));
         return r;
     }
     if (!checkReferences(r))
         return r;
     if (!in.spectra[AnalysisInputs::Target].valid()) {
-        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
+        refuse(r, spectrumRefusal(in.spectra[AnalysisInputs::Target], QCoreApplication::translate("FourPs", "Target")));
         return r;
     }
     if (!chooseMethod(sel.used, r.method, r))
@@ -332,13 +376,14 @@ LcfResult Analysis::lcf() const
     double eMin = 0, eMax = 0;
     if (!LcfFit::range(energies, eMin, eMax)) {
         refuse(r, QCoreApplication::translate("FourPs",
-                                              "Energy Range is not selected, which should be selected by CB of TR."));
+                                              "The LCF has no energy range: tick T.Ratio. in two or more rows; the fit "
+                                              "runs from the lowest to the highest of their energies."));
         return r;
     }
     if (!checkReferences(r))
         return r;
     if (!in.spectra[AnalysisInputs::Target].valid()) {
-        refuse(r, QCoreApplication::translate("FourPs", "Target File1 is not valid."));
+        refuse(r, spectrumRefusal(in.spectra[AnalysisInputs::Target], QCoreApplication::translate("FourPs", "Target")));
         return r;
     }
     // Zero shifts give the plain fit to the last bit.
@@ -430,12 +475,18 @@ MapResult Analysis::mapRows(QVector<MapPoint> &storage, const WorkProgress *work
     // The used rows with an image are counted; the method then picks its rows by Use
     // alone, so a used row without an image takes part with absorbance -1.
     const RowSelection sel = selectRows(true);
-    if (sel.vRow < 0) {
-        refuse(r, QCoreApplication::translate("FourPs", "V Point is not selected"));
+    if (sel.vPointCount == 0) {
+        refuse(r, noVPoint());
         return r;
     }
     if (sel.vPointCount > 1) {
-        refuse(r, QCoreApplication::translate("FourPs", "More than one V Point is selected."));
+        refuse(r, manyVPoints(in));
+        return r;
+    }
+    if (sel.vRow < 0) {
+        refuse(r, QCoreApplication::translate("FourPs", "Load a 2-D image in the row with V.Point ticked (row %1) "
+                                                        "before calculating the map.")
+                      .arg(sel.pickedVRow + 1));
         return r;
     }
     if (!checkReferences(r) || !chooseMethod(sel.used, r.method, r))
@@ -596,7 +647,8 @@ WriteResult Analysis::write(const QString &path, const MapResult &map, bool over
                            map.histT, overwrite, error, r.written, work))
         refuse(r, error.isEmpty() ? QCoreApplication::translate("FourPs", "Cancelled: nothing was written.") : error);
     if (r.ok())
-        r.messages.append(
-            QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.").arg(files[0], files[1], files[2]));
+        r.messages.append(QCoreApplication::translate("FourPs", "Written: %1, %2 and %3.")
+                              .arg(QFileInfo(files[0]).absoluteFilePath(), QFileInfo(files[1]).absoluteFilePath(),
+                                   QFileInfo(files[2]).absoluteFilePath()));
     return r;
 }

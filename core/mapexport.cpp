@@ -152,7 +152,8 @@ QByteArray tiffOf(int nx, int ny, const QStringList &names, const QVector<const 
     // ImageJ reads the scale of a stack from the first page's description and resolution.
     const QByteArray description = "ImageJ=1.11a\nimages=" + QByteArray::number(count) +
                                    (count > 1 ? "\nslices=" + QByteArray::number(count) : QByteArray()) +
-                                   "\nunit=" + unit.toUtf8() + "\nloop=false\n";
+                                   "\nunit=" + unit.toUtf8() +
+                                   "\nloop=false\norientation=" + MapExport::kRowOrientation + "\n";
     const uint32_t rowsPerStrip = uint32_t(std::clamp(65536 / (nx * int(sizeof(T))), 1, ny));
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
@@ -370,6 +371,7 @@ QByteArray MapExport::hdf5Bytes(const QString &path, const MapPictureData &map, 
                  writePlane(file.get(), plane.name.toUtf8().constData(), nx, ny, plane.values, precision);
         ok = ok && Hdf5Handle::writeStringAttribute(file.get(), "job", job) &&
              Hdf5Handle::writeStringAttribute(file.get(), "signal", "valence") && writeAxesAttribute(file.get()) &&
+             Hdf5Handle::writeStringAttribute(file.get(), "orientation", kRowOrientation) &&
              (version.isEmpty() || Hdf5Handle::writeStringAttribute(file.get(), "zendrel_version", version)) &&
              (!more || more(file.get()));
         if (ok)

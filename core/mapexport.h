@@ -24,11 +24,18 @@ struct FloatPlane
     std::vector<float> values;
 };
 
+// How the exports order the rows, said in their metadata: the TIFF description's
+// "orientation=" line and the HDF5 root attribute "orientation". Image viewers put a file's
+// first row at the top; the window draws y upwards, as a plot does.
+inline constexpr char kRowOrientation[] =
+    "row 0 is y index 0, the first image row; viewers show it at the top, zendrel's window at the bottom";
+
 // Writes the planes as 32-bit float TIFF, one page each in order (a multi-page file when
 // there are several), every page named by its plane (PageName tag). The pixel size goes
 // into the resolution tags as pixels per unit (XResolution = YResolution = 1 / pixelSize,
 // no resolution unit) and the unit into an ImageDescription as ImageJ writes it
-// ("ImageJ=...\nimages=N\nunit=mm\n"), so that ImageJ and Fiji show the map's scale.
+// ("ImageJ=...\nimages=N\nunit=mm\n"), so that ImageJ and Fiji show the map's scale, with
+// the line "orientation=" and kRowOrientation.
 // pixelSize <= 0 writes no resolution. False (with a message naming the file) when a
 // plane has not nx x ny values or the file cannot be written.
 bool writeTiff(const QString &path, int nx, int ny, const QVector<FloatPlane> &planes, double pixelSize,
@@ -65,7 +72,8 @@ enum class Precision { Float32, Float64 };
 // positions: the points' x along the first image row) and /y (ny positions) with their
 // "units" attribute (xUnit, yUnit; none when empty), and on the root group the string
 // attribute "job" (the whole job that made the map, as given) and "signal" = "valence",
-// "axes" = ["y", "x"], so that NeXus-aware viewers show the valence map.
+// "axes" = ["y", "x"], so that NeXus-aware viewers show the valence map, and "orientation" =
+// kRowOrientation.
 bool writeHdf5(const QString &path, int nx, int ny, const QVector<MapPoint> &points, double v1, double v2,
                const QString &xUnit, const QString &yUnit, const QString &job, Precision precision,
                QString *error = nullptr);

@@ -1,5 +1,7 @@
 #include "afileselect.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -29,6 +31,11 @@ AFileSelect::AFileSelect(QWidget *parent, int mode) : QFrame(parent)
 
     setMode(mode);
 
+    // Narrow buttons, yet wide enough for their text in either language.
+    for (QPushButton *b : {SelectB, ClearB}) {
+        const QFontMetrics fm = b->fontMetrics();
+        b->setMaximumWidth(std::max(b->maximumWidth(), fm.horizontalAdvance(b->text()) + 2 * fm.averageCharWidth()));
+    }
     connect(SelectB, &QPushButton::clicked, this, &AFileSelect::openDialog);
     connect(ClearB, &QPushButton::clicked, this, &AFileSelect::clearFileName);
     connect(dialog, &QFileDialog::fileSelected, this, &AFileSelect::newFile);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QStyle>
 
 #include "dispabase.h"
 #include "mapdisp.h"
@@ -11,6 +12,13 @@
 #include "plotexport.h"
 #include "resultset.h"
 #include "vectorstate.h"
+#include "windowplacement.h"
+
+namespace {
+// The least height of a row of plots, in lines of text: a header, a legend of five lines,
+// the axis and its title.
+constexpr int kPlotLines = 14;
+} // namespace
 
 Displays::Displays(QWidget *parent) : QFrame(parent)
 {
@@ -25,12 +33,56 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);
-    // The map picture is no drawing area of its own: it sits to the right of the plots.
+    // The map picture is no drawing area of its own: it sits to the right of the plots, or
+    // below them when the window is too narrow for both side by side.
     map = new MapDisp(this);
-    DispL->addWidget(map, 0, 3, 3, 1);
     for (int column = 0; column < 3; ++column)
         DispL->setColumnStretch(column, 1);
-    DispL->setColumnStretch(3, 2);
+    // Every plot keeps room to be read; a window too low for them scrolls.
+    const int plotHeight = kPlotLines * fontMetrics().height();
+    for (int row = 0; row < 3; ++row) {
+        DispL->setRowMinimumHeight(row, plotHeight);
+        DispL->setRowStretch(row, 1);
+    }
+    placeMap(true);
+    widthBeside = DispL->minimumSize().width();
+    // The plots scroll on a screen too small for all of them. At first the window takes
+    // the room in which every legend and read-out shows whole, as far as the screen allows.
+    constexpr QSize kRoomy(1600, 900);
+    new WindowPlacement(this, "plots", [this, kRoomy] {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const QMargins m = layout()->contentsMargins();
+        return (DispContent->sizeHint() + QSize(bar + m.left() + m.right(), bar + m.top() + m.bottom()))
+            .expandedTo(kRoomy);
+    });
+}
+
+void Displays::placeMap(bool beside)
+{
+    mapIsBeside = beside;
+    DispL->removeWidget(map);
+    if (beside)
+        DispL->addWidget(map, 0, 3, 3, 1);
+    else
+        DispL->addWidget(map, 3, 0, 1, 3);
+    DispL->setColumnStretch(3, beside ? 2 : 0);
+    // A fourth row only once the map has been below.
+    if (!beside || DispL->rowCount() > 3) {
+        DispL->setRowStretch(3, beside ? 0 : 3);
+        DispL->setRowMinimumHeight(3, beside ? 0 : kPlotLines * fontMetrics().height() * 2);
+    }
+}
+
+void Displays::resizeEvent(QResizeEvent *event)
+{
+    // The room for the plots, less a vertical scroll bar whether it shows or not: the
+    // arrangement must not flip as the bar comes and goes.
+    const QMargins m = layout()->contentsMargins();
+    const int room = width() - m.left() - m.right() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool beside = room >= widthBeside;
+    if (beside != mapIsBeside)
+        placeMap(beside);
+    QFrame::resizeEvent(event);
 }
 
 bool Displays::event(QEvent *event)

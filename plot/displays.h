@@ -89,12 +89,22 @@ signals:
     void mDragging(DispABase *dab, MouseC *m);
     void mReleased(DispABase *dab, MouseC *m);
 
+public:
+    // True while the map sits to the right of the plots; below them in a narrow window.
+    bool mapBeside() const { return mapIsBeside; }
+
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     // After the window has painted itself, the upper vector state is cleared (vectorstate.h).
     bool event(QEvent *event) override;
 
 private:
     MapDisp *map = nullptr;
+    // The map beside the plots or below them (placeMap), whichever the window's width allows,
+    // so that the window scrolls down only; the minimum widths of both arrangements.
+    void placeMap(bool beside);
+    bool mapIsBeside = true;
+    int widthBeside = 0;
 
 private slots:
     void receiveDraw(QStylePainter *p);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots, docs/zendrel-window.png, docs/zendrel-plots.png and their
-# Japanese forms (-ja): the real program on its own Xvfb screen, the example job opened and
-# computed (LCF, point method, map), the plot window shown. Needs Xvfb, xdotool and
-# ImageMagick's import. Run from anywhere after building:
+# Takes the README's screenshots: the whole screen of a 1366 x 768 and of a 1280 x 720 laptop,
+# with the main window (docs/zendrel-window*.png: the example job opened and computed, LCF,
+# point method and map, "Conds" ticked) and with the plot window (docs/zendrel-plots*.png),
+# in English and Japanese (-ja). The 1366 x 768 ones carry no size in their name, the others
+# "-1280". The real program on its own Xvfb screen, driven by its Alt keys alone, so the
+# script does not depend on where the controls are. Needs Xvfb, xdotool and ImageMagick's
+# import. Run from anywhere after building:
 #   scripts/screenshot-window.sh
-# The click positions belong to the window at its first size on a 1600 x 1200 screen.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 # A short, tidy folder, since the window shows the paths.
@@ -14,50 +16,56 @@ if [ -e "$work" ]; then
     exit 1
 fi
 mkdir "$work"
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+xvfb=
 app=
 cleanup() {
     [ -n "$app" ] && kill "$app" 2>/dev/null && wait "$app" 2>/dev/null
-    kill "$xvfb" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=$display
 export XDG_RUNTIME_DIR="$work/runtime"
+# Settings of this run's own: no size remembered from an earlier run.
+export XDG_CONFIG_HOME="$work/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 cp -r "$top/examples" "$work/examples"
 cd "$work/examples"
-sleep 1
 
-click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
+key() { xdotool key "$1"; sleep "${2:-1}"; }
 
-# language option, file suffix, then the buttons: LCF, Calc. (point method), Calc. (map), Show Graphs
+# screen size, language option, file suffix
 shoot() {
-    "$top/build/zendrel" "$1" example.json >/dev/null 2>&1 &
+    local display=:$((100 + RANDOM % 800))
+    Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=$display
+    sleep 1
+    rm -rf "$XDG_CONFIG_HOME"
+    "$top/build/zendrel" "$2" example.json >/dev/null 2>&1 &
     app=$!
     local window
     window=$(xdotool search --sync --onlyvisible --name '^korvane$' | head -1)
-    xdotool windowmove "$window" 0 0
-    sleep 3
-    click "$3" 275
-    click "$4" 275
-    click "$5" 591 3
-    xdotool mousemove 1590 1190
-    sleep 1
-    import -window "$window" "$top/docs/zendrel-window$2.png"
-    click "$6" "$7" 2
-    local plots
-    plots=$(xdotool search --onlyvisible --name '^(Plots|グラフ)' | head -1)
-    xdotool windowmove "$plots" 0 0
-    sleep 1
-    import -window "$plots" "$top/docs/zendrel-plots$2.png"
+    sleep 2
+    xdotool windowfocus --sync "$window"
+    key alt+l       # LCF
+    key alt+c       # Calc. (point method)
+    key alt+a 3     # Calc. (map)
+    key alt+d       # Conds
+    xdotool mousemove 5000 5000
+    import -window root "$top/docs/zendrel-window$3.png"
+    key alt+v 0.5   # View menu
+    key g 2         # Show Graphs
+    import -window root "$top/docs/zendrel-plots$3.png"
     kill "$app"
     wait "$app" 2>/dev/null || true
     app=
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
 }
 
-shoot -e "" 178 725 113 171 219
-shoot -j -ja 120 761 134 124 218
-echo "docs/zendrel-window.png, docs/zendrel-plots.png and their -ja forms taken"
+shoot 1366x768 -e ""
+shoot 1366x768 -j -ja
+shoot 1280x720 -e -1280
+shoot 1280x720 -j -1280-ja
+echo "docs/zendrel-window*.png and docs/zendrel-plots*.png taken"

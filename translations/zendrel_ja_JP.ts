@@ -72,7 +72,7 @@
     </message>
     <message>
         <source>   2D </source>
-        <translation>   2次元マップ</translation>
+        <translation>   2次元データ</translation>
     </message>
 </context>
 <context>
@@ -235,8 +235,8 @@
         <translation>zendrel について</translation>
     </message>
     <message>
-        <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4&lt;/p&gt;</translation>
+        <source>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;Finds the valence of an element from transmission X-ray absorption spectra and two-dimensional absorption images.&lt;/p&gt;&lt;p&gt;Built with Qt %2, running on Qt %3.&lt;/p&gt;&lt;p&gt;Licence: %4, free to use, change and pass on; the full text is in the file LICENSE beside the README.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;zendrel %1&lt;/h3&gt;&lt;p&gt;透過X線吸収スペクトルと2次元吸収像から元素の価数を求めます。&lt;/p&gt;&lt;p&gt;Qt %2 でビルド、Qt %3 で実行中。&lt;/p&gt;&lt;p&gt;ライセンス: %4（自由に使用・改変・再配布できます。全文は README と同じ場所のファイル LICENSE にあります）&lt;/p&gt;</translation>
     </message>
     <message>
         <source>&amp;Open job...</source>
@@ -425,7 +425,7 @@
     </message>
     <message>
         <source>LCF vs 4PS</source>
-        <translation>線型結合 vs 4点法</translation>
+        <translation>線形結合 vs 4点法</translation>
     </message>
     <message>
         <source>t/a</source>
@@ -523,7 +523,7 @@
     </message>
     <message>
         <source>2D Data</source>
-        <translation>2次元マップ</translation>
+        <translation>2次元データ</translation>
     </message>
     <message>
         <source>No.</source>
@@ -579,7 +579,7 @@
     </message>
     <message>
         <source>Pre Edge End [eV]</source>
-        <translation>プリエッジ後端(差分)[eV]</translation>
+        <translation>プレエッジ後端(差分)[eV]</translation>
     </message>
     <message>
         <source>Post Edge Start [eV]</source>
@@ -650,20 +650,24 @@
         <translation>4点法</translation>
     </message>
     <message>
-        <source>LCF</source>
-        <translation>線型結合</translation>
+        <source>&amp;LCF</source>
+        <translation>線形結合(&amp;L)</translation>
     </message>
     <message>
-        <source>Calc.</source>
-        <translation>計算</translation>
+        <source>&amp;Calc.</source>
+        <translation>計算(&amp;C)</translation>
     </message>
     <message>
-        <source>Conds</source>
-        <translation>条件表示</translation>
+        <source>C&amp;alc.</source>
+        <translation>計算(&amp;A)</translation>
     </message>
     <message>
-        <source>Write</source>
-        <translation>作成</translation>
+        <source>Con&amp;ds</source>
+        <translation>条件表示(&amp;D)</translation>
+    </message>
+    <message>
+        <source>&amp;Write</source>
+        <translation>作成(&amp;W)</translation>
     </message>
     <message>
         <source>Hist G.</source>
@@ -706,26 +710,6 @@
         <translation>標準2</translation>
     </message>
     <message>
-        <source>V Point is not selected.</source>
-        <translation>非等吸収点を選択して下さい。</translation>
-    </message>
-    <message>
-        <source>V Point is not selected</source>
-        <translation>非等吸収点を選択して下さい。</translation>
-    </message>
-    <message>
-        <source>Ref File1 is not valid.</source>
-        <translation>標準試料1が設定されていません。</translation>
-    </message>
-    <message>
-        <source>Ref File2 is not valid.</source>
-        <translation>標準試料2が設定されていません。</translation>
-    </message>
-    <message>
-        <source>Target File1 is not valid.</source>
-        <translation>解析対象ファイルが設定されていません。</translation>
-    </message>
-    <message>
         <source>Number of selected data sets %1 is not %2.</source>
         <translation>データセットが%1個選ばれています。%2個選択して下さい。</translation>
     </message>
@@ -747,7 +731,7 @@
     </message>
     <message>
         <source>Result of LCF : %1 %2 %3</source>
-        <translation>線型結合解析の結果 : %1 x 標準試料1 + %2 x 標準試料2 + %3 (定数)</translation>
+        <translation>線形結合解析の結果 : %1 x 標準試料1 + %2 x 標準試料2 + %3 (定数)</translation>
     </message>
     <message>
         <source>a : (1-a) = %1 : %2,  Valence = %3</source>
@@ -814,28 +798,12 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>More than one V Point is selected.</source>
-        <translation>変化点が複数選択されています。</translation>
-    </message>
-    <message>
-        <source>Over Write</source>
-        <translation>上書き</translation>
-    </message>
-    <message>
         <source>The 2D data of %1 x %2 pixels are too large to map.</source>
         <translation>%1 x %2 画素の2次元データは大きすぎて計算できません。</translation>
     </message>
     <message>
-        <source>The file %1 is already there.</source>
-        <translation>ファイル %1 は既に存在します。</translation>
-    </message>
-    <message>
-        <source>Energy Range is not selected, which should be selected by CB of TR.</source>
-        <translation>線形結合計算を行うエネルギー範囲が選択されていません(「膜厚比計算」のチェックボックスで選択)。</translation>
-    </message>
-    <message>
         <source>The 2D data of row %1 are %2 x %3 pixels, but those of the V Point row %4 are %5 x %6.</source>
-        <translation>%1 行目の2次元データは %2 x %3 ピクセルですが、価数評価点の %4 行目のデータは %5 x %6 ピクセルです。</translation>
+        <translation>%1 行目の2次元データは %2 x %3 ピクセルですが、変化点の %4 行目のデータは %5 x %6 ピクセルです。</translation>
     </message>
     <message>
         <source>Nothing was written: there is no map of the current settings.</source>
@@ -844,10 +812,6 @@
     <message>
         <source>Written: %1, %2 and %3.</source>
         <translation>書き出しました: %1、%2、%3。</translation>
-    </message>
-    <message>
-        <source>The files %1 are already there and will be replaced.</source>
-        <translation>ファイル %1 は既に存在します。置き換えます。</translation>
     </message>
     <message>
         <source>Ref1</source>
@@ -953,11 +917,11 @@
     </message>
     <message>
         <source>Ref.1</source>
-        <translation>参照1</translation>
+        <translation>標準1</translation>
     </message>
     <message>
         <source>Ref.2</source>
-        <translation>参照2</translation>
+        <translation>標準2</translation>
     </message>
     <message>
         <source>Shift [eV]:</source>
@@ -989,7 +953,7 @@
     </message>
     <message>
         <source>The LCF also fits the target&apos;s energy shift and reports it with its uncertainty.</source>
-        <translation>LCF でターゲットのエネルギーシフトも当てはめ、その不確かさとともに示します。</translation>
+        <translation>LCF で未知試料のエネルギーシフトも当てはめ、その不確かさとともに示します。</translation>
     </message>
     <message>
         <source>Align edges</source>
@@ -1094,6 +1058,54 @@
     <message>
         <source>Align edges: choose the spectrum to move and the one to align it onto, like onto like.</source>
         <translation>吸収端合わせ: 動かすスペクトルと合わせる先を、同じもの同士で選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 has no spectrum: choose its file with &quot;Sel.&quot; in the %1 row.</source>
+        <translation>%1 のスペクトルがありません。%1 の行の「選択」でファイルを選んで下さい。</translation>
+    </message>
+    <message>
+        <source>%1: %2 could not be read (%3); choose a readable spectrum with &quot;Sel.&quot; in the %1 row.</source>
+        <translation>%1: %2 を読めませんでした (%3)。%1 の行の「選択」で読めるスペクトルを選んで下さい。</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not a spectrum (an &quot;Offset&quot; line followed by rows of energy and intensities); choose a spectrum file with &quot;Sel.&quot; in the %1 row.</source>
+        <translation>%1: %2 はスペクトルではありません (「Offset」の行の後にエネルギーと強度の行が続くファイルが必要です)。%1 の行の「選択」でスペクトルのファイルを選んで下さい。</translation>
+    </message>
+    <message>
+        <source>No row has both Use and V.Point ticked: tick them in the row whose energy shows the valence, then calculate again.</source>
+        <translation>「使用」と「変化点」の両方にチェックの入った行がありません。価数の違いが表れるエネルギーの行で両方にチェックを入れ、もう一度計算して下さい。</translation>
+    </message>
+    <message>
+        <source>V.Point is ticked in rows %1: tick it in one row only.</source>
+        <translation>「変化点」が %1 行目でチェックされています。1 行だけにチェックを入れて下さい。</translation>
+    </message>
+    <message>
+        <source>The LCF has no energy range: tick T.Ratio. in two or more rows; the fit runs from the lowest to the highest of their energies.</source>
+        <translation>線形結合のエネルギー範囲がありません。2 行以上で「膜厚比計算」にチェックを入れて下さい。それらの行の最低から最高のエネルギーまでをフィットします。</translation>
+    </message>
+    <message>
+        <source>Load a 2-D image in the row with V.Point ticked (row %1) before calculating the map.</source>
+        <translation>マップを計算する前に、「変化点」にチェックの入った行 (%1 行目) に2次元データを読み込んで下さい。</translation>
+    </message>
+    <message>
+        <source>The file %1 is already there. OK replaces it; Cancel keeps it and writes nothing.</source>
+        <translation>ファイル %1 は既にあります。OK で置き換えます。キャンセルではそのまま残し、何も書きません。</translation>
+    </message>
+    <message>
+        <source>The files %1 are already there. OK replaces them; Cancel keeps them all and writes nothing.</source>
+        <translation>ファイル %1 は既にあります。OK ですべて置き換えます。キャンセルではすべてそのまま残し、何も書きません。</translation>
+    </message>
+    <message>
+        <source>Replace result files?</source>
+        <translation>結果ファイルを置き換えますか?</translation>
+    </message>
+    <message>
+        <source>Reading the 2-D files was cancelled: the rows keep the images they had.</source>
+        <translation>2次元データの読み込みを取り消しました。各行のデータは元のままです。</translation>
+    </message>
+    <message>
+        <source>LCF</source>
+        <translation>線形結合</translation>
     </message>
 </context>
 <context>
@@ -1561,7 +1573,7 @@
     </message>
     <message>
         <source>Mask histograms and t/a plot</source>
-        <translation>ヒストグラムと t/a 図にもマスクを適用</translation>
+        <translation>分布と t/a 図にもマスクを適用</translation>
     </message>
     <message>
         <source>Clear region</source>
@@ -1589,11 +1601,11 @@
     </message>
     <message>
         <source>From</source>
-        <translation>From</translation>
+        <translation>最小</translation>
     </message>
     <message>
         <source>To</source>
-        <translation>To</translation>
+        <translation>最大</translation>
     </message>
     <message>
         <source>Mask t/ts below</source>
@@ -1816,15 +1828,15 @@
     <name>SpectrumAlignment</name>
     <message>
         <source>Align edges: a spectrum&apos;s energies do not rise along the scan.</source>
-        <translation>エッジ合わせ: スペクトルのエネルギーがスキャンに沿って増加していません。</translation>
+        <translation>吸収端の位置合わせ: スペクトルのエネルギーがスキャンに沿って増加していません。</translation>
     </message>
     <message>
         <source>Align edges: the region holds %1 points of the reference (at least %2 are needed).</source>
-        <translation>エッジ合わせ: 領域内の基準スペクトルの点は %1 点です(%2 点以上が必要です)。</translation>
+        <translation>吸収端の位置合わせ: 領域内の基準スペクトルの点は %1 点です(%2 点以上が必要です)。</translation>
     </message>
     <message>
         <source>Align edges: the spectra give no finite match.</source>
-        <translation>エッジ合わせ: スペクトルの一致度が有限の値になりません。</translation>
+        <translation>吸収端の位置合わせ: スペクトルの一致度が有限の値になりません。</translation>
     </message>
 </context>
 <context>
@@ -2037,11 +2049,11 @@
     </message>
     <message>
         <source>Align edges (normalized spectra): shift = %1 eV over %2 points</source>
-        <translation>エッジ合わせ(規格化スペクトル): シフト = %1 eV(%2 点)</translation>
+        <translation>吸収端の位置合わせ(規格化スペクトル): シフト = %1 eV(%2 点)</translation>
     </message>
     <message>
         <source>Align edges (first derivatives): shift = %1 eV over %2 points</source>
-        <translation>エッジ合わせ(一次微分): シフト = %1 eV(%2 点)</translation>
+        <translation>吸収端の位置合わせ(一次微分): シフト = %1 eV(%2 点)</translation>
     </message>
 </context>
 <context>

@@ -200,9 +200,10 @@ void TestBadInput::axisCountsBeyondMemory_data()
     QTest::newRow("one row of 2^25 + 1") << QByteArray("33554433") << QByteArray("1") << tooLarge.arg(33554433).arg(1);
     QTest::newRow("product 2^32 in ints")
         << QByteArray("65536") << QByteArray("65536") << tooLarge.arg(65536).arg(65536);
-    // A negative count is no image: the row does not load, and the map finds no V row.
-    QTest::newRow("negative") << QByteArray("-5") << QByteArray("3") << "V Point is not selected";
-    QTest::newRow("below -2^31") << QByteArray("4") << QByteArray("-99999999999999999999") << "V Point is not selected";
+    // A negative count is no image: the row does not load, and the map asks for the V row's image.
+    const QString noImage = "Load a 2-D image in the row with V.Point ticked (row 3) before calculating the map.";
+    QTest::newRow("negative") << QByteArray("-5") << QByteArray("3") << noImage;
+    QTest::newRow("below -2^31") << QByteArray("4") << QByteArray("-99999999999999999999") << noImage;
 }
 
 void TestBadInput::axisCountsBeyondMemory()

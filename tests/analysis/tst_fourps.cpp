@@ -252,15 +252,16 @@ void TestFourPs::validationMessages_data()
     const QVector<QString> plain = {"1", "0", "8313", "1", "1", "1"};
     const QVector<QString> vPoint = {"1", "1", "8390", "1", "1", "1"};
     QTest::newRow("no V point") << true << QVector<QVector<QString>>{plain, plain, plain, plain} << false
-                                << "V Point is not selected.";
+                                << "No row has both Use and V.Point ticked: tick them in the row whose energy shows "
+                                   "the valence, then calculate again.";
     QTest::newRow("reference 2 missing") << false << QVector<QVector<QString>>{plain, plain, vPoint} << false
-                                         << "Ref File2 is not valid.";
+                                         << "Ref 2 has no spectrum: choose its file with \"Sel.\" in the Ref 2 row.";
     QTest::newRow("five rows, exact") << true << QVector<QVector<QString>>{plain, plain, vPoint, plain, plain} << true
                                       << "Number of selected data sets 5 is not 4.";
     QTest::newRow("two rows") << true << QVector<QVector<QString>>{plain, vPoint} << false
                               << "Number of selected data sets 2 is not 4.";
     QTest::newRow("two V points") << true << QVector<QVector<QString>>{plain, vPoint, vPoint, plain} << false
-                                  << "More than one V Point is selected.";
+                                  << "V.Point is ticked in rows 2, 3: tick it in one row only.";
 }
 
 void TestFourPs::validationMessages()
@@ -350,7 +351,8 @@ void TestFourPs::mapCensus_data()
     QTest::addColumn<int>("images");
     QTest::addColumn<bool>("exact");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no image") << 0 << false << "V Point is not selected";
+    QTest::newRow("no image") << 0 << false
+                              << "Load a 2-D image in the row with V.Point ticked (row 3) before calculating the map.";
     QTest::newRow("two counting rows") << 2 << false << "Number of selected data sets 2 is not 4.";
     // The fixture's images are no mixture of the references: every pixel is flagged.
     QTest::newRow("three counting rows") << 3 << false << "Map flags: 6 of 6 pixels flagged";
@@ -452,7 +454,9 @@ void TestFourPs::overwriteCanBeCancelled()
     });
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
     panel->waitForWork();
-    QCOMPARE(question, QString("The files kept.dat, kept_HGThick.dat are already there and will be replaced."));
+    QCOMPARE(question,
+             QString("The files kept.dat, kept_HGThick.dat are already there. OK replaces them; Cancel keeps them all "
+                     "and writes nothing."));
     QCOMPARE(readLines(out), QStringList{"earlier result"});
     QVERIFY(!QFile::exists(dir.filePath("kept_HGAlpha.dat")));
     answerNextMessageBox(QMessageBox::Ok);
@@ -497,8 +501,9 @@ void TestFourPs::writeNeedsAValidMap()
     panel->Message->clear();
     QTest::mouseClick(panel->WriteB, Qt::LeftButton);
     panel->waitForWork();
-    QCOMPARE(messageLines(*panel),
-             (QStringList{"V Point is not selected", "Nothing was written: there is no map of the current settings."}));
+    QCOMPARE(messageLines(*panel), (QStringList{"No row has both Use and V.Point ticked: tick them in the row whose "
+                                                "energy shows the valence, then calculate again.",
+                                                "Nothing was written: there is no map of the current settings."}));
     QVERIFY(!QFile::exists(out));
 }
 
@@ -534,7 +539,9 @@ void TestFourPs::lcfRefusesAnInvalidReference()
     panel->waitForWork();
     panel->Message->clear();
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
-    QCOMPARE(messageLines(*panel), QStringList{"Ref File1 is not valid."});
+    QCOMPARE(messageLines(*panel),
+             QStringList{"Ref 1: img0.dat is not a spectrum (an \"Offset\" line followed by rows of energy and "
+                         "intensities); choose a spectrum file with \"Sel.\" in the Ref 1 row."});
     QCOMPARE(panel->LCFRes->text(), QString());
     QCOMPARE(panel->LCFvs4PS.size(), records);
 }

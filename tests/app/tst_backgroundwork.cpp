@@ -133,7 +133,8 @@ void TestBackgroundWork::cancelKeepsTheRows()
     QVERIFY(!body.cancelWorkButton->isVisible());
     QVERIFY(rowStates(*body.panel) == before);
     QCOMPARE(body.panel->multi2DSelect->FileName->text(), chosen);
-    QCOMPARE(body.panel->Message->toPlainText(), messages);
+    QCOMPARE(body.panel->Message->toPlainText(),
+             messages + "Reading the 2-D files was cancelled: the rows keep the images they had.\n");
 }
 
 void TestBackgroundWork::rowFilesAreReadAwayFromTheWindow()
@@ -155,7 +156,7 @@ void TestBackgroundWork::rowFilesAreReadAwayFromTheWindow()
         QCOMPARE(row->FileSelect->FileName->text(), small[k]);
     }
 
-    // Cancelled, a row's new file leaves the row, its selector and the messages as they were.
+    // Cancelled, a row's new file leaves the row and its selector as they were, and says so.
     const QVector<RowState> before = rowStates(panel);
     const QString messages = panel.Message->toPlainText();
     panel.ePoints[0]->FileSelect->newFile(large[0]);
@@ -164,7 +165,8 @@ void TestBackgroundWork::rowFilesAreReadAwayFromTheWindow()
     QTest::mouseClick(body.cancelWorkButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.loading(), 60000);
     QVERIFY(rowStates(panel) == before);
-    QCOMPARE(panel.Message->toPlainText(), messages);
+    QCOMPARE(panel.Message->toPlainText(),
+             messages + "Reading the 2-D files was cancelled: the rows keep the images they had.\n");
 }
 
 void TestBackgroundWork::closingDuringARead()

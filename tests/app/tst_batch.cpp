@@ -710,7 +710,8 @@ void TestBatch::badJobs_data()
     QTest::newRow("key given twice") << job(spectra, rows, "\"run\": {\"lcf\": true},") << 1
                                      << "the key \"run\" is given twice in the same object";
     QTest::newRow("no V point") << job(spectra, QString(rows).replace("\"vPoint\": true", "\"vPoint\": false")) << 3
-                                << "the point method is not possible: V Point is not selected.";
+                                << "the point method is not possible: No row has both Use and V.Point ticked: tick "
+                                   "them in the row whose energy shows the valence, then calculate again.";
     QTest::newRow("map of two rows") << job(spectra, rows.section("}, ", 1), QString(), "\"write\": \"out.dat\"") << 3
                                      << "the map is not possible: Number of selected data sets 2 is not 4.";
     QTest::newRow("no such folder") << job(spectra, rows, QString(), "\"write\": \"results/out.dat\"") << 3

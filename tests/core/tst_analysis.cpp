@@ -132,25 +132,28 @@ void TestAnalysis::refusals_data()
     QTest::addColumn<QString>("point");
     QTest::addColumn<QString>("map");
 
-    QTest::newRow("no V point") << QStringList{"100", "100", "100"} << false << -1 << "V Point is not selected."
-                                << "V Point is not selected";
+    QTest::newRow("no V point") << QStringList{"100", "100", "100"} << false << -1
+                                << "No row has both Use and V.Point ticked: tick them in the row whose energy shows "
+                                   "the valence, then calculate again."
+                                << "No row has both Use and V.Point ticked: tick them in the row whose energy shows "
+                                   "the valence, then calculate again.";
     QTest::newRow("two V points") << QStringList{"101", "100", "101"} << false << -1
-                                  << "More than one V Point is selected."
-                                  << "More than one V Point is selected.";
+                                  << "V.Point is ticked in rows 1, 3: tick it in one row only."
+                                  << "V.Point is ticked in rows 1, 3: tick it in one row only.";
     QTest::newRow("two rows") << QStringList{"100", "101"} << false << -1 << "Number of selected data sets 2 is not 4."
                               << "Number of selected data sets 2 is not 4.";
     QTest::newRow("five rows, exact") << QStringList{"100", "100", "101", "100", "100"} << true << -1
                                       << "Number of selected data sets 5 is not 4."
                                       << "Number of selected data sets 5 is not 4.";
     QTest::newRow("no reference 1") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Ref1)
-                                    << "Ref File1 is not valid."
-                                    << "Ref File1 is not valid.";
+                                    << "Ref 1 has no spectrum: choose its file with \"Sel.\" in the Ref 1 row."
+                                    << "Ref 1 has no spectrum: choose its file with \"Sel.\" in the Ref 1 row.";
     QTest::newRow("no reference 2") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Ref2)
-                                    << "Ref File2 is not valid."
-                                    << "Ref File2 is not valid.";
+                                    << "Ref 2 has no spectrum: choose its file with \"Sel.\" in the Ref 2 row."
+                                    << "Ref 2 has no spectrum: choose its file with \"Sel.\" in the Ref 2 row.";
     // The map needs no target spectrum.
     QTest::newRow("no target") << QStringList{"100", "100", "101"} << false << int(AnalysisInputs::Target)
-                               << "Target File1 is not valid."
+                               << "Target has no spectrum: choose its file with \"Sel.\" in the Target row."
                                << "";
 }
 
@@ -271,7 +274,8 @@ void TestAnalysis::lcfKnownAnswerAndInvalidSpectra()
 {
     AnalysisInputs in = loaded();
     QCOMPARE(Analysis(in).lcf().refusal,
-             QString("Energy Range is not selected, which should be selected by CB of TR."));
+             QString("The LCF has no energy range: tick T.Ratio. in two or more rows; the fit runs from the lowest "
+                     "to the highest of their energies."));
     setRows(in, {"110", "000", "000", "000", "010"});
     const LcfResult r = Analysis(in).lcf();
     QVERIFY2(r.ok(), qPrintable(r.refusal));
@@ -284,9 +288,13 @@ void TestAnalysis::lcfKnownAnswerAndInvalidSpectra()
     {
         int spectrum;
         QString message;
-    } invalid[] = {{AnalysisInputs::Ref1, "Ref File1 is not valid."},
-                   {AnalysisInputs::Ref2, "Ref File2 is not valid."},
-                   {AnalysisInputs::Target, "Target File1 is not valid."}};
+    } invalid[] = {
+        {AnalysisInputs::Ref1, "Ref 1: row1_8313eV.dat is not a spectrum (an \"Offset\" line followed by rows of "
+                               "energy and intensities); choose a spectrum file with \"Sel.\" in the Ref 1 row."},
+        {AnalysisInputs::Ref2, "Ref 2: row1_8313eV.dat is not a spectrum (an \"Offset\" line followed by rows of "
+                               "energy and intensities); choose a spectrum file with \"Sel.\" in the Ref 2 row."},
+        {AnalysisInputs::Target, "Target: row1_8313eV.dat is not a spectrum (an \"Offset\" line followed by rows of "
+                                 "energy and intensities); choose a spectrum file with \"Sel.\" in the Target row."}};
     for (const auto &c : invalid) {
         AnalysisInputs bad = in;
         bad.spectra[c.spectrum] = bad.readSpectrum(paths[4]);

@@ -439,12 +439,18 @@ void TestImageStack::hdf5ResultReadsBack()
     Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     QVERIFY(file);
     Handle root(H5Oopen(file.get(), "/", H5P_DEFAULT), H5Oclose);
-    Handle attribute(H5Aopen(root.get(), "job", H5P_DEFAULT), H5Aclose);
-    Handle type(H5Aget_type(attribute.get()), H5Tclose);
-    char *text = nullptr;
-    QVERIFY(H5Aread(attribute.get(), type.get(), &text) >= 0);
-    QCOMPARE(QString::fromUtf8(text), job);
-    H5free_memory(text);
+    auto rootText = [&](const char *name) {
+        Handle attribute(H5Aopen(root.get(), name, H5P_DEFAULT), H5Aclose);
+        Handle type(H5Aget_type(attribute.get()), H5Tclose);
+        char *text = nullptr;
+        if (H5Aread(attribute.get(), type.get(), &text) < 0)
+            return QString("(unreadable)");
+        const QString value = QString::fromUtf8(text);
+        H5free_memory(text);
+        return value;
+    };
+    QCOMPARE(rootText("job"), job);
+    QCOMPARE(rootText("orientation"), QString(MapExport::kRowOrientation));
 
     auto read = [&](const char *name) {
         Handle dataset(H5Dopen2(file.get(), name, H5P_DEFAULT), H5Dclose);
@@ -515,6 +521,7 @@ void TestImageStack::tiffResultReadsBack()
     QVERIFY(imagej.startsWith("ImageJ="));
     QVERIFY(imagej.contains("\nimages=4\n"));
     QVERIFY(imagej.contains("\nunit=mm\n"));
+    QVERIFY(imagej.contains(QString("\norientation=") + MapExport::kRowOrientation + "\n"));
 }
 
 // A map made with counting noise adds its sigma maps to both files; one without keeps

@@ -90,8 +90,10 @@ void TestAFileSelect::formAndDialogAsBuilt()
     QCOMPARE(sel.SelectB->text(), QString("Sel."));
     QCOMPARE(sel.ClearB->text(), QString("Clear"));
     QCOMPARE(sel.label_4->text(), QString("File"));
-    QCOMPARE(sel.SelectB->maximumWidth(), 50);
-    QCOMPARE(sel.ClearB->maximumWidth(), 50);
+    // Narrow, yet never narrower than their text.
+    for (QPushButton *b : {sel.SelectB, sel.ClearB})
+        QCOMPARE(b->maximumWidth(),
+                 std::max(50, b->fontMetrics().horizontalAdvance(b->text()) + 2 * b->fontMetrics().averageCharWidth()));
     QCOMPARE(sel.FileName->sizePolicy().horizontalStretch(), 5);
     QVERIFY(sel.FileName->text().isEmpty());
     QVERIFY(sel.acceptDrops());

@@ -58,7 +58,11 @@ void TestDisplays::form()
     QCOMPARE(d.windowTitle(), QString("Plots"));
     QCOMPARE(d.gridLayout->spacing(), 2);
     QCOMPARE(d.gridLayout->contentsMargins(), QMargins(2, 2, 2, 2));
-    QCOMPARE(d.gridLayout->itemAtPosition(0, 0)->layout(), static_cast<QLayout *>(d.DispL));
+    // The plots scroll on a small screen.
+    QCOMPARE(d.gridLayout->itemAtPosition(0, 0)->widget(), static_cast<QWidget *>(d.DispScroll));
+    QCOMPARE(d.DispScroll->widget(), d.DispContent);
+    QVERIFY(d.DispScroll->widgetResizable());
+    QCOMPARE(d.DispContent->layout(), static_cast<QLayout *>(d.DispL));
     QCOMPARE(d.DispL->spacing(), 2);
     // Eight plots in three columns, and the map panel in a fourth column over all rows.
     QCOMPARE(d.DispL->count(), 9);
@@ -102,7 +106,7 @@ void TestDisplays::ninePanels()
     QCOMPARE(panel->windowTitle(), title);
     QCOMPARE(panel->popWindow->windowTitle(), title);
     QVERIFY(panel->paintXTitle && panel->paintYTitle);
-    QCOMPARE(panel->parentWidget(), static_cast<QWidget *>(&d));
+    QCOMPARE(panel->parentWidget(), d.DispContent);
     int r, c, rs, cs;
     d.DispL->getItemPosition(d.DispL->indexOf(panel), &r, &c, &rs, &cs);
     QCOMPARE(r, row);
