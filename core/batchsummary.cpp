@@ -214,10 +214,9 @@ QString SummaryTable::line(const SummaryRow &r)
         number(r.lcfFittedShiftA), number(r.lcfFittedShiftSigmaA), number(r.lcfFittedShiftValence),
         number(r.lcfFittedShiftSigmaValence), field(r.flags), field(r.lcfFlags),
         count(r.registrationReference, r.registrationReference > 0), field(r.registrationShifts),
-        count(r.lcfMapPixels, r.lcfMapPixels >= 0),
-        count(r.lcfMapImages, r.lcfMapImages >= 0), number(r.lcfMapAMean), number(r.lcfMapValenceMean),
-        number(r.lcfMapValenceSd), number(r.lcfMapSigmaAMean), number(r.lcfMapReducedChi2Mean),
-        number(r.valenceDifferenceMean)};
+        count(r.lcfMapPixels, r.lcfMapPixels >= 0), count(r.lcfMapImages, r.lcfMapImages >= 0), number(r.lcfMapAMean),
+        number(r.lcfMapValenceMean), number(r.lcfMapValenceSd), number(r.lcfMapSigmaAMean),
+        number(r.lcfMapReducedChi2Mean), number(r.valenceDifferenceMean)};
     return fields.join(',') + "\r\n";
 }
 

@@ -29,7 +29,7 @@ Displays::Displays(QWidget *parent) : QFrame(parent)
     addDisp(new DispABase, tr("Target"), DispTarget, 2, 0, 1, 1);
     addDisp(new DispABase, tr("Muts"), DispMuts, 0, 1, 2, 1);
     addDisp(new DispABase, tr("LCF vs 4PS"), DispLCFvs4PS, 2, 1, 1, 1);
-    addDisp(new DispABase, tr("Histogram of valence"), DispHistA, 0, 2, 1, 1);
+    addDisp(new DispABase, tr("Valence histogram"), DispHistA, 0, 2, 1, 1);
     addDisp(new DispABase, tr("Histogram of t"), DispHistT, 1, 2, 1, 1);
     addDisp(new DispABase, tr("t/a"), DispTA, 2, 2, 1, 1);
     addDisp(new DispABase, tr("M2/M3"), DispM2M3, -1, -1, 1, 1);

@@ -440,7 +440,7 @@
         <translation>グラフ</translation>
     </message>
     <message>
-        <source>Histogram of valence</source>
+        <source>Valence histogram</source>
         <translation>価数分布</translation>
     </message>
     <message>

@@ -182,8 +182,8 @@ void TestPlotExport::allPlotsIntoAFolder()
     QString error;
     QVERIFY2(panel->displays->saveAllPlots(folder.path(), choice, written, error), qPrintable(error));
     const QStringList files = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
-    QCOMPARE(files, (QStringList{"Histogram_of_t.pdf", "Histogram_of_valence.pdf", "LCF_vs_4PS.pdf", "Muts.pdf",
-                                 "Ref1.pdf", "Ref2.pdf", "Target.pdf", "t_a.pdf"}));
+    QCOMPARE(files, (QStringList{"Histogram_of_t.pdf", "LCF_vs_4PS.pdf", "Muts.pdf", "Ref1.pdf", "Ref2.pdf",
+                                 "Target.pdf", "Valence_histogram.pdf", "t_a.pdf"}));
     QCOMPARE(written.size(), files.size());
     QFile muts(QDir(folder.path()).filePath("Muts.pdf"));
     QVERIFY(muts.open(QIODevice::ReadOnly));

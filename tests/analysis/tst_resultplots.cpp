@@ -140,7 +140,7 @@ void TestResultPlots::emptyPlotsAreWhite_data()
     QTest::addColumn<int>("id");
     QTest::newRow("Muts") << int(Displays::DispMuts);
     QTest::newRow("LCF vs 4PS") << int(Displays::DispLCFvs4PS);
-    QTest::newRow("Histogram of valence") << int(Displays::DispHistA);
+    QTest::newRow("Valence histogram") << int(Displays::DispHistA);
     QTest::newRow("Histogram of t") << int(Displays::DispHistT);
     QTest::newRow("t/a") << int(Displays::DispTA);
 }
@@ -418,8 +418,8 @@ void TestResultPlots::gridLinesAtTicks_data()
                                  << "2" << true;
     QTest::newRow("LCF vs 4PS 2..3") << lcf << "2"
                                      << "3" << true;
-    QTest::newRow("Histogram of valence 2..3") << hist << "2"
-                                               << "3" << true;
+    QTest::newRow("Valence histogram 2..3") << hist << "2"
+                                            << "3" << true;
     QTest::newRow("t/a 1e20") << ta << "1e20"
                               << "2e20" << false;
     QTest::newRow("t/a inf") << ta << "inf"

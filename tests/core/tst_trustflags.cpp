@@ -61,6 +61,16 @@ double sd(const QVector<double> &v)
 
 } // namespace
 
+// The results table's cell of a column, found by the column's name in the header (the
+// cells of these rows hold no commas).
+static QString summaryCell(const SummaryRow &row, const QString &column)
+{
+    const QStringList names = SummaryTable::header().trimmed().split(',');
+    const QStringList cells = SummaryTable::line(row).trimmed().split(',');
+    const int k = names.indexOf(column);
+    return k >= 0 && k < cells.size() ? cells.at(k) : QStringLiteral("<no column>");
+}
+
 class TestTrustFlags : public QObject
 {
     Q_OBJECT
@@ -198,8 +208,8 @@ void TestTrustFlags::soundResultsKeepTheirTexts()
     SummaryRow row;
     row.setPoint(p);
     row.setLcf(l, 2, 3);
-    QVERIFY(SummaryTable::header().endsWith(",flags,lcf_flags\r\n"));
-    QVERIFY(SummaryTable::line(row).endsWith(",,\r\n"));
+    QCOMPARE(summaryCell(row, "flags"), QString());
+    QCOMPARE(summaryCell(row, "lcf_flags"), QString());
 }
 
 // The four-point method with a T ratio that cannot be a thickness ratio: typed fields make
@@ -241,7 +251,8 @@ void TestTrustFlags::brokenTRatioIsFlaggedNotTheLcf()
     SummaryRow row;
     row.setPoint(p);
     row.setLcf(l, 2, 3);
-    QVERIFY2(SummaryTable::line(row).endsWith("," + p.flags.names() + ",\r\n"), qPrintable(SummaryTable::line(row)));
+    QCOMPARE(summaryCell(row, "flags"), p.flags.names());
+    QCOMPARE(summaryCell(row, "lcf_flags"), QString());
 }
 
 void TestTrustFlags::fittedShiftConvergesInOneRun_data()

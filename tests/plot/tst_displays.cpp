@@ -83,7 +83,7 @@ void TestDisplays::ninePanels_data()
     QTest::newRow("Target") << 2 << "Target" << 2 << 0 << 1;
     QTest::newRow("Muts") << 3 << "Muts" << 0 << 1 << 2;
     QTest::newRow("LCF vs 4PS") << 4 << "LCF vs 4PS" << 2 << 1 << 1;
-    QTest::newRow("Histogram of valence") << 5 << "Histogram of valence" << 0 << 2 << 1;
+    QTest::newRow("Valence histogram") << 5 << "Valence histogram" << 0 << 2 << 1;
     QTest::newRow("Histogram of t") << 6 << "Histogram of t" << 1 << 2 << 1;
     QTest::newRow("t/a") << 7 << "t/a" << 2 << 2 << 1;
 }
