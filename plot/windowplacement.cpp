@@ -8,6 +8,18 @@
 
 #include <algorithm>
 
+namespace {
+// The least size kept or taken from the settings: a window smaller than this was not sized
+// by a user to work in (one closed before it was laid out, say), and taking it back would
+// open a window too small to show anything.
+constexpr QSize kLeastKept(400, 300);
+
+bool worthKeeping(const QSize &size)
+{
+    return size.isValid() && size.width() >= kLeastKept.width() && size.height() >= kLeastKept.height();
+}
+} // namespace
+
 WindowPlacement::WindowPlacement(QWidget *window, const QString &key, std::function<QSize()> wanted)
     : QObject(window), window(window), key(key), wanted(std::move(wanted))
 {
@@ -32,7 +44,7 @@ void WindowPlacement::place()
         return;
     const QRect available = screen->availableGeometry();
     QSize size = QSettings("zendrel", "zendrel").value(settingsKey()).toSize();
-    if (!size.isValid() || size.isEmpty())
+    if (!worthKeeping(size))
         size = wanted();
     size = size.expandedTo(window->minimumSize());
     // The frame the window system adds is not known before the window is mapped: keep room
@@ -54,7 +66,7 @@ bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
             placed = true;
             place();
         } else if (event->type() == QEvent::Close && window->isVisible() && !window->isMaximized() &&
-                   !window->isFullScreen()) {
+                   !window->isFullScreen() && worthKeeping(window->size())) {
             QSettings("zendrel", "zendrel").setValue(settingsKey(), window->size());
         }
     }

@@ -11,9 +11,10 @@
 class QWidget;
 
 // Keeps a top-level window on its screen: when it is first shown it takes the size it had
-// when it was last closed (kept in the user's settings under its key) or, the first time,
-// the size it asks for, either way no larger than the screen's available geometry (the
-// screen less its panels) and moved wholly inside it; when it closes its size is kept.
+// when it was last closed (kept in the user's settings under its key, when at least
+// 400 x 300) or, the first time, the size it asks for, either way no larger than the
+// screen's available geometry (the screen less its panels) and moved wholly inside it;
+// when it closes its size is kept.
 // Laptop screens of 1366 x 768 and 1280 x 720 are the reason: a window taller than the
 // screen hides its lowest controls. Installed as an event filter on the window, which owns it.
 class WindowPlacement : public QObject

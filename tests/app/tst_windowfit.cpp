@@ -228,6 +228,15 @@ void TestWindowFit::sizeIsRemembered()
     again.show();
     QVERIFY(QTest::qWaitForWindowExposed(&again));
     QCOMPARE(again.size(), kept);
+    again.close();
+
+    // A size too small to work in (a window closed before it was laid out) is neither kept
+    // nor taken back.
+    QSettings("zendrel", "zendrel").setValue("window/main", QSize(74, 74));
+    Body tiny;
+    tiny.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tiny));
+    QVERIFY(tiny.width() >= 400 && tiny.height() >= 300);
 }
 
 // Tab goes down the form and along each row; fields only shown are left out; Enter in a
