@@ -56,11 +56,25 @@ struct Plans
     fftwf_plan inverse = nullptr;
 };
 
+// The plans made, kept until the program ends and then given back to FFTW.
+struct PlanCache
+{
+    std::mutex mutex;
+    std::map<std::pair<int, int>, Plans> made;
+    ~PlanCache()
+    {
+        for (const auto &entry : made) {
+            fftwf_destroy_plan(entry.second.forward);
+            fftwf_destroy_plan(entry.second.inverse);
+        }
+    }
+};
+
 Plans plansFor(int h, int w)
 {
-    static std::mutex mutex;
-    static std::map<std::pair<int, int>, Plans> made;
-    const std::lock_guard<std::mutex> lock(mutex);
+    static PlanCache cache;
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    std::map<std::pair<int, int>, Plans> &made = cache.made;
     const auto found = made.find({h, w});
     if (found != made.end())
         return found->second;
@@ -70,8 +84,13 @@ Plans plansFor(int h, int w)
     Plans p;
     p.forward = fftwf_plan_dft_r2c_2d(h, w, real, spectrum.get(), FFTW_ESTIMATE);
     p.inverse = fftwf_plan_dft_c2r_2d(h, w, spectrum.get(), real, FFTW_ESTIMATE);
-    if (!p.forward || !p.inverse)
+    if (!p.forward || !p.inverse) {
+        if (p.forward)
+            fftwf_destroy_plan(p.forward);
+        if (p.inverse)
+            fftwf_destroy_plan(p.inverse);
         throw std::bad_alloc();
+    }
     made[{h, w}] = p;
     return p;
 }
