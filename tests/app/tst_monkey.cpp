@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -130,9 +131,13 @@ public:
     }
     void dismiss()
     {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             QAbstractButton *b = box->button(m_rng.bounded(2) ? QMessageBox::Ok : QMessageBox::Cancel);
             (b ? b : box->buttons().value(0))->click();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            // Any other dialog that waits for the user (a choice to make) is cancelled.
+            dialog->reject();
         }
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible())
