@@ -26,6 +26,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "aepoint.h"
 #include "afileselect.h"
 #include "axafsdata.h"
@@ -69,6 +71,12 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         std::snprintf(m_last, sizeof m_last, "%s", what);
     }
+    // A fuller description of the step under way.
+    void note(const char *what)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::snprintf(m_last, sizeof m_last, "%s", what);
+    }
 
 private:
     void watch()
@@ -82,16 +90,29 @@ private:
             if (m_progress == seen) {
                 std::fprintf(stderr, "monkey: no progress for %d s in step %ld: %s\n", kStallSeconds, seen, m_last);
                 std::fflush(stderr);
+                printStacks();
                 std::abort();
             }
         }
+    }
+
+    // Where every thread waits, when a debugger is at hand: a hang seen once on a busy
+    // machine is then found from its report alone.
+    static void printStacks()
+    {
+        char command[128];
+        std::snprintf(command, sizeof command,
+                      "gdb -p %d -batch -nx -ex 'thread apply all bt 30' </dev/null 1>&2 2>/dev/null", int(getpid()));
+        if (std::system(command) != 0)
+            std::fprintf(stderr, "monkey: no stacks (gdb not at hand)\n");
+        std::fflush(stderr);
     }
 
     std::atomic<long> m_progress{0};
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_done = false;
-    char m_last[256] = "start";
+    char m_last[512] = "start";
     std::thread m_thread;
 };
 
@@ -185,6 +206,8 @@ private:
     Qt::KeyboardModifiers randomModifiers();
     QString garbage();
 
+    // Adds the target of the step to what the watchdog reports.
+    void describe(const QWidget *w, const QString &how);
     void click(QWidget *w);
     void doubleClick(QWidget *w);
     void pressKeys(QWidget *w);
@@ -199,7 +222,8 @@ private:
 
     QString m_savePath;
     QStringList m_files;
-    char m_what[256] = "";
+    Watchdog *m_watchdog = nullptr;
+    char m_what[512] = "";
 };
 
 void Monkey::run(int steps, Watchdog &watchdog, DialogGuard &guard)
@@ -242,6 +266,7 @@ void Monkey::run(int steps, Watchdog &watchdog, DialogGuard &guard)
         {4, "paint", [this] { paintWindow(); }},
         {2, "choose a file", [this] { chooseFile(); }},
     };
+    m_watchdog = &watchdog;
     int total = 0;
     for (const Action &a : actions)
         total += a.weight;
@@ -294,6 +319,16 @@ QWidget *Monkey::randomWidget(bool forDrag)
         }
     }
     return candidates.isEmpty() ? nullptr : candidates.at(int(rng.bounded(candidates.size())));
+}
+
+void Monkey::describe(const QWidget *w, const QString &how)
+{
+    const QString text =
+        QString(" on %1 \"%2\" in %3, %4")
+            .arg(w->metaObject()->className(), w->objectName(), w->window()->metaObject()->className(), how);
+    const size_t used = std::strlen(m_what);
+    std::snprintf(m_what + used, sizeof m_what - used, "%s", text.toUtf8().constData());
+    m_watchdog->note(m_what);
 }
 
 Qt::KeyboardModifiers Monkey::randomModifiers()
@@ -357,11 +392,18 @@ void Monkey::click(QWidget *w)
 {
     static const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::LeftButton, Qt::LeftButton, Qt::RightButton,
                                               Qt::MiddleButton};
-    QTest::mouseClick(w, buttons[rng.bounded(int(std::size(buttons)))], randomModifiers(), randomPoint(w));
+    const Qt::MouseButton button = buttons[rng.bounded(int(std::size(buttons)))];
+    const Qt::KeyboardModifiers modifiers = randomModifiers();
+    const QPoint at = randomPoint(w);
+    describe(
+        w,
+        QString("button %1 modifiers %2 at %3,%4").arg(int(button)).arg(int(modifiers), 0, 16).arg(at.x()).arg(at.y()));
+    QTest::mouseClick(w, button, modifiers, at);
 }
 
 void Monkey::doubleClick(QWidget *w)
 {
+    describe(w, QString());
     QTest::mouseDClick(w, Qt::LeftButton, randomModifiers(), randomPoint(w));
 }
 
@@ -373,6 +415,7 @@ void Monkey::pressKeys(QWidget *w)
                                    Qt::Key_Backspace, Qt::Key_P,        Qt::Key_D,      Qt::Key_A,     Qt::Key_Z,
                                    Qt::Key_C,         Qt::Key_V,        Qt::Key_X,      Qt::Key_E,     Qt::Key_0,
                                    Qt::Key_9,         Qt::Key_Minus,    Qt::Key_Period, Qt::Key_F1,    Qt::Key_F4};
+    describe(w, QString());
     w->setFocus(Qt::OtherFocusReason);
     const int count = 1 + int(rng.bounded(5));
     for (int i = 0; i < count; ++i) {
@@ -415,6 +458,7 @@ void Monkey::typeGarbage()
 
 void Monkey::wheel(QWidget *w)
 {
+    describe(w, QString());
     const QPointF pos = randomPoint(w);
     static const int deltas[] = {120, -120, 360, -360, 15, -15, 1200, -1200, 0};
     const QPoint angle = rng.bounded(4) == 0 ? QPoint(deltas[rng.bounded(int(std::size(deltas)))], 0)
@@ -429,6 +473,7 @@ void Monkey::wheel(QWidget *w)
 
 void Monkey::drag(QWidget *w)
 {
+    describe(w, QString());
     const Qt::KeyboardModifiers mods = randomModifiers();
     QPointer<QWidget> target(w);
     QPoint at = randomPoint(w);
