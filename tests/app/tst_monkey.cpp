@@ -140,8 +140,9 @@ template <typename T> QList<T *> everywhere()
     return found;
 }
 
-// Answers message boxes (the overwrite warning) at random and closes any file dialog the
-// keyboard may have opened, whenever the event loop runs, nested loops included.
+// Answers message boxes (the overwrite warning) at random, closes any file dialog the
+// keyboard may have opened and an open menu, whenever the event loop runs,
+// nested loops included.
 class DialogGuard : public QObject
 {
 public:
@@ -164,11 +165,19 @@ public:
             if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible())
                 dialog->reject();
         }
+        // A menu opened by exec() (the menu bar's extension button, shown when the window is
+        // narrow) waits for a choice the offscreen platform never makes: closed, as Escape does.
+        // It stays open for one look, so that a step can choose from it.
+        QWidget *popup = QApplication::activePopupWidget();
+        if (popup && popup == m_seenPopup)
+            popup->close();
+        m_seenPopup = popup;
     }
 
 private:
     QRandomGenerator &m_rng;
     QTimer m_timer;
+    QPointer<QWidget> m_seenPopup;
 };
 
 } // namespace
