@@ -18,14 +18,13 @@ AnalysisSession::Click AnalysisSession::compute(const AnalysisInputs &inputs, bo
 
 void AnalysisSession::takeClick(const AnalysisInputs &inputs, Click click)
 {
-    in = inputs;
     sharedRefusals.clear();
     post(click.map.messages);
     sharedRefusals << click.map.refusal;
     current = std::move(click.map);
     emit mapChanged();
     if (click.withPoint) {
-        takePoint(click.point);
+        takePoint(click.point, inputs);
         sharedRefusals << click.point.refusal;
     }
     if (click.withFit)
@@ -35,20 +34,17 @@ void AnalysisSession::takeClick(const AnalysisInputs &inputs, Click click)
 
 void AnalysisSession::pointMethod(const AnalysisInputs &inputs)
 {
-    in = inputs;
-    takePoint(Analysis(in).pointMethod());
+    takePoint(Analysis(inputs).pointMethod(), inputs);
 }
 
 void AnalysisSession::lcf(const AnalysisInputs &inputs)
 {
-    in = inputs;
-    takeFit(Analysis(in).lcf());
+    takeFit(Analysis(inputs).lcf());
 }
 
 void AnalysisSession::tRatio(const AnalysisInputs &inputs)
 {
-    in = inputs;
-    const TRatioResult r = Analysis(in).tRatio();
+    const TRatioResult r = Analysis(inputs).tRatio();
     post({r.message});
     ratios = r.values;
     emit tRatiosChanged();
@@ -75,12 +71,12 @@ void AnalysisSession::post(const QStringList &lines)
         emit posted(shown);
 }
 
-void AnalysisSession::takePoint(const PointResult &r)
+void AnalysisSession::takePoint(const PointResult &r, const AnalysisInputs &inputs)
 {
     post(r.messages);
     // The M2/M3 plot's lines: the step's T ratios, or (three-point method, refusal) those
     // of the rows as they stand, taken without a message.
-    ratios = r.ok() && r.method != PointMethod::ThreePoint ? r.tRatio.values : Analysis(in).tRatio().values;
+    ratios = r.ok() && r.method != PointMethod::ThreePoint ? r.tRatio.values : Analysis(inputs).tRatio().values;
     lastPoint = r;
     if (r.ok()) {
         a = r.a;

@@ -8,8 +8,7 @@
 #include "analysis.h"
 #include "lcfvs4pspoint.h"
 
-// The analysis as the window holds it, free of widgets: the inputs of the last step, the
-// last result of each step (the point method with its T ratios, the fit with its
+// The analysis as the window holds it, free of widgets: the last result of each step (the point method with its T ratios, the fit with its
 // comparisons to the point method) and the map, held once. The window's panel writes its
 // fields' inputs and the results of the work it ran into it and shows what it announces;
 // a test drives it directly.
@@ -43,7 +42,6 @@ public:
     // The T ratios the M2/M3 plot draws, taken from the rows with their message line.
     void tRatio(const AnalysisInputs &inputs);
 
-    const AnalysisInputs &inputs() const { return in; }
     // The last map (refused or empty when there is none), as Write writes it.
     const MapResult &map() const { return current; }
     // The map as the result plots show it: none when the last map was refused.
@@ -73,10 +71,11 @@ signals:
 private:
     // Posts lines, but none of the refusals the steps of the click share.
     void post(const QStringList &lines);
-    void takePoint(const PointResult &r);
+    // inputs: those the result came from, for the T ratios of a refusal. Not kept: they
+    // hold the rows' images, which a newer read replaces.
+    void takePoint(const PointResult &r, const AnalysisInputs &inputs);
     void takeFit(const LcfResult &r);
 
-    AnalysisInputs in;
     MapResult current;
     PointResult lastPoint;
     LcfResult lastFit;

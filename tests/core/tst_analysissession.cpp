@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstring>
+
 #include "analysissession.h"
 #include "batchjob.h"
 #include "batchrun.h"
@@ -98,7 +100,7 @@ void TestAnalysisSession::clickOnTheExample()
 void TestAnalysisSession::sharedRefusalSaidOnce()
 {
     AnalysisInputs noReference = example;
-    noReference.spectra[AnalysisInputs::Ref1] = {};
+    noReference.spectra[AnalysisInputs::Ref1] = AnalysisInputs().spectra[AnalysisInputs::Ref1]; // not loaded
     const Analysis analysis(noReference);
     const MapResult map = analysis.map();
     const PointResult point = analysis.pointMethod();
