@@ -8,8 +8,8 @@
 #include "analysis.h"
 #include "lcfvs4pspoint.h"
 
-// The analysis as the window holds it, free of widgets: the last result of each step (the point method with its T ratios, the fit with its
-// comparisons to the point method) and the map, held once. The window's panel writes its
+// The analysis as the window holds it, free of widgets: the last result of each step (the point method with its T
+// ratios, the fit with its comparisons to the point method) and the map, held once. The window's panel writes its
 // fields' inputs and the results of the work it ran into it and shows what it announces;
 // a test drives it directly.
 //
