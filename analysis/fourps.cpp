@@ -23,9 +23,17 @@ namespace {
 constexpr int kRowCount = AnalysisInputs::kRowCount;
 } // namespace
 
-FourPs::FourPs(QWidget *parent) : QFrame(parent)
+FourPs::FourPs(QWidget *parent)
+    : QFrame(parent), model(std::make_unique<AnalysisSession>()), mapPoints(model->mapPoints()), lastA(model->pointA()),
+      runner(std::make_unique<WorkRunner>())
 {
     setupUi(this);
+    connect(model.get(), &AnalysisSession::posted, this, &FourPs::showMessages);
+    connect(model.get(), &AnalysisSession::pointChanged, this, &FourPs::showPointResult);
+    connect(model.get(), &AnalysisSession::fitChanged, this, &FourPs::showLcfResult);
+    connect(model.get(), &AnalysisSession::comparisonsChanged, this, &FourPs::repaintPlots);
+    connect(runner.get(), &WorkRunner::started, this, &FourPs::workStarted);
+    connect(runner.get(), &WorkRunner::ended, this, &FourPs::workEnded);
     // The message area opens with room for a few lines; the splitter above it lets it grow.
     constexpr int kMessageLines = 4;
     Message->setMinimumHeight(Message->fontMetrics().lineSpacing() * kMessageLines + 2 * Message->frameWidth() +
@@ -191,16 +199,8 @@ FourPs::~FourPs()
     // A read still running stops here; the window around the panel, being taken down,
     // hears nothing of it.
     blockSignals(true);
-    cancelWork();
-    if (work)
-        work->job.wait(); // a write stops before its files are put in place, or completes
-    cancelLoad();
-    // The reader works on copies only; its result has nowhere to go once the panel is gone.
-    if (stackReader) {
-        stackReader->disconnect(this);
-        stackReader->wait();
-        delete stackReader;
-    }
+    // A write stops before its files are put in place, or completes; no result is shown.
+    runner->close();
     // A focused edge field finishes its editing when Qt deletes the form, after this panel is
     // gone: it must not reach setEdge then.
     for (QLineEdit *edit : {EdgeE, PreEEndDE, PostEStartDE})
@@ -476,8 +476,7 @@ void FourPs::refill(int row, int spectrum)
 void FourPs::showMessages(const QStringList &lines)
 {
     for (const QString &line : lines)
-        if (line.isEmpty() || !sharedRefusals.contains(line))
-            showMessage(line);
+        showMessage(line);
 }
 
 void FourPs::receiveNewEnergy(double e)

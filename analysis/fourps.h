@@ -7,10 +7,10 @@
 #include <QStringList>
 #include <QVector>
 
-#include <future>
 #include <memory>
 
 #include "analysis.h"
+#include "analysissession.h"
 #include "batchjob.h"
 #include "imageset.h"
 #include "imagestack.h"
@@ -19,10 +19,13 @@
 #include "displays.h"
 #include "resultplots.h"
 #include "lcfvs4pspoint.h"
+#include "mapmemorypool.h"
 #include "mappanel.h"
+#include "mapview.h"
 #include "mappoint.h"
 #include "valencemap.h"
 #include "workprogress.h"
+#include "workrunner.h"
 #include "ui_aepoint.h"
 #include "ui_fourps.h"
 
@@ -37,7 +40,6 @@ class AXafsFileSelect;
 class MouseC;
 class QPushButton;
 class QStylePainter;
-class QThread;
 
 // The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
 // the eight energy point rows, the calculation conditions, the histogram settings) into
@@ -56,13 +58,13 @@ public:
 
     // True while 2-D files, chosen in the multiple 2-D selector or in a row's own, are being
     // read on a worker thread (a row's file waits while others are read).
-    bool loading() const { return loadWork != nullptr || !queuedRowLoads.isEmpty(); }
+    bool loading() const;
     // Reads the frames of an image stack on a worker thread into rows 1, 2, ... (image and
     // energy, as a 2-D file with an "ENERGY" comment fills its row); stackLoaded follows.
     // False, and nothing read, while another stack is being read.
     // described: the stack as a job names it, kept for "Save job as..." once the rows are in.
     bool loadStack(const ImageStack &stack, const QVector<int> &frames, const BatchJob::Stack &described = {});
-    bool readingStack() const { return stackReader != nullptr; }
+    bool readingStack() const;
 
     // The map (calcMap, and the map, point method and fit of a click: calcBoth) and Write
     // run on a worker thread from a copy of the inputs taken when they start; the panel shows
@@ -71,7 +73,9 @@ public:
     // starts are the ones computed and shown. A write is never stopped by a request, which
     // waits for it. A stopped or cancelled map leaves the shown map, rows and messages as
     // they were; a cancelled write leaves every file as it was.
-    bool working() const { return work != nullptr || pendingSteps != 0; }
+    bool working() const;
+    // Any work, running or waiting: reads, stack reads, maps and writes.
+    bool busy() const { return runner->busy(); }
     // Returns once the reads, maps and writes under way, and those that follow from them,
     // are done and shown, as if the window had waited for them: for tests and for callers
     // that read the results at once.
@@ -126,32 +130,30 @@ public:
     QPushButton *stackButton = nullptr;
     QList<AXafsFileSelect *> xafsSelects;
     QList<AEPoint *> ePoints;
-    // The current map as the result plots show it; empty when the last map was refused.
-    QVector<MapPoint> mapPoints;
-    int mapNx = 0;
-    int mapNy = 0;
+    // The analysis state: the last result of each step and the map.
+    const AnalysisSession &session() const { return *model; }
+    AnalysisSession &session() { return *model; }
+
+private:
+    std::unique_ptr<AnalysisSession> model; // before the views of it below
+
+public:
+    // Views of the session's map points and point-method a, kept for the tests that read
+    // them as fields.
+    const QVector<MapPoint> &mapPoints;
+    const double &lastA;
     QList<AXafsData *> dispXafs;
     AXafsData *LCFCurve = nullptr;
-    // The point method's last result, for the comparison with the fit.
-    double lastA = 0;
-    double lastValence = 0;
-    QVector<LCFvs4PSPoint> LCFvs4PS;
     CColors plotColors;
     Displays *displays = nullptr; // the plot window, owned
     Histgram *histA = nullptr;    // owned
     Histgram *histT = nullptr;    // owned
-    // The T ratios of the last four-point calculation, for the plots.
-    double tRatioSbyS = 0;
-    double tRatioMean = 0;
-    double tRatioLSA = 0;
-    double tRatioLSB = 0;
-
-    // Takes the T ratios the plots draw (tRatio*) from the current rows and posts them. The
-    // point method's step sets them too, without a message of its own; painting never does.
+    // Takes the T ratios the plots draw from the current rows and posts them. The point
+    // method's step sets them too, without a message of its own; painting never does.
     void calcTRatio();
 
     // The map of the last calculation (refused or empty when there is none), as Write writes it.
-    const MapResult &map() const { return currentMap; }
+    const MapResult &map() const { return model->map(); }
 
     // Everything the fields set, as the model's inputs.
     AnalysisInputs inputs() const;
@@ -212,15 +214,13 @@ private:
     // Fills the Mut fields of row (-1: all) from spectrum (-1: all four) sampled at the
     // row's energy, as the model samples them.
     void refill(int row, int spectrum);
-    // Shows lines, but none of sharedRefusals: those the steps of one calculation share.
     void showMessages(const QStringList &lines);
-    QStringList sharedRefusals;
-    // Shows the map, or no map when it was refused, with its picture, built on the worker
-    // with the recipe the map panel gave: the one place that follows a new map.
-    void showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe);
-    void showPointResult(const PointResult &r);
-    void setTRatios(const TRatio &t);
-    void showLcfResult(const LcfResult &r);
+    // Shows the session's map, or no map when it was refused, with its picture, built on
+    // the worker with the recipe the map panel gave: the one place that follows a new map.
+    void showMap(MapViewPicture picture, const MapPanel::Recipe &recipe);
+    // Show the session's last point method and fit.
+    void showPointResult();
+    void showLcfResult();
     // The map panel's recipe for the picture of the next map.
     MapPanel::Recipe pictureRecipe() const;
     // The absorbance the map picture shows with a map of inputs: that of the first row
@@ -248,9 +248,11 @@ private:
     // The files of a write at path that are there already.
     static QStringList existingFiles(const QString &path);
 
+    // All background work (2-D reads, stack reads, maps, writes) runs on the runner, which
+    // calls back here on the window's thread with how each ended.
     // The files of the multiple 2-D selector (firstRow -1: from row 1 on) or of one row's
-    // selector are read on a worker thread, the rows taking the data only once every file
-    // has been read (finishLoad): a cancelled or replaced read leaves the rows as they were.
+    // selector are read on the worker, the rows taking the data only once every file has
+    // been read (finishLoad): a cancelled or replaced read leaves the rows as they were.
     struct LoadOutcome
     {
         bool done = false;
@@ -260,77 +262,47 @@ private:
     };
     void loadRow(int row, const QString &path);
     void startLoad(int firstRow, const QStringList &paths);
-    void cancelLoad();
-    void finishLoad(int generation, const std::shared_ptr<LoadOutcome> &outcome);
-    // The selectors of the read under way show the files the rows hold again.
-    void showHeldFiles();
+    void finishLoad(int firstRow, const std::shared_ptr<LoadOutcome> &outcome, WorkRunner::End how);
+    // The selector of a read that did not end shows the files the rows hold again.
+    void showHeldFiles(int firstRow);
 
     // The work on the worker thread (fourps_work.cpp): what a request asks for, merged.
     enum Step { MapStep = 1, PointStep = 2, FitStep = 4, WriteStep = 8 };
-    // One piece of work on the worker thread: a map (with what a click adds) or a write.
-    struct Work
-    {
-        std::unique_ptr<WorkProgress> progress = std::make_unique<WorkProgress>();
-        std::future<void> job;
-        int steps = 0;
-        // Stopped for a newer request, which then runs with the steps of both.
-        bool superseded = false;
-        bool writing = false;
-    };
+    using MemoryPool = MapMemoryPool<MapViewPicture>;
 
-    // Memory for a map and its picture, had before the map that takes it.
-    struct SpareMemory
-    {
-        QVector<MapPoint> map;
-        MapViewPicture picture;
-    };
-
-    // What the worker hands back; written there only, read on the window's thread once posted.
+    // What the worker hands back; written there only, read on the window's thread at the end.
     struct WorkOutcome
     {
-        MapResult map;
-        PointResult point;
-        LcfResult fit;
+        int steps = 0; // those of the map, taken as it began
+        std::shared_ptr<const AnalysisInputs> inputs;
+        AnalysisSession::Click click;
         WriteResult written;
         QVector<MapPoint> unused; // the storage a refused map did not take
         PictureAbsorbance absorbance;
         MapViewPicture picture;
         MapPanel::Recipe recipe;
-        SpareMemory unusedSpare; // memory had meanwhile that this map did not take
+        MemoryPool::Had unusedSpare; // memory had meanwhile that this map did not take
     };
 
     void request(int steps);
-    void startNext();
-    void finishMap(const std::shared_ptr<WorkOutcome> &outcome);
+    WorkRunner::Work startMap(const std::shared_ptr<WorkOutcome> &outcome, WorkProgress &progress);
+    void finishMap(const std::shared_ptr<WorkOutcome> &outcome, WorkRunner::End how);
     void startWrite(const QString &path, bool overwrite);
-    void finishWrite(const std::shared_ptr<WorkOutcome> &outcome);
-    // The memory of maps no longer shown, for the next map to reuse.
-    QVector<MapPoint> takeSpareMap();
-    void keepSpareMap(QVector<MapPoint> points);
+    void finishWrite(const std::shared_ptr<WorkOutcome> &outcome, WorkRunner::End how);
     // Memory for the map after the one just shown and for its picture, had on a thread of
     // its own while the user looks at this one, when no spare fits.
     // second: memory for one more map although a spare fits (the first map after loads
     // takes the spare, the map after it this).
     void prepareSpareMemory(int nx, int ny, bool second = false);
-    void keepSpareMemory(SpareMemory had);
+    void keepSpareMemory(MemoryPool::Had had);
 
-    std::unique_ptr<Work> work;
-    int pendingSteps = 0;
-    bool askingToOverwrite = false;
-    QVector<MapPoint> spareMap;
-    std::future<SpareMemory> spareJob; // taken by the next map's worker
-    qint64 spareJobPixels = 0;
+    MemoryPool memory{&MapViewPicture::prepare};
+    int pendingSteps = 0; // of the map requests not yet begun
+    // The reads that end by Cancel say so once.
+    bool readCancelToTell = false;
     PictureAbsorbance shownAbsorbance;
 
-    MapResult currentMap;
-    std::unique_ptr<WorkProgress> loadWork;
-    std::future<void> loadJob;
-    int loadGeneration = 0;
-    int loadFirstRow = -1;
-    QStringList loadPaths;
-    QVector<QPair<int, QString>> queuedRowLoads; // rows whose files wait for the read under way
-    QString loadedPathsText;                     // the multiple selector's text for the rows' files
-    QThread *stackReader = nullptr;              // reading a stack's frames, owned until it ends
+    QString loadedPathsText; // the multiple selector's text for the rows' files
     // The stack the rows came from, as a job names it; not given when they came from 2-D files.
     BatchJob::Stack heldStack;
     QStringList stackSources; // what the rows it filled show as their file, row 1 first
@@ -340,6 +312,8 @@ private:
     Histgram regionT;
     // No recalculation while the panel is being built: a fresh window posts nothing.
     bool built = false;
+    // Closed first as the panel goes, its work stopped and waited for.
+    std::unique_ptr<WorkRunner> runner;
 };
 
 #endif

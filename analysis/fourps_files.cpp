@@ -23,7 +23,7 @@ void FourPs::write()
     const QString path = SaveFSelect->FileName->text();
     // Files the user agreed to replace; any other that appears meanwhile is kept.
     bool overwrite = false;
-    if (currentMap.ok() && currentMap.nx > 0) {
+    if (model->map().ok() && model->map().nx > 0) {
         const QStringList there = existingFiles(path);
         if (!there.isEmpty()) {
             const QString question =
@@ -33,14 +33,12 @@ void FourPs::write()
                     : tr("The files %1 are already there. OK replaces them; Cancel keeps them all and writes nothing.")
                           .arg(there.join(", "));
             // Requests made while the question is open wait for the write.
-            askingToOverwrite = true;
+            runner->hold(true);
             const auto answer = QMessageBox::warning(this, tr("Replace result files?"), question,
                                                      QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
-            askingToOverwrite = false;
-            if (answer != QMessageBox::Ok) {
-                startNext();
+            runner->hold(false);
+            if (answer != QMessageBox::Ok)
                 return;
-            }
             overwrite = true;
         }
     }

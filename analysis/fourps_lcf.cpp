@@ -6,12 +6,12 @@
 
 void FourPs::lcf()
 {
-    showLcfResult(Analysis(inputs()).lcf());
+    model->lcf(inputs());
 }
 
-void FourPs::showLcfResult(const LcfResult &r)
+void FourPs::showLcfResult()
 {
-    showMessages(r.messages);
+    const LcfResult &r = model->fit();
     delete LCFCurve;
     LCFCurve = nullptr;
     if (!r.ok()) {
@@ -22,7 +22,6 @@ void FourPs::showLcfResult(const LcfResult &r)
     }
     LCFRes->setText(r.text);
     FlaggedField::show(LCFRes, r.flags);
-    LCFvs4PS.append({lastA, lastValence, r.a, r.valence});
     LCFCurve = new AXafsData;
     LCFCurve->points = r.fit.curve;
     repaintPlots();

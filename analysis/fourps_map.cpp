@@ -10,21 +10,14 @@
 
 #include <cmath>
 
-void FourPs::showMap(const MapResult &map, MapViewPicture picture, const MapPanel::Recipe &recipe)
+void FourPs::showMap(MapViewPicture picture, const MapPanel::Recipe &recipe)
 {
-    currentMap = map;
+    const MapResult &map = model->map();
     if (map.ok()) {
-        mapPoints = map.points;
-        mapNx = map.nx;
-        mapNy = map.ny;
         *histA = map.histA;
         *histT = map.histT;
     } else {
-        // The plots show no map rather than one of other settings. (Assigned, not cleared:
-        // clearing a vector that shares its memory would copy it first.)
-        mapPoints = {};
-        mapNx = 0;
-        mapNy = 0;
+        // The plots show no map rather than one of other settings.
         histA->clearCounts();
         histT->clearCounts();
     }
@@ -88,7 +81,7 @@ FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, co
 
 void FourPs::setPlotMask(const QVector<quint8> &mask)
 {
-    const QVector<quint8> wanted = mask.size() == mapPoints.size() ? mask : QVector<quint8>();
+    const QVector<quint8> wanted = mask.size() == model->mapPoints().size() ? mask : QVector<quint8>();
     if (wanted == plotMask)
         return;
     plotMask = wanted;
@@ -99,7 +92,7 @@ void FourPs::setPlotMask(const QVector<quint8> &mask)
 
 void FourPs::setPlotRegion(const QVector<quint8> &region)
 {
-    plotRegion = region.size() == mapPoints.size() ? region : QVector<quint8>();
+    plotRegion = region.size() == model->mapPoints().size() ? region : QVector<quint8>();
     recountLinkedHistograms();
     repaintPlots();
 }
@@ -107,11 +100,11 @@ void FourPs::setPlotRegion(const QVector<quint8> &region)
 void FourPs::recountLinkedHistograms()
 {
     MapPictureData data;
-    data.nx = mapNx;
-    data.ny = mapNy;
-    data.points = mapPoints;
-    data.v1 = currentMap.valence1;
-    data.v2 = currentMap.valence2;
+    data.nx = model->mapNx();
+    data.ny = model->mapNy();
+    data.points = model->mapPoints();
+    data.v1 = model->map().valence1;
+    data.v2 = model->map().valence2;
     maskedA = *histA;
     maskedT = *histT;
     if (!plotMask.isEmpty())
@@ -140,7 +133,7 @@ const Histgram *FourPs::shownHistogram(bool valence) const
 void FourPs::chooseValenceRange(DispABase *dab, MouseC *m, bool done)
 {
     constexpr int kMinDrag = 3; // pixels a drag must move to choose a range
-    if (mapPoints.isEmpty())
+    if (model->mapPoints().isEmpty())
         return;
     const ChCoord &c = dab->DispA->coord;
     const bool moved = std::abs(m->curPos.x() - m->pressPos.x()) >= kMinDrag;

@@ -29,7 +29,7 @@ ResultPlotData FourPs::plotData() const
     d.alignRegion = fromSet && toSet && d.alignFrom < d.alignTo;
     if (LCFCurve)
         d.lcfCurve = &LCFCurve->points;
-    d.comparisons = LCFvs4PS;
+    d.comparisons = model->comparisons();
     d.histA = shownHistogram(true);
     d.histT = shownHistogram(false);
     d.regionA = &regionA;
@@ -37,18 +37,18 @@ ResultPlotData FourPs::plotData() const
     d.rangeChosen = rangeChosen;
     d.chosenFrom = chosenFrom;
     d.chosenTo = chosenTo;
-    d.mapPoints = &mapPoints;
+    d.mapPoints = &model->mapPoints();
     d.mask = &plotMask;
     d.region = &plotRegion;
-    d.tRatioSbyS = tRatioSbyS;
-    d.tRatioMean = tRatioMean;
-    d.tRatioLSA = tRatioLSA;
-    d.tRatioLSB = tRatioLSB;
+    const TRatio &t = model->tRatios();
+    d.tRatioSbyS = t.sbyS;
+    d.tRatioMean = t.mean;
+    d.tRatioLSA = t.lsA;
+    d.tRatioLSB = t.lsB;
     return d;
 }
 
 void FourPs::clearLCFvs4PS(MouseC *)
 {
-    LCFvs4PS.clear();
-    repaintPlots();
+    model->clearComparisons();
 }

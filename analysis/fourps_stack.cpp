@@ -4,7 +4,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QThread>
 
 #include <memory>
 
@@ -12,7 +11,6 @@
 #include "afileselect.h"
 #include "hdf5stack.h"
 #include "stackdialog.h"
-#include "vectorstate.h"
 
 void FourPs::buildStackButton()
 {
@@ -45,9 +43,14 @@ void FourPs::chooseImageStack()
         loadStack(dialog.stack(), dialog.chosenFrames(), dialog.jobStack());
 }
 
+bool FourPs::readingStack() const
+{
+    return runner->busy(WorkRunner::Kind::StackRead);
+}
+
 bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, const BatchJob::Stack &described)
 {
-    if (stackReader)
+    if (readingStack())
         return false;
     struct Outcome
     {
@@ -57,17 +60,25 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, cons
     };
     auto outcome = std::make_shared<Outcome>();
     const QString name = stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file;
-    showMessage(tr("Reading %1 frames of %2 ...").arg(frames.size()).arg(name));
+    const QString reading = tr("Reading %1 frames of %2 ...").arg(frames.size()).arg(name);
+    showMessage(reading);
     stackButton->setEnabled(false);
+    WorkRunner::Request r;
+    r.kind = WorkRunner::Kind::StackRead;
     // A stack of full-field images is hundreds of MB: read away from the window.
-    stackReader = QThread::create([stack, frames, outcome] {
-        VectorState::clearUpper();
-        outcome->ok = ImageStacks::readFrames(stack, frames, outcome->rows, &outcome->error);
-    });
-    connect(stackReader, &QThread::finished, this, [this, stack, described, outcome] {
-        stackReader->deleteLater();
-        stackReader = nullptr;
+    r.start = [stack, frames, outcome, reading](WorkProgress &progress) -> WorkRunner::Work {
+        progress.report(1, 0, reading);
+        return [stack, frames, outcome](WorkProgress &) {
+            outcome->ok = ImageStacks::readFrames(stack, frames, outcome->rows, &outcome->error);
+        };
+    };
+    r.end = [this, stack, described, outcome](WorkRunner::End how) {
         stackButton->setEnabled(true);
+        if (how != WorkRunner::End::Done) {
+            showMessage(tr("Reading the image stack was cancelled: the rows keep the images they had."));
+            emit stackLoaded(false);
+            return;
+        }
         if (!outcome->ok) {
             showMessage(outcome->error);
             emit stackLoaded(false);
@@ -92,7 +103,7 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, cons
         heldStack = described;
         displays->refit({Displays::DispMuts});
         emit stackLoaded(true);
-    });
-    stackReader->start();
+    };
+    runner->submit(std::move(r));
     return true;
 }

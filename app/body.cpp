@@ -91,8 +91,8 @@ void Body::showWork(WorkProgress *work)
 
 void Body::hideWorkWhenIdle()
 {
-    // A read and a map may run at once: the bar stays while either does.
-    if (!panel->loading() && !panel->working())
+    // The bar stays while any work runs or waits.
+    if (!panel->busy())
         hideWork();
 }
 

@@ -120,7 +120,7 @@ double processSeconds()
 
 qint64 mapPixels(const FourPs &panel)
 {
-    return qint64(panel.mapNx) * panel.mapNy;
+    return qint64(panel.session().mapNx()) * panel.session().mapNy();
 }
 
 void BM_Panel_CalcBoth(benchmark::State &state)

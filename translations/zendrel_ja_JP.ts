@@ -1104,6 +1104,10 @@
         <translation>2次元データの読み込みを取り消しました。各行のデータは元のままです。</translation>
     </message>
     <message>
+        <source>Reading the image stack was cancelled: the rows keep the images they had.</source>
+        <translation>画像スタックの読み込みを取り消しました。各行のデータは元のままです。</translation>
+    </message>
+    <message>
         <source>LCF</source>
         <translation>線形結合</translation>
     </message>

@@ -226,8 +226,8 @@ void TestBadInput::axisCountsBeyondMemory()
     panel->waitForWork();
     QCOMPARE(lastMessage(*panel), message);
     // Refused: no map is shown, not even the earlier one.
-    QCOMPARE(panel->mapNx, 0);
-    QCOMPARE(panel->mapNy, 0);
+    QCOMPARE(panel->session().mapNx(), 0);
+    QCOMPARE(panel->session().mapNy(), 0);
     QVERIFY(panel->mapPoints.isEmpty());
 }
 

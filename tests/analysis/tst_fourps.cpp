@@ -229,10 +229,10 @@ void TestFourPs::tRatioValues()
              {"1", "0", "8381", "1.0", "0.5", "0"},
              {"1", "1", "8390", "0", "0", "0"}});
     panel->calcTRatio();
-    QCOMPARE(panel->tRatioSbyS, 2.0);
-    QCOMPARE(panel->tRatioMean, 2.0);
-    QCOMPARE(panel->tRatioLSA, 2.0);
-    QCOMPARE(panel->tRatioLSB + 1.0, 1.0);
+    QCOMPARE(panel->session().tRatios().sbyS, 2.0);
+    QCOMPARE(panel->session().tRatios().mean, 2.0);
+    QCOMPARE(panel->session().tRatios().lsA, 2.0);
+    QCOMPARE(panel->session().tRatios().lsB + 1.0, 1.0);
     // The ones without the blank are the model's; the panel's fields are its inputs.
     const TRatio t = Analysis(panel->inputs()).tRatio().values;
     QCOMPARE(t.lsANB, 2.0);
@@ -240,7 +240,7 @@ void TestFourPs::tRatioValues()
     // A T. Rat. box on an unused row makes it a T ratio row; on the V row alone, none is left.
     panel->ePoints[2]->TRatCB->setChecked(true);
     panel->calcTRatio();
-    QVERIFY(std::isnan(panel->tRatioSbyS));
+    QVERIFY(std::isnan(panel->session().tRatios().sbyS));
 }
 
 void TestFourPs::validationMessages_data()
@@ -382,8 +382,8 @@ void TestFourPs::mapCensus()
     const bool mapped = images >= 3;
     QCOMPARE(panel->mapPoints.size(), mapped ? 6 : 0);
     if (mapped) {
-        QCOMPARE(panel->mapNx, 3);
-        QCOMPARE(panel->mapNy, 2);
+        QCOMPARE(panel->session().mapNx(), 3);
+        QCOMPARE(panel->session().mapNy(), 2);
         int counted = panel->histA->below + panel->histA->above;
         for (int c : qAsConst(panel->histA->bins))
             counted += c;
@@ -532,7 +532,7 @@ void TestFourPs::lcfRefusesAnInvalidReference()
     panel->ePoints[5]->TRatCB->setChecked(true);
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
     QVERIFY(!panel->LCFRes->text().isEmpty());
-    const int records = panel->LCFvs4PS.size();
+    const int records = panel->session().comparisons().size();
     // A 2-D file chosen as reference 1.
     loadImages(1, 2, 2);
     choose(panel->RefFile1, dir.filePath("img0.dat"));
@@ -543,7 +543,7 @@ void TestFourPs::lcfRefusesAnInvalidReference()
              QStringList{"Ref 1: img0.dat is not a spectrum (an \"Offset\" line followed by rows of energy and "
                          "intensities); choose a spectrum file with \"Sel.\" in the Ref 1 row."});
     QCOMPARE(panel->LCFRes->text(), QString());
-    QCOMPARE(panel->LCFvs4PS.size(), records);
+    QCOMPARE(panel->session().comparisons().size(), records);
 }
 
 void TestFourPs::committedEditsRecalculate()
@@ -616,17 +616,17 @@ void TestFourPs::lcfOfReferenceItself()
     choose(panel->TargetFile, ref1);
     panel->ePoints[0]->TRatCB->setChecked(true);
     panel->ePoints[5]->TRatCB->setChecked(true);
-    panel->LCFvs4PS.clear();
+    panel->session().clearComparisons();
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
-    QCOMPARE(panel->LCFvs4PS.size(), 1);
-    QVERIFY(qAbs(panel->LCFvs4PS[0].lcfA - 1) < 1e-9);
-    QVERIFY(qAbs(panel->LCFvs4PS[0].lcfValence - 2) < 1e-9);
+    QCOMPARE(panel->session().comparisons().size(), 1);
+    QVERIFY(qAbs(panel->session().comparisons()[0].lcfA - 1) < 1e-9);
+    QVERIFY(qAbs(panel->session().comparisons()[0].lcfValence - 2) < 1e-9);
     QVERIFY(panel->LCFCurve);
     QVERIFY(!panel->LCFCurve->points.isEmpty());
     // One checked row only: the range message, and no result is left showing.
     panel->ePoints[5]->TRatCB->setChecked(false);
     QTest::mouseClick(panel->LCFB, Qt::LeftButton);
-    QCOMPARE(panel->LCFvs4PS.size(), 1);
+    QCOMPARE(panel->session().comparisons().size(), 1);
     QCOMPARE(panel->LCFRes->text(), QString());
     QVERIFY(!panel->LCFCurve);
 }

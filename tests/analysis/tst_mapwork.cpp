@@ -45,7 +45,7 @@ struct Shown
 
     explicit Shown(const FourPs &p)
         : points(p.mapPoints), point(p.CalcRes->text()), fit(p.LCFRes->text()), messages(p.Message->toPlainText()),
-          mapNx(p.mapNx)
+          mapNx(p.session().mapNx())
     {
     }
     bool operator==(const Shown &o) const
@@ -145,7 +145,7 @@ void TestMapWork::windowAnswersWhileAMapRuns()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->working(), 60000);
     QVERIFY(ticksWhileMapping > 0);
     QVERIFY(!body->cancelWorkButton->isVisible());
-    QCOMPARE(panel->mapNx, 512);
+    QCOMPARE(panel->session().mapNx(), 512);
     QVERIFY(samePoints(panel->mapPoints, Analysis(panel->inputs()).map().points));
 }
 

@@ -34,6 +34,18 @@ private:
     FourPs *panel = nullptr;
 };
 
+namespace {
+
+// The session holds a map of these points alone, as the plots are handed it.
+void showMapPoints(FourPs &panel, const QVector<MapPoint> &points)
+{
+    AnalysisSession::Click click;
+    click.map.points = points;
+    panel.session().takeClick(panel.inputs(), click);
+}
+
+} // namespace
+
 void TestPlotExport::initTestCase()
 {
     QVERIFY(dir.isValid());
@@ -44,8 +56,8 @@ void TestPlotExport::initTestCase()
     panel->RefFile2->AFileSelect::newFile(ref2);
     panel->TargetFile->AFileSelect::newFile(target);
     panel->waitForWork();
-    panel->mapPoints = {{0, 0, 0.5, 0.5}, {1, 0, 0.8, 0.7}};
-    panel->LCFvs4PS = {{0.4, 2.6, 0.5, 2.5}};
+    showMapPoints(*panel, {{0, 0, 0.5, 0.5}, {1, 0, 0.8, 0.7}});
+    panel->session().setComparisons({{0.4, 2.6, 0.5, 2.5}});
     panel->layoutHistograms();
     for (double v : {2.2, 2.5, 2.5})
         panel->histA->add(v);
@@ -141,11 +153,11 @@ void TestPlotExport::manyPointsBecomeADensityPlot()
     QRandomGenerator random(3);
     for (int i = 0; i < 30000; ++i)
         many.append({0, 0, 0.3 + 0.4 * random.generateDouble(), 0.2 + 0.6 * random.generateDouble()});
-    panel->mapPoints = many;
+    showMapPoints(*panel, many);
     DispABase *ta = panel->displays->dispABase(Displays::DispTA);
     const QString path = dir.filePath("ta.csv");
     QVERIFY(PlotExport::saveCsv(ta, path));
-    panel->mapPoints = saved;
+    showMapPoints(*panel, saved);
 
     // Every point inside the view falls into one cell, and the cells' counts add up.
     const PlotSeries &cells = ta->series.first();

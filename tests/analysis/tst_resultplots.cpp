@@ -85,6 +85,8 @@ private slots:
 
 private:
     void loadSpectra();
+    // The session holds a map of these points alone, as the plots are handed it.
+    void showMapPoints(const QVector<MapPoint> &points);
     DispABase *panelOf(Displays::DispId id);
     QImage render(Displays::DispId id);
     ChCoord &coordOf(Displays::DispId id) { return panelOf(id)->DispA->coord; }
@@ -120,6 +122,13 @@ void TestResultPlots::loadSpectra()
     panel->RefFile2->AFileSelect::newFile(ref2);
     panel->TargetFile->AFileSelect::newFile(target);
     panel->waitForWork();
+}
+
+void TestResultPlots::showMapPoints(const QVector<MapPoint> &points)
+{
+    AnalysisSession::Click click;
+    click.map.points = points;
+    panel->session().takeClick(panel->inputs(), click);
 }
 
 DispABase *TestResultPlots::panelOf(Displays::DispId id)
@@ -292,7 +301,7 @@ void TestResultPlots::mutsShiftedSpectraAndAlignRegion()
 
 void TestResultPlots::lcfVs4psMarks()
 {
-    panel->LCFvs4PS = {{0.4, 2.6, 0.5, 2.5}};
+    panel->session().setComparisons({{0.4, 2.6, 0.5, 2.5}});
     QImage img = render(Displays::DispLCFvs4PS);
     ChCoord &c = coordOf(Displays::DispLCFvs4PS);
     QCOMPARE(c.dataX0, 2 - 0.2);
@@ -307,7 +316,7 @@ void TestResultPlots::lcfVs4psMarks()
     QVERIFY(countColour(img, around, kBlack) > 0);
 
     // A second one: only the last is red.
-    panel->LCFvs4PS.append({0.8, 2.2, 0.7, 2.3});
+    panel->session().setComparisons(panel->session().comparisons() + QVector<LCFvs4PSPoint>{{0.8, 2.2, 0.7, 2.3}});
     img = render(Displays::DispLCFvs4PS);
     QCOMPARE(countColour(img, around, kRed), 0);
     QVERIFY(countColour(img, around, kBlack) > 0);
@@ -320,12 +329,12 @@ void TestResultPlots::lcfVs4psMarks()
 
 void TestResultPlots::doubleClickEmptiesLcfVs4ps()
 {
-    panel->LCFvs4PS = {{0.4, 2.6, 0.5, 2.5}};
+    panel->session().setComparisons({{0.4, 2.6, 0.5, 2.5}});
     DispArea *area = panelOf(Displays::DispLCFvs4PS)->DispA;
     QVERIFY(!allWhite(render(Displays::DispLCFvs4PS)));
     QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(300, 200), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area, &e);
-    QVERIFY(panel->LCFvs4PS.isEmpty());
+    QVERIFY(panel->session().comparisons().isEmpty());
     QVERIFY(allWhite(render(Displays::DispLCFvs4PS)));
 }
 
@@ -440,8 +449,8 @@ void TestResultPlots::gridLinesAtTicks()
     QFETCH(bool, finite);
     panel->Valence1->setText(v1);
     panel->Valence2->setText(v2);
-    panel->mapPoints = {{0, 0, 0.5, 0.5}};
-    panel->LCFvs4PS = {{0.5, 2.05, 0.5, 2.05}};
+    showMapPoints({{0, 0, 0.5, 0.5}});
+    panel->session().setComparisons({{0.5, 2.05, 0.5, 2.05}});
     panel->layoutHistograms();
     const auto d = Displays::DispId(id);
     panelOf(d)->legendShown = false;
@@ -465,7 +474,7 @@ void TestResultPlots::gridLinesAtTicks()
 
 void TestResultPlots::tAMarks()
 {
-    panel->mapPoints = {{0, 0, 0.5, 0.5}, {1, 0, 1.0, 0.9}};
+    showMapPoints({{0, 0, 0.5, 0.5}, {1, 0, 1.0, 0.9}});
     const QImage img = render(Displays::DispTA);
     const ChCoord &c = coordOf(Displays::DispTA);
     QCOMPARE(c.dataX0, 1.5);
@@ -488,14 +497,14 @@ void TestResultPlots::tAMarksDrawnOncePerPixel()
     QVector<MapPoint> points;
     for (int i = 0; i < 3000; ++i)
         points.append({0, 0, random.bounded(1.4) - 0.7, random.bounded(1.6) - 0.3});
-    panel->mapPoints = points;
+    showMapPoints(points);
     const QImage once = render(Displays::DispTA);
     QVector<MapPoint> repeated = points;
     for (int i = points.size() - 1; i >= 0; --i)
         repeated.append(points[i]);
     repeated.append({0, 0, -1e6, 0.5});
     repeated.append({0, 0, 0.5, 1e9});
-    panel->mapPoints = repeated;
+    showMapPoints(repeated);
     QCOMPARE(render(Displays::DispTA), once);
 }
 

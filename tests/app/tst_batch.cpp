@@ -203,8 +203,8 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
         panel.waitForWork();
         QCOMPARE(batch.messages.value("map"), messageLines(panel));
         QCOMPARE(batch.results.value("map").size(), 1);
-        QVERIFY(
-            batch.results.value("map").first().startsWith(QString("%1 x %2 pixels").arg(panel.mapNx).arg(panel.mapNy)));
+        QVERIFY(batch.results.value("map").first().startsWith(
+            QString("%1 x %2 pixels").arg(panel.session().mapNx()).arg(panel.session().mapNy())));
     }
     if (!batchOut.isEmpty()) {
         panel.SaveFSelect->FileName->setText(panelOut);
@@ -573,7 +573,7 @@ void TestBatch::plotsAsTheWindowSavesThem()
     QTest::mouseClick(panel.CalcTargetB, Qt::LeftButton);
     panel.waitForWork();
     // The window's comparison plot keeps every comparison of the session; a run has one.
-    panel.LCFvs4PS.clear();
+    panel.session().clearComparisons();
     QTest::mouseClick(panel.LCFB, Qt::LeftButton);
     panel.waitForWork();
     QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);

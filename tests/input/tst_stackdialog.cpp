@@ -153,6 +153,17 @@ void TestStackDialog::oneImagePerEnergy()
     // The frames hold every pixel: the load posts its line and no warning of missing records.
     const QString posted = panel.Message->toPlainText();
     QVERIFY2(posted.contains("Rows 1 to 2 from") && !posted.contains("records"), qPrintable(posted));
+    // One stack at a time; a read cancelled keeps the rows as the last one filled them.
+    QVERIFY(panel.loadStack(dialog.stack(), {1}));
+    QVERIFY(!panel.loadStack(dialog.stack(), dialog.chosenFrames()));
+    panel.cancelWork();
+    QVERIFY(loaded.wait(60000));
+    QCOMPARE(loaded.last().first().toBool(), false);
+    QVERIFY(!panel.readingStack());
+    QCOMPARE(panel.ePoints[0]->Energy->text(), QString("8450"));
+    QCOMPARE(panel.ePoints[1]->FileSelect->FileName->text(), path + " [/scan/e8390]");
+    QVERIFY(panel.Message->toPlainText().endsWith(
+        "Reading the image stack was cancelled: the rows keep the images they had.\n"));
 
     // A 3-D stack chosen takes the place of the images per energy.
     choose(dialog.dataBox, "/cube");
