@@ -4,7 +4,7 @@
 
 const QStringList &PictureChoice::quantityKeys()
 {
-    static const QStringList keys{"valence", "a", "thickness", "absorbance", "sigmaValence", "sigmaThickness"};
+    static const QStringList keys{"valence", "a", "thickness", "absorbance", "flags", "sigmaValence", "sigmaThickness"};
     return keys;
 }
 
@@ -69,7 +69,7 @@ MapPicture::Settings PictureChoice::settings(const MapPictureData &data, const M
     MapRange range = wantedRange(s.quantity, histogramRange);
     if (!range.valid())
         range = MapRange::percentiles(data, s.quantity);
-    s.scale = MapColorScale(colours, range, centre);
+    s.scale = MapColorScale::of(s.quantity, colours, range, centre);
     s.mask = maskRule(data, histogramRange);
     return s;
 }

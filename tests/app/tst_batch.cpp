@@ -506,6 +506,7 @@ void TestBatch::mapImagesAsTheWindowExportsThem_data()
     QTest::newRow("a chosen picture") << QByteArray(R"({"show": "thickness", "colours": "diverging", "centre": 0.9,
         "ranges": {"valence": [2.2, 2.8], "thickness": [0.5, 1.3]},
         "mask": {"thicknessBelow": 0.6, "valenceOutsideRange": true}})");
+    QTest::newRow("the flags") << QByteArray(R"({"show": "flags", "mask": {"thicknessBelow": 0.6}})");
     QTest::newRow("Auto valence range, grey")
         << QByteArray(R"({"colours": "grey", "ranges": {"valence": "auto"}, "mask": {"valenceOutsideRange": true}})");
 }
