@@ -157,6 +157,9 @@ void TestMeasuredReferences::batchPrintsAndTabulatesTheFlags()
     out.flush();
     for (const QString &name : flags.split(';'))
         QVERIFY2(outText.contains("message: Flag " + name + ": "), qPrintable(outText));
+    // The result line is headed by the flags, as the window's result field; the LCF's is plain.
+    QVERIFY2(outText.contains("\nresult: [flagged: " + flags + "] a = "), qPrintable(outText));
+    QVERIFY2(outText.contains("\nresult: a : (1-a) = "), qPrintable(outText));
     QVERIFY2(!outText.contains("LCF flag"), qPrintable(outText));
     QCOMPARE(run.summary.flags, flags);
     QCOMPARE(run.summary.lcfFlags, QString());
