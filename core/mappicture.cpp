@@ -174,7 +174,7 @@ MapColorScale MapColorScale::of(MapQuantity q, ColorMap::Kind kind, const MapRan
 
 quint32 MapColorScale::flagColor(unsigned bits)
 {
-    static const quint32 colours[kFlagColours] = {0xffd9d9d9, 0xffe69f00, 0xffcc79a7, 0xffd55e00};
+    static const quint32 colours[kFlagColours] = {0xffffffff, 0xffe69f00, 0xffcc79a7, 0xffd55e00};
     return colours[bits < unsigned(kFlagColours) ? bits : kFlagColours - 1];
 }
 

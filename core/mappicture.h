@@ -154,9 +154,9 @@ public:
     static MapColorScale of(MapQuantity q, ColorMap::Kind kind, const MapRange &range,
                             double centre = std::numeric_limits<double>::quiet_NaN());
 
-    // The flags' colours: no flag a neutral grey, then a outside, the valence outside, and
-    // both, apart from one another and from the mask colour (from the palette that stays
-    // apart for colour-blind readers).
+    // The flags' colours: no flag white (apart from the plot's grey background), then a
+    // outside, the valence outside, and both, apart from one another and from the mask
+    // colour (from the palette that stays apart for colour-blind readers).
     static constexpr int kFlagColours = 4;
     static quint32 flagColor(unsigned bits);
     // Whether this scale colours the flags (flagColor) instead of a range.
