@@ -11,7 +11,7 @@ namespace {
 
 const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--columns KIND] [--slope K]\n"
                       "                      [--target-valence V] [--target-shift EV] [--noise COUNTS [--seed N]]\n"
-                      "                      [--textured] [--drift PIXELS [--drift-seed N]]\n"
+                      "                      [--textured] [--drift PIXELS [--drift-seed N]] [--measured-references]\n"
                       "                      [--hdf5] [--tiff] [--float32] [--gzip] [--full-stack N] FOLDER\n"
                       "Writes the example spectra and 2-D images into FOLDER (created when missing).\n"
                       "  --size NX NY    pixels of each image (default 32 32)\n"
@@ -40,7 +40,12 @@ const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--column
                       "  --drift PIXELS  a textured sample that drifts by up to PIXELS along each axis in\n"
                       "                  every row's image (random, sub-pixel parts included; the drifts\n"
                       "                  are printed after the files)\n"
-                      "  --drift-seed N  the seed of the drifts (default 1)\n";
+                      "  --drift-seed N  the seed of the drifts (default 1)\n"
+                      "  --measured-references  references as a beamline measures them, like an oxide of\n"
+                      "                  each valence: an offset of their own (the detectors' gains), the\n"
+                      "                  oxygen's absorption and a fine structure of their own above the\n"
+                      "                  edge; the target mixes the two compounds. The four-point method\n"
+                      "                  then needs \"Use Vic\" for the references\n";
 
 } // namespace
 
@@ -95,6 +100,8 @@ int main(int argc, char *argv[])
             data.slope = args[++i].toDouble(&ok);
             if (!ok)
                 return bad("--slope needs a number");
+        } else if (a == "--measured-references") {
+            data.measuredReferences = true;
         } else if (a == "--hdf5") {
             hdf5 = true;
         } else if (a == "--tiff") {

@@ -307,7 +307,7 @@ bool BatchRun::pointMethod(const Analysis &analysis)
         fail(BatchJob::NotPossible, "the point method is not possible" + lastOf(r.messages));
         return false;
     }
-    out << "result: " << r.text << '\n';
+    out << "result: " << r.flags.headed(r.text) << '\n';
     if (r.hasSigma)
         out << "result: " << r.sigmaText << '\n';
     return true;
@@ -323,7 +323,7 @@ bool BatchRun::lcf(const Analysis &analysis)
         fail(BatchJob::NotPossible, "the LCF is not possible" + lastOf(r.messages));
         return false;
     }
-    out << "result: " << r.text << '\n';
+    out << "result: " << r.flags.headed(r.text) << '\n';
     return true;
 }
 

@@ -9,12 +9,23 @@
 #include "a2ddata.h"
 #include "parallelparts.h"
 #include "threadpolicy.h"
+#include "trustflags.h"
 #include "valence.h"
 #include "vectorstate.h"
+
+unsigned MapPictureData::flags(qint64 k) const
+{
+    if (k < 0 || k >= points.size())
+        return 0;
+    const double sA = k < sigmaA.size() ? sigmaA.at(int(k)) : std::numeric_limits<double>::quiet_NaN();
+    return TrustFlags::pixel(points.at(int(k)).a, sA, v1, v2);
+}
 
 double MapPictureData::value(MapQuantity q, qint64 k) const
 {
     switch (q) {
+    case MapQuantity::Flags:
+        return k >= 0 && k < points.size() ? double(flags(k)) : std::numeric_limits<double>::quiet_NaN();
     case MapQuantity::Valence: return valence(k);
     case MapQuantity::A:
         return k >= 0 && k < points.size() ? points.at(int(k)).a : std::numeric_limits<double>::quiet_NaN();
@@ -63,18 +74,16 @@ double percentile(std::vector<double> &values, double p)
 namespace {
 
 // The texts keep their places in the catalogue: the quantity box's entries and the panel's title.
-const char *const kQuantityNames[kMapQuantities] = {QT_TRANSLATE_NOOP("MapPanel", "Valence"),
-                                                    QT_TRANSLATE_NOOP("MapPanel", "a"),
-                                                    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),
-                                                    QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
-                                                    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
-                                                    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)")};
-const char *const kMapTitles[kMapQuantities] = {QT_TRANSLATE_NOOP("MapDisp", "Valence map"),
-                                                QT_TRANSLATE_NOOP("MapDisp", "a map"),
-                                                QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),
-                                                QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
-                                                QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
-                                                QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map")};
+const char *const kQuantityNames[kMapQuantities] = {
+    QT_TRANSLATE_NOOP("MapPanel", "Valence"),     QT_TRANSLATE_NOOP("MapPanel", "a"),
+    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),        QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
+    QT_TRANSLATE_NOOP("MapPanel", "Flags"),       QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
+    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)")};
+const char *const kMapTitles[kMapQuantities] = {
+    QT_TRANSLATE_NOOP("MapDisp", "Valence map"),     QT_TRANSLATE_NOOP("MapDisp", "a map"),
+    QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),        QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Flags map"),       QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map")};
 
 int quantityIndex(MapQuantity q)
 {
@@ -153,8 +162,26 @@ MapColorScale::MapColorScale(ColorMap::Kind kind, const MapRange &range, double 
     }
 }
 
+MapColorScale MapColorScale::of(MapQuantity q, ColorMap::Kind kind, const MapRange &range, double centre)
+{
+    if (q != MapQuantity::Flags)
+        return MapColorScale(kind, range, centre);
+    // The range holds the flags' values, each in the middle of its colour's share.
+    MapColorScale s(kind, {-0.5, kFlagColours - 0.5});
+    s.flagScale = true;
+    return s;
+}
+
+quint32 MapColorScale::flagColor(unsigned bits)
+{
+    static const quint32 colours[kFlagColours] = {0xffffffff, 0xffe69f00, 0xffcc79a7, 0xffd55e00};
+    return colours[bits < unsigned(kFlagColours) ? bits : kFlagColours - 1];
+}
+
 quint32 MapColorScale::color(double v) const
 {
+    if (flagScale)
+        return flagColor(unsigned(v));
     return ColorMap::table(colorMap)[entry(v)];
 }
 
@@ -212,6 +239,7 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
                 case MapQuantity::A: q = p.a; break;
                 case MapQuantity::Thickness: q = p.t; break;
                 case MapQuantity::Absorbance: q = k < absorbanceCount ? absorbance[k] : nan; break;
+                case MapQuantity::Flags: q = TrustFlags::pixel(p.a, k < sigmaACount ? sigmaA[k] : nan, v1, v2); break;
                 case MapQuantity::SigmaValence: q = sv; break;
                 case MapQuantity::SigmaThickness: q = k < sigmaTCount ? sigmaT[k] : nan; break;
                 }
@@ -231,12 +259,17 @@ void MapPicture::colour(const double *values, int nx, int ny, const MapColorScal
         return;
     const quint32 *table = ColorMap::table(scale.kind());
     const quint32 maskColor = ColorMap::maskColor(scale.kind());
+    const bool flags = scale.flags();
     overRows(qint64(nx) * ny, ny, [&](int iy0, int iy1) {
         for (int iy = iy0; iy < iy1; ++iy) {
             const double *v = values + qint64(iy) * nx;
             quint32 *line = out + qsizetype(iy) * stride;
-            for (int ix = 0; ix < nx; ++ix)
-                line[ix] = std::isnan(v[ix]) ? maskColor : table[scale.entry(v[ix])];
+            if (flags)
+                for (int ix = 0; ix < nx; ++ix)
+                    line[ix] = std::isnan(v[ix]) ? maskColor : MapColorScale::flagColor(unsigned(v[ix]));
+            else
+                for (int ix = 0; ix < nx; ++ix)
+                    line[ix] = std::isnan(v[ix]) ? maskColor : table[scale.entry(v[ix])];
         }
     });
 }

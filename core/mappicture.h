@@ -16,10 +16,12 @@
 class A2DData;
 
 // What a map picture can show of a pixel, the last two (the uncertainties of the valence
-// and of t/ts) only for a map made with counting noise. Further quantities are added at
-// the end, each with its value in MapPictureData::value.
-enum class MapQuantity { Valence, A, Thickness, Absorbance, SigmaValence, SigmaThickness };
-constexpr int kMapQuantities = 6;
+// and of t/ts) only for a map made with counting noise: they stay last, as they come and go
+// in the map panel's list. Flags are the pixel's trust flags (TrustFlags::pixel) as their
+// bits, 0 to 3. Further quantities are added before the sigma ones, each with its value in
+// MapPictureData::value.
+enum class MapQuantity { Valence, A, Thickness, Absorbance, Flags, SigmaValence, SigmaThickness };
+constexpr int kMapQuantities = 7;
 
 // What a picture of quantity q shows, translated: its name beside the colour bar ("t/ts";
 // every quantity of a map is a ratio, so none has a unit), the picture's title ("t/ts map")
@@ -64,6 +66,8 @@ struct MapPictureData
         return k >= 0 && k < sigmaA.size() ? std::abs(v1 - v2) * sigmaA.at(int(k))
                                            : std::numeric_limits<double>::quiet_NaN();
     }
+    // The trust flags of pixel k (TrustFlags::PixelBits), with sigma(a) when the map has it.
+    unsigned flags(qint64 k) const;
     // The quantity at pixel k; NaN for a pixel beyond points, or without absorbance or sigma.
     double value(MapQuantity q, qint64 k) const;
     bool has(MapQuantity q) const
@@ -145,6 +149,18 @@ class MapColorScale
 public:
     MapColorScale() = default;
     MapColorScale(ColorMap::Kind kind, const MapRange &range, double centre = std::numeric_limits<double>::quiet_NaN());
+    // The scale of quantity q: for the flags one colour per combination of flags, whatever
+    // the range and centre (kind gives only the mask colour), the scale above otherwise.
+    static MapColorScale of(MapQuantity q, ColorMap::Kind kind, const MapRange &range,
+                            double centre = std::numeric_limits<double>::quiet_NaN());
+
+    // The flags' colours: no flag white (apart from the plot's grey background), then a
+    // outside, the valence outside, and both, apart from one another and from the mask
+    // colour (from the palette that stays apart for colour-blind readers).
+    static constexpr int kFlagColours = 4;
+    static quint32 flagColor(unsigned bits);
+    // Whether this scale colours the flags (flagColor) instead of a range.
+    bool flags() const { return flagScale; }
 
     ColorMap::Kind kind() const { return colorMap; }
     const MapRange &range() const { return valueRange; }
@@ -167,6 +183,7 @@ private:
     double lowStart = 0;
     double lowScale = 0;
     double highScale = 0;
+    bool flagScale = false;
 };
 
 // The picture of a map: one colour per pixel, built once per change of data or settings.

@@ -4,7 +4,7 @@
 
 const QStringList &PictureChoice::quantityKeys()
 {
-    static const QStringList keys{"valence", "a", "thickness", "absorbance", "sigmaValence", "sigmaThickness"};
+    static const QStringList keys{"valence", "a", "thickness", "absorbance", "flags", "sigmaValence", "sigmaThickness"};
     return keys;
 }
 
@@ -67,9 +67,10 @@ MapPicture::Settings PictureChoice::settings(const MapPictureData &data, const M
     const bool sigma = quantity == MapQuantity::SigmaValence || quantity == MapQuantity::SigmaThickness;
     s.quantity = sigma && !data.has(quantity) ? MapQuantity::Valence : quantity;
     MapRange range = wantedRange(s.quantity, histogramRange);
-    if (!range.valid())
+    // The flags' colours take no range: no pass over the map for one.
+    if (!range.valid() && s.quantity != MapQuantity::Flags)
         range = MapRange::percentiles(data, s.quantity);
-    s.scale = MapColorScale(colours, range, centre);
+    s.scale = MapColorScale::of(s.quantity, colours, range, centre);
     s.mask = maskRule(data, histogramRange);
     return s;
 }

@@ -37,7 +37,7 @@ struct PictureChoice
     bool maskPlots = false;
 
     // The names in job files, in the order of MapQuantity ("valence", "a", "thickness",
-    // "absorbance", "sigmaValence", "sigmaThickness").
+    // "absorbance", "flags", "sigmaValence", "sigmaThickness").
     static const QStringList &quantityKeys();
 
     // A choice that changes nothing of a fresh panel's picture.

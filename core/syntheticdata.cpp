@@ -168,6 +168,51 @@ double SyntheticData::reference(int which, double e)
     return which == 1 ? kThickness1 * sigma1(e) : kThickness2 * sigma2(e);
 }
 
+namespace {
+
+// What measured references hold beyond the model (SyntheticData::measuredReferences), per
+// reference: the offset of the detectors' gains, the light elements' absorption at the
+// edge per unit thickness (1 and 1.5 oxygen per metal atom), and the fine structure above
+// the edge per unit thickness: its amplitude and period (eV). The fine structure starts
+// past the V point (8390 eV), so that it changes the background rows only.
+struct MeasuredReference
+{
+    double offset;
+    double lightElements;
+    double fineAmplitude;
+    double finePeriod;
+};
+constexpr MeasuredReference kMeasured[2] = {{0.10, 0.04, 0.02, 38}, {-0.30, 0.06, 0.03, 52}};
+constexpr double kFineFrom = 8395; // eV
+constexpr double kFineTo = 8415;
+
+// The fine structure of state which (0 or 1) per unit thickness at e.
+double fineStructure(int which, double e)
+{
+    const MeasuredReference &m = kMeasured[which];
+    return m.fineAmplitude * smoothStep(e, kFineFrom, kFineTo) * std::sin(2 * M_PI * (e - kFineFrom) / m.finePeriod);
+}
+
+// The light elements and the fine structure of state which per unit thickness at e.
+double compoundExtra(int which, double e)
+{
+    return kMeasured[which].lightElements * victoreen3(e) + fineStructure(which, e);
+}
+
+} // namespace
+
+double SyntheticData::measuredExtra(int which, double e) const
+{
+    if (!measuredReferences)
+        return 0;
+    switch (which) {
+    case 1: return kMeasured[0].offset + kThickness1 * compoundExtra(0, e);
+    case 2: return kMeasured[1].offset + kThickness2 * compoundExtra(1, e);
+    case 3: return kTargetThickness * (targetA * compoundExtra(0, e) + (1 - targetA) * compoundExtra(1, e));
+    default: return 0;
+    }
+}
+
 double SyntheticData::fraction(int ix, int iy) const
 {
     if (textured) {
@@ -297,9 +342,9 @@ bool SyntheticData::writeSpectrum(const QString &path, int which) const
         const double e = kScanFrom + i * step;
         double mut = 0;
         switch (which) {
-        case 1: mut = reference(1, e) + blank(e); break;
-        case 2: mut = reference(2, e) + blank(e); break;
-        case 3: mut = target(e + targetShift); break;
+        case 1: mut = reference(1, e) + blank(e) + measuredExtra(1, e); break;
+        case 2: mut = reference(2, e) + blank(e) + measuredExtra(2, e); break;
+        case 3: mut = target(e + targetShift) + measuredExtra(3, e + targetShift); break;
         default: mut = blank(e); break;
         }
         char line[160];

@@ -73,6 +73,21 @@ public:
     double noiseCounts = 0;
     quint64 noiseSeed = 1;
 
+    // References as a beamline measures them rather than as the model has them, like an
+    // oxide of each valence (MO and M2O3): each reference spectrum also holds an offset of
+    // its own (the detectors' gains differ from one measurement to the next: ln(I0 / I)
+    // moves by the log of their ratio), the absorption of its light elements (1 and 1.5
+    // oxygen per metal atom, a smooth Victoreen term) and, above the edge, a fine
+    // structure of its own (each valence state has other neighbours). The target, a mixture
+    // of the two compounds, holds their light elements and fine structure in proportion
+    // and no offset. The blank and the images stay as the model has them. The model's
+    // four-point method then holds only with the Victoreen lines taken off the references
+    // ("Use Vic"); normalized spectra (the LCF) still describe the target.
+    bool measuredReferences = false;
+    // The part of a spectrum beyond the model with measuredReferences: reference 1 or 2, or
+    // 3 for the target, at e.
+    double measuredExtra(int which, double e) const;
+
     // A textured sample instead of the disc (SyntheticTexture): particles of valence 2.25
     // and 2.75 on a matrix film of kMatrixAbsorbance per unit thickness, which absorbs more
     // than the element below the edge and less above it, so that the particles' contrast

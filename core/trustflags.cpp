@@ -155,6 +155,11 @@ QString TrustFlags::reasons() const
     return list.join('\n');
 }
 
+QString TrustFlags::headed(const QString &text) const
+{
+    return any() ? tr("[flagged: %1] %2").arg(names(), text) : text;
+}
+
 unsigned TrustFlags::pixel(double a, double sigmaA, double v1, double v2)
 {
     unsigned bits = 0;

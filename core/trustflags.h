@@ -78,6 +78,9 @@ public:
     QStringList messageLines(const QString &about) const;
     // The reasons, one a line, for a tooltip.
     QString reasons() const;
+    // A result's text headed by the flags' names ("[flagged: a_outside] a = ..."), as the
+    // window's result field and zendrel-batch's result line show it; text itself with no flag.
+    QString headed(const QString &text) const;
 
     QVector<Flag> flags;
 

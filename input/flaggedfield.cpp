@@ -16,6 +16,6 @@ void FlaggedField::show(QLineEdit *field, const TrustFlags &flags)
     palette.setColor(QPalette::Base, QColor(255, 214, 153));
     palette.setColor(QPalette::Text, QColor(128, 0, 0));
     field->setPalette(palette);
-    field->setText(tr("[flagged: %1] %2").arg(flags.names(), field->text()));
+    field->setText(flags.headed(field->text()));
     field->setToolTip(tr("The model cannot support this result:") + '\n' + flags.reasons());
 }

@@ -40,7 +40,11 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
 {
     picture = new MapView(this);
     quantity = new QComboBox(this);
-    quantity->addItems({tr("Valence"), tr("a"), tr("t/ts"), tr("Absorbance (V row)")});
+    quantity->addItems({tr("Valence"), tr("a"), tr("t/ts"), tr("Absorbance (V row)"), tr("Flags")});
+    quantity->setItemData(int(MapQuantity::Flags),
+                          tr("The pixels the two-state model cannot support: a outside [0, 1] by more than 3 "
+                             "\u03c3, or the valence outside the references' valences"),
+                          Qt::ToolTipRole);
     colorMap = new QComboBox(this);
     colorMap->addItems({tr("Viridis"), tr("Cividis"), tr("Grey"), tr("Diverging")});
     from = new QLineEdit(this);
@@ -234,6 +238,10 @@ MapRange MapPanel::wantedRange() const
 
 void MapPanel::quantityChosen()
 {
+    // The flags have one colour each: no range, centre or colour map to set.
+    const bool flags = quantity->currentIndex() == int(MapQuantity::Flags);
+    for (QWidget *w : std::initializer_list<QWidget *>{from, to, autoButton, centre, colorMap})
+        w->setEnabled(!flags);
     picture->setQuantity(MapQuantity(quantity->currentIndex()));
     const MapRange r = wantedRange();
     if (r.valid())
@@ -268,7 +276,7 @@ void MapPanel::rangeTyped()
 
 void MapPanel::showRange()
 {
-    const MapRange &r = picture->settings().scale.range();
+    const MapRange r = picture->settings().scale.flags() ? MapRange() : picture->settings().scale.range();
     from->setText(r.valid() ? number(r.from) : QString());
     to->setText(r.valid() ? number(r.to) : QString());
 }

@@ -85,11 +85,33 @@ void paintAxes(QPainter &p, const QSize &size, const MapPictureRender::Frame &f,
     p.restore();
 }
 
+// The flags' legend: one block per combination of flags, no flag at the bottom, each named
+// beside it (a: a outside [0, 1]; valence: the valence outside the references').
+void paintFlagLegend(QPainter &p, const QRectF &bar)
+{
+    static const char *const kNames[MapColorScale::kFlagColours] = {
+        QT_TRANSLATE_NOOP("MapDisp", "none"), QT_TRANSLATE_NOOP("MapDisp", "a"),
+        QT_TRANSLATE_NOOP("MapDisp", "valence"), QT_TRANSLATE_NOOP("MapDisp", "both")};
+    const QFontMetrics fm(p.font());
+    const double h = bar.height() / MapColorScale::kFlagColours;
+    for (int i = 0; i < MapColorScale::kFlagColours; ++i) {
+        const QRectF block(bar.left(), bar.bottom() - (i + 1) * h, bar.width(), h);
+        p.fillRect(block, QColor(MapColorScale::flagColor(unsigned(i))));
+        p.drawRect(block);
+        p.drawText(QPointF(bar.right() + 6, block.center().y() + fm.ascent() / 2.0 - 1),
+                   QCoreApplication::translate("MapDisp", kNames[i]));
+    }
+}
+
 // The colour bar: the table from the range's from (bottom) to its to (top).
 void paintColourBar(QPainter &p, const QRectF &plot, const MapColorScale &scale)
 {
     const QFontMetrics fm(p.font());
     const QRectF bar(plot.right() + kBarGap, plot.top(), kBarWidth, plot.height());
+    if (scale.flags()) {
+        paintFlagLegend(p, bar);
+        return;
+    }
     const quint32 *table = ColorMap::table(scale.kind());
     for (int i = 0; i < ColorMap::kSize; ++i) {
         const double y0 = bar.bottom() - bar.height() * (i + 1) / ColorMap::kSize;

@@ -84,8 +84,9 @@ MapViewPicture MapViewPicture::build(const MapPictureData &data, const MapPictur
     p.data = data;
     p.settings = settings;
     if (!p.settings.scale.range().valid())
-        p.settings.scale = MapColorScale(p.settings.scale.kind(), MapRange::percentiles(data, p.settings.quantity),
-                                         p.settings.scale.centre());
+        p.settings.scale =
+            MapColorScale::of(p.settings.quantity, p.settings.scale.kind(),
+                              MapRange::percentiles(data, p.settings.quantity), p.settings.scale.centre());
     if (data.pixelCount() == 0) {
         p.shown.clear();
         p.mask.clear();
@@ -140,13 +141,15 @@ void MapView::keepSparePicture(MapViewPicture picture)
 void MapView::setQuantity(MapQuantity q)
 {
     pictureSettings.quantity = q;
+    const MapColorScale &s = pictureSettings.scale;
+    pictureSettings.scale = MapColorScale::of(q, s.kind(), s.range(), s.centre());
     rebuild();
 }
 
 void MapView::setColorMap(ColorMap::Kind kind)
 {
     const MapColorScale &s = pictureSettings.scale;
-    pictureSettings.scale = MapColorScale(kind, s.range(), s.centre());
+    pictureSettings.scale = MapColorScale::of(pictureSettings.quantity, kind, s.range(), s.centre());
     recolour();
 }
 
@@ -155,7 +158,7 @@ void MapView::setRange(const MapRange &range)
     if (!range.valid())
         return;
     const MapColorScale &s = pictureSettings.scale;
-    pictureSettings.scale = MapColorScale(s.kind(), range, s.centre());
+    pictureSettings.scale = MapColorScale::of(pictureSettings.quantity, s.kind(), range, s.centre());
     recolour();
 }
 
@@ -169,7 +172,7 @@ MapRange MapView::autoRange()
 void MapView::setCentre(double centre)
 {
     const MapColorScale &s = pictureSettings.scale;
-    pictureSettings.scale = MapColorScale(s.kind(), s.range(), centre);
+    pictureSettings.scale = MapColorScale::of(pictureSettings.quantity, s.kind(), s.range(), centre);
     recolour();
 }
 

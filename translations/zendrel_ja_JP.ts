@@ -455,10 +455,6 @@
 <context>
     <name>FlaggedField</name>
     <message>
-        <source>[flagged: %1] %2</source>
-        <translation>[フラグ: %1] %2</translation>
-    </message>
-    <message>
         <source>The model cannot support this result:</source>
         <translation>モデルはこの結果を裏付けられません:</translation>
     </message>
@@ -1513,6 +1509,26 @@
         <translation>σ(t/ts) マップ</translation>
     </message>
     <message>
+        <source>Flags map</source>
+        <translation>フラグ マップ</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>a</source>
+        <translation>a</translation>
+    </message>
+    <message>
+        <source>valence</source>
+        <translation>価数</translation>
+    </message>
+    <message>
+        <source>both</source>
+        <translation>両方</translation>
+    </message>
+    <message>
         <source>P/D</source>
         <translation>P/D</translation>
     </message>
@@ -1538,6 +1554,14 @@
     <message>
         <source>Absorbance (V row)</source>
         <translation>吸光度 (変化点の行)</translation>
+    </message>
+    <message>
+        <source>Flags</source>
+        <translation>フラグ</translation>
+    </message>
+    <message>
+        <source>The pixels the two-state model cannot support: a outside [0, 1] by more than 3 σ, or the valence outside the references&apos; valences</source>
+        <translation>二状態モデルでは説明できないピクセル: a が [0, 1] から 3 σ を超えて外れるか、価数が標準試料の価数の範囲外にあるもの</translation>
     </message>
     <message>
         <source>Viridis</source>
@@ -1988,6 +2012,10 @@
 </context>
 <context>
     <name>TrustFlags</name>
+    <message>
+        <source>[flagged: %1] %2</source>
+        <translation>[フラグ: %1] %2</translation>
+    </message>
     <message>
         <source>a is not a number: the references do not describe the target.</source>
         <translation>a が数ではありません: 標準試料で未知試料を表せません。</translation>

@@ -103,6 +103,9 @@ struct Setup
     bool lcf = false;
     bool write = false;
     int imageRows = 6; // the job names the images of the first imageRows rows
+    // The generator's references as a beamline measures them (measuredReferences): the
+    // results the model cannot support are flagged alike in the window and the batch.
+    bool measured = false;
 };
 
 } // namespace
@@ -293,6 +296,7 @@ private slots:
 private:
     QTemporaryDir dir;
     QDir data;
+    QDir measured;
 };
 
 void TestBatch::initTestCase()
@@ -306,6 +310,12 @@ void TestBatch::initTestCase()
     QVERIFY(!sample.write(data.path()).isEmpty());
     QVERIFY(sample.writeHdf5Stack(data.filePath("stack.h5")));
     QVERIFY(!sample.writeTiffPairs(data.path()).isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath("measured"));
+    measured = QDir(dir.filePath("measured"));
+    SyntheticData beamline;
+    beamline.measuredReferences = true;
+    beamline.nx = beamline.ny = 8;
+    QVERIFY(!beamline.write(measured.path()).isEmpty());
 }
 
 void TestBatch::examplesAreTheGeneratorsOutput()
@@ -506,6 +516,7 @@ void TestBatch::mapImagesAsTheWindowExportsThem_data()
     QTest::newRow("a chosen picture") << QByteArray(R"({"show": "thickness", "colours": "diverging", "centre": 0.9,
         "ranges": {"valence": [2.2, 2.8], "thickness": [0.5, 1.3]},
         "mask": {"thicknessBelow": 0.6, "valenceOutsideRange": true}})");
+    QTest::newRow("the flags") << QByteArray(R"({"show": "flags", "mask": {"thicknessBelow": 0.6}})");
     QTest::newRow("Auto valence range, grey")
         << QByteArray(R"({"colours": "grey", "ranges": {"valence": "auto"}, "mask": {"valenceOutsideRange": true}})");
 }
@@ -633,6 +644,13 @@ void TestBatch::methodsAsInThePanel_data()
     lcf.lcf = true;
     lcf.imageRows = 0;
     QTest::newRow("LCF alone") << lcf;
+
+    Setup beamline = exact;
+    beamline.rows = {"110", "100", "101", "100", "010", "000"};
+    beamline.tRatioType = 4;
+    beamline.write = false;
+    beamline.measured = true;
+    QTest::newRow("measured references: exact four-point, Vic2 without Use Vic, LCF") << beamline;
 }
 
 void TestBatch::methodsAsInThePanel()
@@ -642,17 +660,35 @@ void TestBatch::methodsAsInThePanel()
     ++run;
     const QString batchOut = dir.filePath(QString("batch%1.dat").arg(run));
     const QString jobPath = dir.filePath(QString("job%1.json").arg(run));
+    const QDir &source = setup.measured ? measured : data;
     QFile job(jobPath);
     QVERIFY(job.open(QIODevice::WriteOnly));
-    job.write(jobFor(setup, data, batchOut));
+    job.write(jobFor(setup, source, batchOut));
     job.close();
-    const Output batch = runBatch({jobPath});
+    const QString summary = dir.filePath(QString("summary%1.csv").arg(run));
+    const Output batch = runBatch(setup.measured ? QStringList{"--summary", summary, jobPath} : QStringList{jobPath});
     QVERIFY2(batch.code == 0, qPrintable(batch.err));
 
     FourPs panel;
-    drive(panel, setup, data);
+    drive(panel, setup, source);
     compareWithPanel(panel, batch, setup.point, setup.lcf, setup.write, setup.write ? batchOut : QString(),
                      dir.filePath(QString("panel%1.dat").arg(run)));
+    if (setup.measured) {
+        // The point method's result is shown flagged, with its reasons; the LCF's is plain.
+        const QString flags = "a_outside;valence_outside;t_ratio_invalid";
+        QVERIFY2(panel.CalcRes->text().startsWith("[flagged: " + flags + "] "), qPrintable(panel.CalcRes->text()));
+        for (const QString &name : flags.split(';'))
+            QVERIFY2(panel.CalcRes->toolTip().contains(name + ": "), qPrintable(panel.CalcRes->toolTip()));
+        QVERIFY2(!panel.LCFRes->text().contains("flagged") && !panel.LCFRes->toolTip().contains("cannot support"),
+                 qPrintable(panel.LCFRes->toolTip()));
+        QVERIFY(!batch.messages.value("point method").filter(QRegularExpression("^Flag a_outside: ")).isEmpty());
+        // The results table: the flags of the point method, none of the LCF.
+        const QStringList table = QString::fromUtf8(contents(summary)).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(table.size(), 2);
+        const QStringList names = table[0].split(','), cells = table[1].split(',');
+        QCOMPARE(cells.value(names.indexOf("flags")), flags);
+        QCOMPARE(cells.value(names.indexOf("lcf_flags")), QString());
+    }
 
     // The job opened in the window fills its panel as the batch reads it.
     Body window;

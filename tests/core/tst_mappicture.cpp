@@ -14,7 +14,9 @@
 #include "mapgeometry.h"
 #include "mappicture.h"
 #include "mapregion.h"
+#include "picturechoice.h"
 #include "syntheticmap.h"
+#include "trustflags.h"
 
 Q_DECLARE_METATYPE(ColorMap::Kind)
 
@@ -66,6 +68,7 @@ private slots:
     void exampleColoursFollowValences();
     void maskedAndNonFinitePixelsTakeTheMaskColour();
     void sigmaQuantitiesAndMask();
+    void flagsQuantityColoursEachKind();
     void autoRangeIsFirstToNinetyNinthPercentile_data();
     void autoRangeIsFirstToNinetyNinthPercentile();
     void geometryFromAxisComments_data();
@@ -268,6 +271,70 @@ void TestMapPicture::sigmaQuantitiesAndMask()
                 QCOMPARE(shown[k], data.value(q, k));
         }
     }
+}
+
+// The flags quantity: which pixels get which flag (a outside by more than 3 sigma, the
+// valence outside the references'), one colour for each combination, the mask colour for
+// a pixel the mask hides or whose a is not a number; the colour map chosen does not matter.
+void TestMapPicture::flagsQuantityColoursEachKind()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Pixel
+    {
+        double a, sigmaA, t;
+        unsigned flags;
+        bool masked;
+    };
+    const Pixel pixels[] = {
+        {0.4, 0.01, 1, 0, false},                           // inside
+        {1.025, 0.01, 1, 0, false},                         // just outside, within 3 sigma
+        {-0.04, 0.01, 1, TrustFlags::PixelAOutside, false}, // beyond 3 sigma
+        {2.14711, 0.00844, 1, TrustFlags::PixelAOutside | TrustFlags::PixelValenceOutside, false}, // far
+        {1.2, 0.1, 1, TrustFlags::PixelValenceOutside, false}, // within 3 sigma, valence 1.8 outside
+        {-0.2, nan, 1, TrustFlags::PixelAOutside | TrustFlags::PixelValenceOutside, false}, // no sigma: 0.05
+        {nan, 0.01, 1, TrustFlags::PixelAOutside, true},                                    // not a number
+        {5, 0.01, 0.05, TrustFlags::PixelAOutside | TrustFlags::PixelValenceOutside, true}, // t/ts masked
+    };
+    const int n = int(std::size(pixels));
+    MapPictureData data;
+    data.nx = n;
+    data.ny = 1;
+    data.v1 = 3; // the references either way round
+    data.v2 = 2;
+    for (int k = 0; k < n; ++k) {
+        data.points.append({double(k), 0, pixels[k].a, pixels[k].t});
+        data.sigmaA.append(pixels[k].sigmaA);
+        data.sigmaT.append(0.01);
+    }
+    PictureChoice choice;
+    choice.quantity = MapQuantity::Flags;
+    choice.thicknessBelow = 0.1;
+    for (ColorMap::Kind kind : {ColorMap::Viridis, ColorMap::Diverging}) {
+        choice.colours = kind;
+        const MapPicture::Settings settings = choice.settings(data, {});
+        QVERIFY(settings.scale.flags());
+        QVector<quint32> colours(n);
+        QVector<quint8> mask(n);
+        MapPicture::render(data, settings, colours.data(), n, mask.data());
+        for (int k = 0; k < n; ++k) {
+            QCOMPARE(data.flags(k), pixels[k].flags);
+            QCOMPARE(data.value(MapQuantity::Flags, k), double(pixels[k].flags));
+            QCOMPARE(bool(mask[k]), pixels[k].masked);
+            QCOMPARE(colours[k],
+                     pixels[k].masked ? ColorMap::maskColor(kind) : MapColorScale::flagColor(pixels[k].flags));
+            QCOMPARE(MapPicture::colorAt(data, settings, k), colours[k]);
+        }
+    }
+    // Each combination apart from the others and from the mask.
+    QSet<quint32> seen{ColorMap::maskColor(ColorMap::Viridis)};
+    for (unsigned bits = 0; bits < unsigned(MapColorScale::kFlagColours); ++bits)
+        seen.insert(MapColorScale::flagColor(bits));
+    QCOMPARE(seen.size(), MapColorScale::kFlagColours + 1);
+    // Without sigma (no counting noise) a pixel is judged by the tolerance alone.
+    data.sigmaA.clear();
+    data.sigmaT.clear();
+    QCOMPARE(data.flags(2), 0u);
+    QCOMPARE(data.flags(4), unsigned(TrustFlags::PixelAOutside | TrustFlags::PixelValenceOutside));
 }
 
 void TestMapPicture::autoRangeIsFirstToNinetyNinthPercentile_data()

@@ -14,7 +14,9 @@
 
 #include "mappanel.h"
 #include "picturechoice.h"
+#include "mappicturerender.h"
 #include "mapview.h"
+#include "trustflags.h"
 #include "syntheticmap.h"
 
 namespace {
@@ -63,6 +65,7 @@ private slots:
     void exportsPictureAndMaskImage();
     void panelTurnsFieldsIntoSettings();
     void panelOffersSigmaOnlyWithCountingNoise();
+    void panelShowsTheFlags();
     void pictureBuiltElsewhereIsTheOneBuiltHere_data();
     void pictureBuiltElsewhereIsTheOneBuiltHere();
 
@@ -382,6 +385,45 @@ void TestMapView::panelOffersSigmaOnlyWithCountingNoise()
 
 // The worker builds a new map's picture from the panel's recipe; the panel shows it as the
 // picture it would have built itself, and builds its own when the choice changed meanwhile.
+// The flags are offered with every map: each flagged pixel in its flag's colour, the rest
+// neutral, the legend named beside the picture; the range fields have nothing to say.
+void TestMapView::panelShowsTheFlags()
+{
+    MapPictureData flagged = data;
+    flagged.points[0].a = 2;     // far outside: both flags
+    flagged.points[1].a = -0.07; // beyond the tolerance, the valence 3.07 not
+    MapPanel panel;
+    panel.resize(700, 700);
+    panel.setMap(flagged);
+    QComboBox *box = panel.quantityBox();
+    QCOMPARE(box->itemText(int(MapQuantity::Flags)), QStringLiteral("Flags"));
+    box->setCurrentIndex(int(MapQuantity::Flags));
+    emit box->activated(int(MapQuantity::Flags));
+    const MapPicture::Settings &settings = panel.view()->settings();
+    QCOMPARE(settings.quantity, MapQuantity::Flags);
+    QVERIFY(settings.scale.flags());
+    QVERIFY(!panel.fromEdit()->isEnabled() && panel.fromEdit()->text().isEmpty());
+    const QImage &image = panel.view()->image();
+    QCOMPARE(image.pixel(0, 0), MapColorScale::flagColor(TrustFlags::PixelAOutside | TrustFlags::PixelValenceOutside));
+    QCOMPARE(image.pixel(1, 0), MapColorScale::flagColor(TrustFlags::PixelAOutside));
+    QCOMPARE(image.pixel(5, 5), MapColorScale::flagColor(0));
+    // The exported picture shows the same colours and names the flags beside its legend.
+    // No pixel has the valence's flag alone: its colour comes from the legend.
+    const QImage picture = panel.view()->picture(MapPictureRender::kExportSize).convertToFormat(QImage::Format_RGB32);
+    bool legend = false;
+    for (int y = 0; y < picture.height() && !legend; ++y)
+        for (int x = picture.width() - MapPictureRender::kRight; x < picture.width() && !legend; ++x)
+            legend = picture.pixel(x, y) == MapColorScale::flagColor(TrustFlags::PixelValenceOutside);
+    QVERIFY(legend);
+    QCOMPARE(mapFileName(MapQuantity::Flags, "png"), QStringLiteral("Flags_map.png"));
+
+    // Back to the valence: its range and colour map again.
+    box->setCurrentIndex(int(MapQuantity::Valence));
+    emit box->activated(int(MapQuantity::Valence));
+    QVERIFY(!panel.view()->settings().scale.flags());
+    QVERIFY(panel.fromEdit()->isEnabled() && !panel.fromEdit()->text().isEmpty());
+}
+
 void TestMapView::pictureBuiltElsewhereIsTheOneBuiltHere_data()
 {
     QTest::addColumn<PictureChoice>("choice");
