@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -18,7 +19,6 @@
 #include "inputfile.h"
 #include "memoryadvice.h"
 #include "parallelparts.h"
-#include "textblocks.h"
 #include "textline.h"
 #include "threadpolicy.h"
 #include "vectorstate.h"
@@ -41,6 +41,9 @@ struct LineTooLong
 constexpr qint64 kBlockBytes = qint64(4) << 20;
 // A smaller file gets a block of its own size, but not less than this.
 constexpr qint64 kSmallestBlockBytes = qint64(64) << 10;
+// Blocks of a huge page or more start on one; smaller ones on a cache line.
+constexpr qint64 kBlockAlignment = qint64(2) << 20;
+constexpr qint64 kSmallBlockAlignment = 64;
 
 constexpr int kMibUtf8 = 106;
 constexpr int kMibLatin1 = 4;
@@ -188,6 +191,44 @@ inline ByteClass classOf(const char *p)
     return kClasses.of[static_cast<unsigned char>(*p)];
 }
 
+// Memory for the byte reader, on huge pages where there are any. The text takes at most
+// size bytes; kSlack more bytes after it let the number conversion read whole words, and
+// the byte just after the text is kept no digit.
+struct Block
+{
+    static constexpr qint64 kSlack = 32;
+
+    // A block for text is cleared, so that no byte a word is read from is undefined.
+    Block(qint64 bytes, bool forText)
+        : size(bytes),
+          data(static_cast<char *>(std::aligned_alloc(size_t(alignmentFor(bytes)), size_t(roundedSize(bytes)))))
+    {
+        if (!data)
+            throw std::bad_alloc();
+        MemoryAdvice::preferHugePages(data.get(), bytes);
+        if (forText)
+            std::memset(data.get(), 0, size_t(bytes + kSlack));
+    }
+    // aligned_alloc wants a size that is a whole number of alignments.
+    static qint64 alignmentFor(qint64 bytes)
+    {
+        return bytes >= kBlockAlignment ? kBlockAlignment : kSmallBlockAlignment;
+    }
+    static qint64 roundedSize(qint64 bytes)
+    {
+        const qint64 alignment = alignmentFor(bytes);
+        return (bytes + kSlack + alignment - 1) / alignment * alignment;
+    }
+    // The end of what may be read.
+    const char *readable() const { return data.get() + size + kSlack; }
+    struct Free
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
+    qint64 size;
+    std::unique_ptr<char, Free> data;
+};
+
 // What one thread found in its part of a block, in order: the records of the plain lines,
 // and where the other lines lie among them. The other lines are decoded and taken later,
 // in file order, on the reading thread.
@@ -207,7 +248,7 @@ struct Piece
         const qint64 needed = bytes / kShortestRecordLine + 1;
         if (room && capacity >= needed)
             return;
-        room = std::make_unique<BlockMemory>(needed * qint64(sizeof(A2DPixel)), false);
+        room = std::make_unique<Block>(needed * qint64(sizeof(A2DPixel)), false);
         capacity = needed;
     }
     A2DPixel *records() const { return reinterpret_cast<A2DPixel *>(room->data.get()); }
@@ -274,7 +315,7 @@ struct Piece
         }
     }
 
-    std::unique_ptr<BlockMemory> room;
+    std::unique_ptr<Block> room;
     qint64 capacity = 0;
     qint64 count = 0;
     std::vector<OtherLine> others;
@@ -282,8 +323,7 @@ struct Piece
 };
 
 // Reads a file the way QFile in text mode and QTextStream::readLineInto present it to the
-// line rules, but from large blocks of bytes (TextBlocks, read a block ahead while the
-// one before is scanned), each split among the processor's cores:
+// line rules, but from large blocks of bytes, split among the processor's cores:
 // - the text mode drops every carriage return, wherever it is; so does this reader;
 // - QTextStream decodes with the locale's codec; a line of ASCII bytes decodes to the
 //   same characters in UTF-8 and Latin-1 alike, and a line of valid UTF-8 decodes the same
@@ -308,23 +348,42 @@ public:
         pieces.resize(size_t(ThreadPolicy::threads(1, 0, kMostThreads)));
 
         // A small file is read in one block of its own size, so that reading it costs no
-        // more memory than it needs. A larger one is read a block ahead on a thread of its
-        // own, while the block before is scanned.
-        const qint64 blockBytes = std::clamp(file.size() + 1, kSmallestBlockBytes, kBlockBytes);
-        TextBlocks blocks(file, utf8, blockBytes, A2DData::kLongestLine);
-        BlockFeed feed(blocks, ThreadPolicy::threads(file.size(), blockBytes, 2) > 1);
+        // more memory than it needs; a longer line grows the block below.
+        Block block(std::clamp(file.size() + 1, kSmallestBlockBytes, kBlockBytes), true);
+        qint64 kept = 0; // an unfinished line carried over from the previous block
+        bool first = true;
         for (;;) {
-            const BlockMemory *block = nullptr;
-            const char *end = nullptr;
-            const TextBlocks::Outcome outcome = feed.next(block, end);
-            if (outcome == TextBlocks::Outcome::GiveUp)
+            const qint64 got = file.read(block.data.get() + kept, block.size - kept);
+            if (got < 0)
                 return false;
-            if (outcome == TextBlocks::Outcome::TooLong)
-                throw LineTooLong();
-            if (!takeLines(block->data.get(), end, block->readable()))
+            if (utf8 && splitsASequence(block.data.get(), block.data.get() + kept, got))
                 return false;
-            if (outcome == TextBlocks::Outcome::Last)
-                return true;
+            const qint64 size = kept + dropCarriageReturns(block.data.get() + kept, got);
+            block.data.get()[size] = '\n'; // no digit after the text
+            const char *const begin = block.data.get();
+            const char *const end = begin + size;
+            if (first && startsWithByteOrderMark(begin, size))
+                return false;
+            first = false;
+            if (got == 0) // the end of the file: the last line may lack its line end
+                return takeLines(begin, end, block.readable());
+
+            const auto *lastNewline = static_cast<const char *>(memrchr(begin, '\n', size_t(size)));
+            if (!lastNewline) {
+                // One line longer than the block: a larger block, the line so far kept.
+                if (size >= A2DData::kLongestLine)
+                    throw LineTooLong();
+                Block larger(block.size * 2, true);
+                std::memcpy(larger.data.get(), begin, size_t(size));
+                block = std::move(larger);
+                kept = size;
+                continue;
+            }
+            const char *const stop = lastNewline + 1;
+            if (!takeLines(begin, stop, block.readable()))
+                return false;
+            kept = end - stop;
+            std::memmove(block.data.get(), stop, size_t(kept));
         }
     }
 
@@ -332,6 +391,53 @@ private:
     static constexpr unsigned kMostThreads = 4;
     // Below this, a block is not worth another thread.
     static constexpr qint64 kLeastBytesToShare = qint64(256) << 10;
+
+    // True when a carriage return in the size bytes from begin comes inside a UTF-8
+    // sequence, after a lead byte whose sequence is not finished yet. QTextStream decodes
+    // first and drops carriage returns after, so the bytes of such a sequence decode as
+    // broken ones there; dropped first, they could join into a valid character. The text
+    // before begin, back to blockStart, belongs to the same line.
+    static bool splitsASequence(const char *blockStart, const char *begin, qint64 size)
+    {
+        const char *const end = begin + size;
+        for (const char *cr = static_cast<const char *>(std::memchr(begin, '\r', size_t(size))); cr;
+             cr = static_cast<const char *>(std::memchr(cr + 1, '\r', size_t(end - cr - 1)))) {
+            const char *p = cr;
+            int continuations = 0;
+            while (p > blockStart && continuations < 3 && (static_cast<unsigned char>(p[-1]) & 0xc0) == 0x80) {
+                --p;
+                ++continuations;
+            }
+            if (p == blockStart)
+                continue;
+            const auto lead = static_cast<unsigned char>(p[-1]);
+            const int needed = (lead & 0xe0) == 0xc0 ? 1 : (lead & 0xf0) == 0xe0 ? 2 : (lead & 0xf8) == 0xf0 ? 3 : 0;
+            if (continuations < needed)
+                return true;
+        }
+        return false;
+    }
+
+    static qint64 dropCarriageReturns(char *begin, qint64 size)
+    {
+        char *out = static_cast<char *>(std::memchr(begin, '\r', size_t(size)));
+        if (!out)
+            return size;
+        const char *const end = begin + size;
+        for (const char *in = out; in != end; ++in)
+            if (*in != '\r')
+                *out++ = *in;
+        return out - begin;
+    }
+
+    // The marks QTextStream looks for at the start of a stream to choose its codec.
+    static bool startsWithByteOrderMark(const char *p, qint64 size)
+    {
+        const auto *u = reinterpret_cast<const unsigned char *>(p);
+        return (size >= 2 && ((u[0] == 0xfe && u[1] == 0xff) || (u[0] == 0xff && u[1] == 0xfe))) ||
+               (size >= 3 && u[0] == 0xef && u[1] == 0xbb && u[2] == 0xbf) ||
+               (size >= 4 && u[0] == 0 && u[1] == 0 && u[2] == 0xfe && u[3] == 0xff);
+    }
 
     // Takes the lines in [begin, end): the block is cut at line ends into one part per
     // thread, the parts are scanned at the same time, and their results are taken in
