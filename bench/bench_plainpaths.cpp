@@ -1,15 +1,25 @@
 // The hand-written fast paths beside the plain library paths they fall back to, on the
 // same data, so that what each buys can be read off: the conversion of an image file's
 // numbers (TextLine's word-at-a-time decimals against std::from_chars), and the text of a
-// map file (MapFile's six digits in whole-number arithmetic against std::to_chars with
-// the tie rule). Each plain path is checked to give the very bits or bytes of the fast one
-// on this data before it is timed.
+// map file (MapFile's six digits in whole-number arithmetic against std::to_chars and
+// {fmt}, with the tie rule). Each plain path is checked to give the very bits or bytes of
+// the fast one on this data before it is timed.
 #include <benchmark/benchmark.h>
 // Debian's fast_float (libfast-float-dev) is measured beside the hand-written conversion
 // when it is installed; the program itself does not use it (see BM_Numbers<fastFloat>).
 #if __has_include(<fast_float/fast_float.h>)
 #include <fast_float/fast_float.h>
 #define ZENDREL_BENCH_FAST_FLOAT 1
+#endif
+// Debian's {fmt} (libfmt-dev) likewise beside the map file's six-digit formatter, when it
+// is installed: header-only, the format compiled in. The program does not use it: on the
+// 2-core machine (load average 7-9) it took 4.6 times the hand-written formatter's CPU
+// time on this map, std::to_chars 2.6 times (BM_MapText, plain:2 and plain:1).
+#if __has_include(<fmt/compile.h>)
+#define FMT_HEADER_ONLY
+#include <fmt/compile.h>
+#include <fmt/format.h>
+#define ZENDREL_BENCH_FMT 1
 #endif
 
 #include <QBuffer>
@@ -140,10 +150,24 @@ protected:
     }
 };
 
-// The plain path of a field: the 'g' format of six digits by std::to_chars, with Qt's
-// rounding of an exact tie away from zero, "nan" and "0" for every NaN and zero, padded
-// to ten characters. The tie test is the map file's own.
-char *plainField(char *out, double v)
+// The 'g' format of six digits of a finite non-zero v by a library's correctly rounded
+// conversion; returns the end.
+char *toChars(char *out, char *end, double v)
+{
+    return std::to_chars(out, end, v, std::chars_format::general, 6).ptr;
+}
+
+#ifdef ZENDREL_BENCH_FMT
+char *withFmt(char *out, char *end, double v)
+{
+    return fmt::format_to_n(out, size_t(end - out), FMT_COMPILE("{:.6g}"), v).out;
+}
+#endif
+
+// A plain path of a field: the 'g' format of six digits by Format, with Qt's rounding of
+// an exact tie away from zero, "nan" and "0" for every NaN and zero, padded to ten
+// characters. The tie test is the map file's own.
+template <char *(*Format)(char *, char *, double)> char *plainField(char *out, double v)
 {
     char text[32];
     int n = 0;
@@ -156,7 +180,7 @@ char *plainField(char *out, double v)
     } else {
         if (std::isfinite(v) && SixDigits::isSixDigitTie(v))
             v = std::nextafter(v, v > 0 ? HUGE_VAL : -HUGE_VAL);
-        n = int(std::to_chars(text, text + sizeof text, v, std::chars_format::general, 6).ptr - text);
+        n = int(Format(text, text + sizeof text, v) - text);
     }
     for (int pad = n; pad < 10; ++pad)
         *out++ = ' ';
@@ -164,24 +188,25 @@ char *plainField(char *out, double v)
     return out + n;
 }
 
-char *plainLine(char *out, const MapPoint &p, double v1, double v2)
+template <char *(*Format)(char *, char *, double)> char *plainLine(char *out, const MapPoint &p, double v1, double v2)
 {
     *out++ = ' ';
-    out = plainField(out, p.x);
+    out = plainField<Format>(out, p.x);
     *out++ = ' ';
-    out = plainField(out, p.y);
+    out = plainField<Format>(out, p.y);
     std::memcpy(out, "    ", 4);
-    out = plainField(out + 4, p.a);
+    out = plainField<Format>(out + 4, p.a);
     *out++ = ' ';
-    out = plainField(out, v1 * p.a + v2 * (1 - p.a));
+    out = plainField<Format>(out, v1 * p.a + v2 * (1 - p.a));
     *out++ = ' ';
-    out = plainField(out, p.t);
+    out = plainField<Format>(out, p.t);
     *out++ = '\n';
     return out;
 }
 
 // The pixel lines of the map file by the plain path, in the parts and on the threads the
 // map file uses, written to device in file order.
+template <char *(*Format)(char *, char *, double)>
 void plainMapText(QIODevice &device, const QVector<MapPoint> &points, qint64 nx, double v1, double v2)
 {
     constexpr qint64 kLinesPerPart = 16384;
@@ -197,7 +222,7 @@ void plainMapText(QIODevice &device, const QVector<MapPoint> &points, qint64 nx,
             const qint64 to = std::min(total, from + kLinesPerPart);
             char *out = room[size_t(i)].get();
             for (qint64 k = from; k < to; ++k) {
-                out = plainLine(out, points[int(k)], v1, v2);
+                out = plainLine<Format>(out, points[int(k)], v1, v2);
                 if ((k + 1) % nx == 0)
                     *out++ = '\n';
             }
@@ -227,9 +252,14 @@ const QVector<MapPoint> &mapPoints()
     return points;
 }
 
-// arg: 0 the map file's own formatter, 1 the plain path.
+// arg: 0 the map file's own formatter, 1 the plain path by std::to_chars, 2 by {fmt}.
 void BM_MapText(benchmark::State &state)
 {
+    void (*library)(QIODevice &, const QVector<MapPoint> &, qint64, double, double) = plainMapText<toChars>;
+#ifdef ZENDREL_BENCH_FMT
+    if (state.range(0) == 2)
+        library = plainMapText<withFmt>;
+#endif
     const QVector<MapPoint> &points = mapPoints();
     const int nx = BenchData::instance().sample().nx;
     const int ny = BenchData::instance().sample().ny;
@@ -239,7 +269,7 @@ void BM_MapText(benchmark::State &state)
         QBuffer buffer(&plainText);
         buffer.open(QIODevice::WriteOnly);
         buffer.write("\n");
-        plainMapText(buffer, points, nx, 2, 3);
+        library(buffer, points, nx, 2, 3);
         if (own != plainText) {
             state.SkipWithError("the plain path writes other bytes");
             return;
@@ -251,7 +281,7 @@ void BM_MapText(benchmark::State &state)
         if (state.range(0) == 0)
             MapFile::writeTo(sink, {}, nx, ny, points, 2, 3);
         else
-            plainMapText(sink, points, nx, 2, 3);
+            library(sink, points, nx, 2, 3);
         bytes = sink.written;
     }
     state.SetBytesProcessed(state.iterations() * bytes);
@@ -268,6 +298,9 @@ BENCHMARK(BM_MapText)
     ->ArgName("plain")
     ->Arg(0)
     ->Arg(1)
+#ifdef ZENDREL_BENCH_FMT
+    ->Arg(2)
+#endif
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -281,6 +281,14 @@ void SummaryReporter::Finalize()
                 note += format(": CPU %.1f ms", cpuSeconds(*library) * 1e3) +
                         format(" = %.2fx the fast path's", library->GetAdjustedCPUTime() / fast->GetAdjustedCPUTime());
             line("7", "numbers of a 1024x1024 file, fast_float", "BM_Numbers<fastFloat>", "MB/s", note);
+        } else {
+            // Debian's {fmt} beside the map file's formatter, on the same map.
+            const Run *library = find("BM_MapText/plain:2");
+            std::string note = "{fmt}";
+            if (library && !library->error_occurred && fast && !fast->error_occurred)
+                note += format(": CPU %.1f ms", cpuSeconds(*library) * 1e3) +
+                        format(" = %.2fx the fast path's", library->GetAdjustedCPUTime() / fast->GetAdjustedCPUTime());
+            line("8", "map-file text of 1024x1024, {fmt}", "BM_MapText/plain:2", "MB/s", note);
         }
         ++item;
     }

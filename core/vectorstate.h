@@ -15,10 +15,15 @@
 // Which Qt 5.15 paths leave the state dirty on x86-64, read from XGETBV(1) ("XINUSE") after
 // each one, with the state clean before:
 //   dirty: QImage::fill, QPainter::fillRect with a solid colour, showing any widget (its
-//          background is filled), and every thread created afterwards;
+//          background is filled), and every thread created afterwards; on an AMD EPYC also
+//          sloped lines, aliased or antialiased (the Intel machine that showed the trap
+//          had antialiased lines leave it clean);
 //   clean: QImage::convertToFormat, QImage::scaled, QPainter::drawImage scaled or not,
-//          smooth or not, antialiased lines, QPainter::drawText (these leave it clean,
-//          which hid the trap behind whatever drew last).
+//          smooth or not, horizontal lines, QPainter::drawText.
+// None of them can be counted on to clean a dirty state: on the AMD EPYC, after a fill,
+// conversions, a smooth QImage::scaled and a scaled drawImage left it dirty, and drawText
+// cleaned it after a QImage::fill but not after a fillRect in the same painter. What a
+// window drew last decides, which is what hid the trap.
 //
 // So every compute path of the core starts with VectorState::clearUpper(): each part of
 // ParallelParts::run (and so every worker thread of a kernel), every kernel entry (maps,

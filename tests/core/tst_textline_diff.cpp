@@ -477,6 +477,15 @@ void TestTextLineDiff::awkwardFilesReadAsQtReadsThem_data()
     QTest::newRow("a line longer than a block") << QByteArray("# " + QByteArray(5 << 20, 'x') + "\n" + body);
     QTest::newRow("a data line longer than a block")
         << QByteArray(body + QByteArray(3 << 20, ' ') + "1 2 3" + QByteArray(2 << 20, ' ') + "4\n7 8 9\n");
+    // Past the reader's first blocks: a block grown for a long line after others, a file
+    // given up on after energies were reported, and blocks shortened by the carriage
+    // returns dropped from them.
+    const int blocks = 9 << 20;
+    QTest::newRow("a line longer than a block, late")
+        << at(blocks, "# " + QByteArray(5 << 20, 'x') + "\n" + body) + body;
+    QTest::newRow("CR inside a UTF-8 sequence, late")
+        << QByteArray(body + at(blocks, "\xe3\x80\r\x80\n" + body + "# ENERGY = 8400\n"));
+    QTest::newRow("CR LF, many blocks") << QByteArray(body + at(blocks, body)).replace("\n", "\r\n");
 }
 
 void TestTextLineDiff::awkwardFilesReadAsQtReadsThem()
