@@ -107,7 +107,9 @@ int LiveFollow::exec()
         LivePoll poll = source->poll();
         QStringList statuses = poll.statuses;
         if (poll.restarted)
-            assembler.restart(statuses, poll.restartReason);
+            assembler.restart(statuses, poll.reason);
+        else if (poll.interrupted)
+            assembler.interrupt(statuses, poll.reason);
         QVector<LiveSet> done;
         for (const LiveFrame &frame : qAsConst(poll.frames))
             assembler.add(frame, done, statuses);
@@ -134,6 +136,8 @@ int LiveFollow::exec()
             status(QString("nothing new for %1 s: the writer has stopped").arg(settings.idleSeconds));
             break;
         }
+        if (poll.more)
+            continue;
         wake.start(settings.pollMilliseconds);
         loop.exec();
     }

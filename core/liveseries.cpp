@@ -113,10 +113,15 @@ void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStrin
     out.append(std::move(set));
 }
 
-void LiveSetAssembler::restart(QStringList &statuses, const QString &why)
+void LiveSetAssembler::interrupt(QStringList &statuses, const QString &why)
 {
     while (!inProgress.empty())
         drop(inProgress.begin()->first, why, statuses);
+}
+
+void LiveSetAssembler::restart(QStringList &statuses, const QString &why)
+{
+    interrupt(statuses, why);
     done.clear();
 }
 

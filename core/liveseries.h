@@ -55,6 +55,9 @@ public:
     // The writer started over (a new file, a file cut short): every set in progress is
     // dropped, and set numbers may come again.
     void restart(QStringList &statuses, const QString &why);
+    // The source may have missed frames: the sets in progress are dropped, the completed
+    // ones stand.
+    void interrupt(QStringList &statuses, const QString &why);
     // The measurement ended: a status line for each set left incomplete.
     void finish(QStringList &statuses);
 

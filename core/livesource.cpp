@@ -157,15 +157,15 @@ LivePoll LiveFolderSource::poll()
     // Looked for before the files, so that every frame written before the marker is taken.
     result.ended = !endFile.isEmpty() && QFileInfo::exists(dir.filePath(endFile));
     QSet<QString> present;
+    QVector<Candidate> candidates;
     // Without QDir::Hidden: the files a writer has not renamed in yet are not listed.
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &info : entries) {
         const QString name = info.fileName();
         if (name == endFile || info.isSymLink() || !info.isFile())
             continue;
-        LiveFrame frame;
-        QString why;
-        if (!pattern.match(name, rowEnergies, frame.set, frame.row, frame.energy, why))
+        Candidate c;
+        if (!pattern.match(name, rowEnergies, c.frame.set, c.frame.row, c.frame.energy, c.why))
             continue;
         present.insert(name);
         Look &look = looks[name];
@@ -181,19 +181,34 @@ LivePoll LiveFolderSource::poll()
         }
         if (look.taken || size == 0)
             continue;
-        look.taken = true;
-        frame.origin = name;
-        if (!why.isEmpty()) {
-            result.statuses.append(QString("%1: not taken: %2").arg(name, why));
+        c.path = info.filePath();
+        c.frame.origin = name;
+        candidates.append(c);
+    }
+    // In the order of the sets and rows, not of the names (set10 sorts before set2).
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        return a.frame.set != b.frame.set ? a.frame.set < b.frame.set : a.frame.row < b.frame.row;
+    });
+    for (Candidate &c : candidates) {
+        if (result.frames.size() >= LivePoll::kMostFrames) {
+            result.more = true;
+            break;
+        }
+        looks[c.frame.origin].taken = true;
+        if (!c.why.isEmpty()) {
+            result.statuses.append(QString("%1: not taken: %2").arg(c.frame.origin, c.why));
             continue;
         }
         QString error;
-        if (!read(info.filePath(), frame, error)) {
-            result.statuses.append(QString("%1: cannot be read (%2); taken again once it changes").arg(name, error));
+        if (!read(c.path, c.frame, error)) {
+            result.statuses.append(
+                QString("%1: cannot be read (%2); taken again once it changes").arg(c.frame.origin, error));
             continue;
         }
-        result.frames.append(frame);
+        result.frames.append(c.frame);
     }
+    // The end counts once every frame before it is taken.
+    result.ended = result.ended && !result.more;
     // Files that went away are forgotten: the looks stay as many as the files.
     for (auto it = looks.begin(); it != looks.end();)
         it = present.contains(it.key()) ? std::next(it) : looks.erase(it);
@@ -277,11 +292,20 @@ LivePoll LiveHdf5Source::poll()
     const QByteArray native = QFile::encodeName(path);
     struct stat status;
     const bool there = ::stat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
-    if (file && (!there || status.st_ino != file->inode || status.st_dev != file->device)) {
-        close();
-        result.restarted = true;
-        result.restartReason = "the file was written anew";
-        taken = 0;
+    if (file) {
+        // The file read may have been removed and a new one made under its name, perhaps
+        // with the same inode number: the open file's own link count tells.
+        void *handle = nullptr;
+        struct stat opened;
+        const bool gone = H5Fget_vfd_handle(file->file.get(), H5P_DEFAULT, &handle) < 0 || !handle ||
+                          ::fstat(*static_cast<int *>(handle), &opened) != 0 || opened.st_nlink == 0;
+        if (gone || !there || status.st_ino != file->inode || status.st_dev != file->device) {
+            close();
+            wasOpen = false;
+            result.restarted = true;
+            result.reason = "the file was written anew";
+            taken = 0;
+        }
     }
     if (!file) {
         QString why;
@@ -326,6 +350,11 @@ LivePoll LiveHdf5Source::poll()
         }
         waiting.clear();
         file = std::move(opened);
+        if (wasOpen) {
+            result.interrupted = true;
+            result.reason = "the file was opened again";
+        }
+        wasOpen = true;
         result.statuses.append(QString("reading %1 while it is written").arg(path));
     }
 
@@ -341,12 +370,16 @@ LivePoll LiveHdf5Source::poll()
     const long long available = std::min(frames, energies);
     if (available < taken) {
         result.restarted = true;
-        result.restartReason =
+        result.reason =
             QString("the file holds %1 frames, %2 were read: it was written anew").arg(available).arg(taken);
         taken = 0;
     }
     const qint64 pixels = qint64(file->nx) * file->ny;
     while (taken < available) {
+        if (result.frames.size() >= LivePoll::kMostFrames) {
+            result.more = true;
+            break;
+        }
         const hsize_t start[3] = {hsize_t(taken), 0, 0};
         const hsize_t count[3] = {1, hsize_t(file->ny), hsize_t(file->nx)};
         Handle space(H5Dget_space(file->data.get()), H5Sclose);
@@ -391,7 +424,8 @@ LivePoll LiveHdf5Source::poll()
         result.frames.append(frame);
         ++taken;
     }
-    if (!endDataset.isEmpty() && H5Lexists(file->file.get(), endDataset.toUtf8().constData(), H5P_DEFAULT) > 0) {
+    if (!result.more && !endDataset.isEmpty() &&
+        H5Lexists(file->file.get(), endDataset.toUtf8().constData(), H5P_DEFAULT) > 0) {
         Handle end(H5Dopen2(file->file.get(), endDataset.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
         hsize_t endDims[1] = {0};
         result.ended = end && lengthOf(end.get(), 1, endDims) > 0;

@@ -23,8 +23,15 @@ struct LivePoll
     QVector<LiveFrame> frames;
     QStringList statuses;
     bool restarted = false;
-    QString restartReason;
+    // The source lost its place (a file that had to be opened again): the sets in progress
+    // may miss frames, so they are dropped; completed sets stand.
+    bool interrupted = false;
+    QString reason; // of a restart or an interruption
     bool ended = false;
+    // More frames are waiting: a look takes at most kMostFrames, so that a backlog is read a
+    // set at a time instead of all into memory.
+    bool more = false;
+    static constexpr int kMostFrames = 8;
 };
 
 // Where the frames of a live measurement come from. A source is asked again and again
@@ -90,6 +97,12 @@ private:
         QDateTime modified;
         bool taken = false;
     };
+    struct Candidate
+    {
+        QString path;
+        LiveFrame frame;
+        QString why;
+    };
     bool read(const QString &path, LiveFrame &frame, QString &error) const;
 
     QString folder;
@@ -137,7 +150,8 @@ private:
     int framesPerSet;
     std::unique_ptr<Open> file;
     long long taken = 0; // frames delivered since the writer last started
-    QString waiting;     // the last reason the file could not be opened, said once
+    bool wasOpen = false;
+    QString waiting; // the last reason the file could not be opened, said once
 };
 
 #endif
