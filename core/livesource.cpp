@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "hdf5handle.h"
+#include "imagestack.h"
 #include "tiffstack.h"
 
 using Hdf5Handle::Handle;
@@ -232,6 +233,8 @@ struct LiveHdf5Source::Open
 
 namespace {
 
+constexpr unsigned kReadAttempts = 24;
+
 QString unitsOf(hid_t object)
 {
     if (H5Aexists(object, "units") <= 0)
@@ -313,8 +316,15 @@ LivePoll LiveHdf5Source::poll()
         if (!there) {
             why = "not there yet";
         } else {
+            // A reader retries metadata whose checksum fails, as a writer may be updating it,
+            // each time waiting twice as long: the library's 100 tries for SWMR never end on a
+            // file cut short. These take some 16 ms in all; then the read fails and the file is
+            // opened again at the next look.
+            Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+            if (access)
+                H5Pset_metadata_read_attempts(access.get(), kReadAttempts);
             opened->file =
-                Handle(H5Fopen(native.constData(), H5F_ACC_RDONLY | H5F_ACC_SWMR_READ, H5P_DEFAULT), H5Fclose);
+                Handle(H5Fopen(native.constData(), H5F_ACC_RDONLY | H5F_ACC_SWMR_READ, access.get()), H5Fclose);
             if (opened->file) {
                 opened->data =
                     Handle(H5Dopen2(opened->file.get(), dataset.toUtf8().constData(), H5P_DEFAULT), H5Dclose);
@@ -332,6 +342,13 @@ LivePoll LiveHdf5Source::poll()
                 why = QString("%1 is not a 3-D dataset of numbers (frame, y, x)").arg(dataset);
             else if (dims[1] == 0 || dims[2] == 0 || dims[1] > (1u << 20) || dims[2] > (1u << 20))
                 why = QString("%1 has frames of %2 x %3 pixels").arg(dataset).arg(dims[2]).arg(dims[1]);
+            // A set's frames must fit in memory, and each in one plane.
+            else if (double(dims[1]) * double(dims[2]) > std::numeric_limits<int>::max() ||
+                     !ImageStacks::overBudget(double(dims[1]) * double(dims[2]) * 8.0 * framesPerSet).isEmpty())
+                why = QString("%1: a set of %2 x %3 pixel frames does not fit in memory")
+                          .arg(dataset)
+                          .arg(dims[2])
+                          .arg(dims[1]);
             if (why.isEmpty()) {
                 opened->float32 = H5Tget_class(type.get()) == H5T_FLOAT && H5Tget_size(type.get()) == 4;
                 opened->nx = int(dims[2]);
