@@ -225,6 +225,7 @@ struct LiveHdf5Source::Open
     Handle energy;
     dev_t device = 0;
     ino_t inode = 0;
+    qint64 size = 0; // at the last look
     bool float32 = false;
     int nx = 0;
     int ny = 0;
@@ -308,6 +309,15 @@ LivePoll LiveHdf5Source::poll()
             result.restarted = true;
             result.reason = "the file was written anew";
             taken = 0;
+        } else if (status.st_size < file->size) {
+            // The library reads past the end as zeros: a file cut short is not read on.
+            result.statuses.append(QString("%1 was cut short, from %2 to %3 bytes; it is opened again")
+                                       .arg(path)
+                                       .arg(file->size)
+                                       .arg(qint64(status.st_size)));
+            close();
+        } else {
+            file->size = status.st_size;
         }
     }
     if (!file) {
@@ -355,6 +365,7 @@ LivePoll LiveHdf5Source::poll()
                 opened->ny = int(dims[1]);
                 opened->device = status.st_dev;
                 opened->inode = status.st_ino;
+                opened->size = status.st_size;
                 if (unitsOf(opened->energy.get()).compare("keV", Qt::CaseInsensitive) == 0)
                     opened->energyScale = 1000;
             }

@@ -7,6 +7,7 @@
 
 #include "liveseries.h"
 #include "livesource.h"
+#include "livewriter.h"
 #include "syntheticdata.h"
 
 namespace {
@@ -67,6 +68,7 @@ private slots:
     void badPatternIsRefused_data();
     void badPatternIsRefused();
     void folderTakesOnlyCompleteFiles();
+    void hdf5FileCutShort();
 };
 
 void TestLiveSource::setsAreNeverMixed_data()
@@ -230,6 +232,48 @@ void TestLiveSource::folderTakesOnlyCompleteFiles()
     QCOMPARE(f.image->nx, 6);
     QCOMPARE(f.image->ny, 5);
     QCOMPARE(folder.poll().frames.size(), 0); // taken once
+}
+
+// A finished live file read to its end, then cut to half its size under the open reader:
+// a status and no frames, at once, and the same after the file is gone.
+void TestLiveSource::hdf5FileCutShort()
+{
+    QTemporaryDir dir;
+    SyntheticData data;
+    data.nx = 8;
+    data.ny = 6;
+    data.textured = true;
+    LiveWriter::Plan plan;
+    plan.sets = 2;
+    plan.framesPerSecond = 0; // no pause
+    const QString path = dir.filePath("live.h5");
+    QString error;
+    QVERIFY2(LiveWriter::writeHdf5(data, path, plan, error), qPrintable(error));
+
+    LiveHdf5Source source(path, LiveHdf5Source::kDataset, LiveHdf5Source::kEnergyDataset, 6,
+                          LiveHdf5Source::kEndDataset);
+    QVector<LiveFrame> frames;
+    LivePoll poll;
+    for (int look = 0; look < 4 && (frames.size() < 12 || poll.more); ++look) {
+        poll = source.poll();
+        frames += poll.frames;
+    }
+    QCOMPARE(frames.size(), 12);
+    QVERIFY(poll.ended);
+    QCOMPARE(frames[7].set, 2LL);
+    QCOMPARE(frames[7].row, 1);
+    QCOMPARE(frames[7].energy, data.energies[1]);
+    QCOMPARE(frames[7].image->plane32.size(), 48);
+
+    QFile file(path);
+    QVERIFY(file.resize(file.size() / 2));
+    poll = source.poll();
+    QCOMPARE(poll.frames.size(), 0);
+    QVERIFY2(poll.statuses.join('\n').contains("was cut short"), qPrintable(poll.statuses.join('\n')));
+    QVERIFY(file.remove());
+    poll = source.poll();
+    QCOMPARE(poll.frames.size(), 0);
+    QVERIFY2(poll.statuses.join('\n').contains("not there"), qPrintable(poll.statuses.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestLiveSource)
