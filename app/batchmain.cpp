@@ -198,6 +198,10 @@ int follow(const QCommandLineParser &parser, const QStringList &positional, cons
         err << "zendrel-batch: " << positional.first() << ": " << failure.text() << '\n';
         return failure.code;
     }
+    if (parser.isSet("check")) {
+        out << positional.first() << ": the job is valid\n";
+        return BatchJob::Ok;
+    }
     LiveFollow run(job, settings, out, err);
     run.verbose = parser.isSet("verbose");
     run.quiet = parser.isSet("quiet");

@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 #include "analysisinputs.h"
@@ -65,7 +66,7 @@ int LiveFollow::exec()
     }
 
     std::unique_ptr<LiveSource> source;
-    if (QFileInfo(settings.source).isDir()) {
+    if (!settings.pattern.isEmpty() || QFileInfo(settings.source).isDir()) {
         LiveNamePattern pattern;
         QString error;
         if (!pattern.parse(settings.pattern, error)) {
@@ -156,6 +157,25 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
     const BatchJob one = jobForSet(job, set.set);
     const QString name = QString("set %1").arg(set.set);
     out << "[" << name << "]\n";
+    // The job's row energies win over the frames' (as over a stack's): a frame measured at
+    // another energy would be read as the row's, so the set is refused.
+    for (int i = 0; i < set.frames.size() && i < job.rows.size(); ++i) {
+        const double measured = set.frames[i].energy;
+        if (!job.rows[i].energy.given || !std::isfinite(measured) ||
+            std::abs(measured - job.rows[i].energy.value) <= LiveNamePattern::kEnergyTolerance)
+            continue;
+        SummaryRow row;
+        row.job = job.jobPath;
+        row.sample = name;
+        row.status = QString("row %1's frame (%2) was measured at %3 eV, the row is at %4 eV")
+                         .arg(i + 1)
+                         .arg(set.frames[i].origin)
+                         .arg(measured)
+                         .arg(job.rows[i].energy.value);
+        rows.append(row);
+        status(name + " not analysed: " + row.status);
+        return writeSummary(BatchJob::NotPossible);
+    }
     BatchRun run(one, out, err);
     run.verbose = verbose;
     run.quiet = quiet;
@@ -176,19 +196,23 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
     if (code != BatchJob::Ok)
         row.status = run.failure;
     rows.append(row);
-    int result = code;
-    if (!settings.summary.isEmpty()) {
-        // The first write follows the job's rule; the later ones replace this run's own table.
-        QString error;
-        if (SummaryTable::write(settings.summary, rows, summaryWritten || summaryOverwrite, error))
-            summaryWritten = true;
-        else {
-            status(QString("the summary %1 could not be written: %2").arg(settings.summary, error));
-            result = qMax(result, int(BatchJob::NotPossible));
-        }
-    }
+    const int result = writeSummary(code);
     const double seconds = (since + timer.elapsed()) / 1000.0;
     status(code == BatchJob::Ok ? QString("%1 done %2 s after its last frame").arg(name).arg(seconds, 0, 'f', 3)
                                 : QString("%1 failed: %2").arg(name, run.failure));
     return result;
+}
+
+int LiveFollow::writeSummary(int code)
+{
+    if (settings.summary.isEmpty())
+        return code;
+    // The first write follows the job's rule; the later ones replace this run's own table.
+    QString error;
+    if (SummaryTable::write(settings.summary, rows, summaryWritten || summaryOverwrite, error)) {
+        summaryWritten = true;
+        return code;
+    }
+    status(QString("the summary %1 could not be written: %2").arg(settings.summary, error));
+    return qMax(code, int(BatchJob::NotPossible));
 }

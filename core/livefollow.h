@@ -16,7 +16,9 @@ class QTextStream;
 // The job gives everything but the rows' images (its spectra, rows, steps and result
 // files); each complete set's frames fill the rows, row 1 first, and the job's run is the
 // one a single job gets (BatchRun), so each set's numbers are those the job would give on
-// the same frames. Each set writes its own result files: the job's names with "_set<N>"
+// the same frames. The job's row energies win over the frames' energies, and a set whose
+// frame lies more than LiveNamePattern::kEnergyTolerance from its row's energy is refused.
+// Each set writes its own result files: the job's names with "_set<N>"
 // before the suffix (map.txt: map_set12.txt). A set that fails is reported and the next
 // ones still run. Status lines go to standard error, one per set and one per event of the
 // source (a set dropped, a frame ignored, a writer that started over).
@@ -63,6 +65,8 @@ public:
 private:
     int runSet(const LiveSet &set, qint64 since);
     void status(const QString &text);
+    // Writes the summary's rows so far; code, or NotPossible when the write fails.
+    int writeSummary(int code);
 
     const BatchJob &job;
     Settings settings;

@@ -122,6 +122,7 @@ private slots:
     void followsAnHdf5FileWhileItIsWritten();
     void writerStopsMidSetAndRestarts_data();
     void writerStopsMidSetAndRestarts();
+    void frameAtAnotherEnergyIsRefused();
     void refusals_data();
     void refusals();
 };
@@ -212,6 +213,28 @@ void TestLiveFollow::writerStopsMidSetAndRestarts()
     const Output plain = run(batch, {"--summary", dir.filePath("plain.csv"), plainJob});
     QVERIFY2(plain.code == 0, qPrintable(plain.err));
     compareNumbers(rows[1], summary(dir.filePath("plain.csv")).value(0));
+}
+
+// The frames carry their energies: a set whose frame was measured away from its row's
+// energy is not analysed as if it were the row's.
+void TestLiveFollow::frameAtAnotherEnergyIsRefused()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QCOMPARE(run(sample, live(dir.path(), 1, {"--hdf5"})).code, 0);
+    const QString job = writeJob(dir, "live.json", QString(), "map.dat");
+    QFile file(job);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray text = file.readAll().replace("\"energy\": 8390,", "\"energy\": 8395,");
+    QVERIFY(file.resize(0) && file.write(text) == text.size());
+    file.close();
+    const Output o = run(batch, {"--follow", "--source", dir.filePath("live.h5"), "--sets", "1", "--summary",
+                                 dir.filePath("live.csv"), job});
+    QCOMPARE(o.code, 3);
+    const QString why = "row 3's frame (frame 2 of live.h5) was measured at 8390 eV, the row is at 8395 eV";
+    QVERIFY2(o.err.contains("set 1 not analysed: " + why), qPrintable(o.err));
+    QCOMPARE(summary(dir.filePath("live.csv")).value(0).value("status"), why);
+    QVERIFY(!QFile::exists(dir.filePath("out/map_set1.dat")));
 }
 
 void TestLiveFollow::refusals_data()
