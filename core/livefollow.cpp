@@ -66,7 +66,9 @@ int LiveFollow::exec()
     }
 
     std::unique_ptr<LiveSource> source;
-    if (!settings.pattern.isEmpty() || QFileInfo(settings.source).isDir()) {
+    // A folder, or with a pattern one that is not made yet; otherwise an HDF5 file.
+    const QFileInfo where(settings.source);
+    if (where.isDir() || (!where.exists() && !settings.pattern.isEmpty())) {
         LiveNamePattern pattern;
         QString error;
         if (!pattern.parse(settings.pattern, error)) {

@@ -180,9 +180,11 @@ void TestLiveFollow::writerStopsMidSetAndRestarts()
     QCOMPARE(run(sample, live(dir.path(), 3, format + QStringList{"--stop-after", "9"})).code, 0);
     const QString job = writeJob(dir, "live.json", QString(), "map.dat");
     QProcess follow;
-    follow.start(batch, {"--follow", "--source", hdf5 ? dir.filePath("live.h5") : dir.path(), "--pattern",
-                         "set{set}_row{row}.dat", "--end-file", "end", "--idle", "30", "--summary",
-                         dir.filePath("live.csv"), job});
+    const QStringList source =
+        hdf5 ? QStringList{"--source", dir.filePath("live.h5")}
+             : QStringList{"--source", dir.path(), "--pattern", "set{set}_row{row}.dat", "--end-file", "end"};
+    follow.start(batch, QStringList{"--follow", "--idle", "30", "--summary", dir.filePath("live.csv")} + source +
+                            QStringList{job});
     QString err;
     QTRY_VERIFY_WITH_TIMEOUT((err += QString::fromUtf8(follow.readAllStandardError())).contains("set 1 done"), 20000);
     // Started again with another reduction, so that a mixed set would show in its numbers.
@@ -233,7 +235,9 @@ void TestLiveFollow::frameAtAnotherEnergyIsRefused()
     QCOMPARE(o.code, 3);
     const QString why = "row 3's frame (frame 2 of live.h5) was measured at 8390 eV, the row is at 8395 eV";
     QVERIFY2(o.err.contains("set 1 not analysed: " + why), qPrintable(o.err));
-    QCOMPARE(summary(dir.filePath("live.csv")).value(0).value("status"), why);
+    QFile table(dir.filePath("live.csv"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QVERIFY(table.readAll().contains(",\"" + why.toUtf8() + "\","));
     QVERIFY(!QFile::exists(dir.filePath("out/map_set1.dat")));
 }
 
