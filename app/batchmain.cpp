@@ -17,6 +17,7 @@
 #include "commandline.h"
 #include "inputfile.h"
 #include "languagechoice.h"
+#include "livefollow.h"
 #include "mappicturerender.h"
 #include "resultplotfiles.h"
 #include "resultset.h"
@@ -48,6 +49,27 @@ void describeOptions(QCommandLineParser &parser)
     parser.addOption({"summary", "Write one row per sample to FILE.csv (a CSV table with a header line).", "FILE.csv"});
     parser.addOption({"sample", "Run only the sample of this name of each job.", "NAME"});
     parser.addOption({"list-samples", "Print the names of the job's samples, one a line, and exit."});
+    parser.addOption({"follow", "Follow a live measurement (--source): run the job on each set of frames as it "
+                                "completes, each set's result files named with _set<N>."});
+    parser.addOption({"source",
+                      "With --follow: a folder the frames are written into, or an HDF5 file written in "
+                      "SWMR mode.",
+                      "PATH"});
+    parser.addOption({"pattern",
+                      "With --follow and a folder: the frame files' names, {set} and {row} or {energy} "
+                      "standing for the set, the row (from 1) or the energy (eV), * for any text.",
+                      "RULE"});
+    parser.addOption({"frames", "With --follow: frames in a set, one per row (default: the rows the job lists).", "N"});
+    parser.addOption({"sets", "With --follow: stop after N sets.", "N"});
+    parser.addOption({"end-file", "With --follow and a folder: stop when a file of this name appears in it.", "NAME"});
+    parser.addOption({"idle", "With --follow: stop when no frame came for this many seconds.", "SECONDS"});
+    parser.addOption(
+        {"dataset", "With --follow and HDF5: the growing frame dataset (default /exchange/data).", "PATH"});
+    parser.addOption(
+        {"energy-dataset", "With --follow and HDF5: the growing energy dataset (default /exchange/energy).", "PATH"});
+    parser.addOption({"end-dataset",
+                      "With --follow and HDF5: stop once this 1-D dataset holds an element (default /live/end).",
+                      "PATH"});
     parser.addPositionalArgument("JOB.json", "The job files, run one after the other.", "JOB.json [JOB.json ...]");
 }
 
@@ -129,6 +151,68 @@ QByteArray drawPicture(const MapPictureData &data, const MapPicture::Settings &s
     return bytes;
 }
 
+// --follow: one job run on each set of a live measurement as it completes, the summary
+// rewritten after each set.
+int follow(const QCommandLineParser &parser, const QStringList &positional, const QString &summary, bool overwrite,
+           QTextStream &out, QTextStream &err, QCoreApplication *app)
+{
+    auto bad = [&err](const QString &why) {
+        err << "zendrel-batch: " << why << '\n';
+        return int(BatchJob::BadJob);
+    };
+    if (positional.size() != 1)
+        return bad("--follow runs one job");
+    LiveFollow::Settings settings;
+    settings.source = parser.value("source");
+    if (settings.source.isEmpty())
+        return bad("--follow needs --source, a folder or an HDF5 file");
+    settings.pattern = parser.value("pattern");
+    if (QFileInfo(settings.source).isDir() && settings.pattern.isEmpty())
+        return bad("--follow with a folder needs --pattern");
+    settings.dataset = parser.value("dataset");
+    settings.energyDataset = parser.value("energy-dataset");
+    settings.endDataset = parser.value("end-dataset");
+    settings.endFile = parser.value("end-file");
+    settings.summary = summary;
+    bool ok = true;
+    auto whole = [&parser, &ok](const char *name, long long least) {
+        if (!parser.isSet(name))
+            return 0LL;
+        bool valid = false;
+        const long long value = parser.value(name).toLongLong(&valid);
+        ok = ok && valid && value >= least;
+        return value;
+    };
+    settings.framesPerSet = int(whole("frames", 1));
+    settings.sets = whole("sets", 1);
+    if (!ok)
+        return bad("--frames and --sets need a whole number of at least 1");
+    if (parser.isSet("idle")) {
+        settings.idleSeconds = parser.value("idle").toDouble(&ok);
+        if (!ok || !(settings.idleSeconds > 0))
+            return bad("--idle needs a number of seconds above 0");
+    }
+    BatchJob job;
+    BatchJob::Failure failure;
+    if (!BatchJob::load(positional.first(), job, failure)) {
+        err << "zendrel-batch: " << positional.first() << ": " << failure.text() << '\n';
+        return failure.code;
+    }
+    if (parser.isSet("check")) {
+        out << positional.first() << ": the job is valid\n";
+        return BatchJob::Ok;
+    }
+    LiveFollow run(job, settings, out, err);
+    run.verbose = parser.isSet("verbose");
+    run.quiet = parser.isSet("quiet");
+    run.summaryOverwrite = overwrite;
+    if (qobject_cast<QGuiApplication *>(app))
+        run.drawPicture = drawPicture;
+    if (qobject_cast<QApplication *>(app))
+        run.savePlots = ResultPlotFiles::save;
+    return run.exec();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -204,6 +288,8 @@ int main(int argc, char *argv[])
             return BatchJob::NotPossible;
         }
     }
+    if (parser.isSet("follow"))
+        return follow(parser, positional, summary, overwrite, out, err, app.get());
     int code = series.exec(positional);
     if (!summary.isEmpty() && !SummaryTable::write(summary, series.rows, overwrite, error)) {
         err << "zendrel-batch: the summary " << summary << " could not be written: " << error << '\n';

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTextStream>
 
+#include "livewriter.h"
 #include "syntheticdata.h"
 
 namespace {
@@ -45,7 +46,50 @@ const char kUsage[] = "Usage: zendrel-sample [--size NX NY] [--rows N] [--column
                       "                  each valence: an offset of their own (the detectors' gains), the\n"
                       "                  oxygen's absorption and a fine structure of their own above the\n"
                       "                  edge; the target mixes the two compounds. The four-point method\n"
-                      "                  then needs \"Use Vic\" for the references\n";
+                      "                  then needs \"Use Vic\" for the references\n"
+                      "  --live SETS     a live measurement instead: the spectra, then SETS sets of the\n"
+                      "                  rows' images written one frame at a time, the valence falling from\n"
+                      "                  set to set; into FOLDER as set<N>_row<R>.dat (each written aside\n"
+                      "                  and renamed in, the file \"end\" last), or with --hdf5 into\n"
+                      "                  FOLDER/live.h5 in SWMR mode (/exchange/data, /exchange/energy,\n"
+                      "                  /live/end)\n"
+                      "  --rate FPS      live: frames per second (default 1)\n"
+                      "  --reduction R   live: the share of the valence-3 state reduced per set (default\n"
+                      "                  0.02; set N has min(1, (N - 1) R) of it reduced)\n"
+                      "  --first-set N   live: the number of the first set (default 1)\n"
+                      "  --stop-after FRAMES  live: stop after FRAMES frames, unmarked, as a writer that stops\n"
+                      "  --overwrite     live: replace frames or a live.h5 that are there\n";
+
+// --live: the spectra, then the frames as they would come from the beamline.
+int writeLive(SyntheticData &data, const QString &dir, long long sets, LiveWriter::Plan plan, bool hdf5)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QDir folder(dir);
+    const QStringList names = data.fileNames();
+    for (int i = 0; i < 4; ++i) {
+        const QString path = folder.filePath(names[i]);
+        if (!data.writeSpectrum(path, i + 1)) {
+            err << "zendrel-sample: cannot write " << path << '\n';
+            return 2;
+        }
+        out << path << '\n';
+    }
+    out.flush();
+    // The textured sample: particles whose valence the series changes.
+    data.textured = true;
+    plan.sets = sets;
+    QString error;
+    const QString target = hdf5 ? folder.filePath("live.h5") : dir;
+    const bool ok =
+        hdf5 ? LiveWriter::writeHdf5(data, target, plan, error) : LiveWriter::writeFolder(data, target, plan, error);
+    if (!ok) {
+        err << "zendrel-sample: " << error << '\n';
+        return 2;
+    }
+    out << target << '\n';
+    return 0;
+}
 
 } // namespace
 
@@ -60,6 +104,8 @@ int main(int argc, char *argv[])
     double drift = -1;
     quint64 driftSeed = 1;
     int fullStack = 0;
+    long long liveSets = 0;
+    LiveWriter::Plan plan;
     SyntheticData::StackType stackType = SyntheticData::StackType::Float64;
     auto bad = [&](const QString &why) {
         err << "zendrel-sample: " << why << '\n' << kUsage;
@@ -149,6 +195,33 @@ int main(int argc, char *argv[])
             driftSeed = args[++i].toULongLong(&ok);
             if (!ok)
                 return bad("--drift-seed needs a whole number of at least 0");
+        } else if (a == "--live" && left >= 1) {
+            bool ok = false;
+            liveSets = args[++i].toLongLong(&ok);
+            if (!ok || liveSets < 1)
+                return bad("--live needs a whole number of sets of at least 1");
+        } else if (a == "--rate" && left >= 1) {
+            bool ok = false;
+            plan.framesPerSecond = args[++i].toDouble(&ok);
+            if (!ok || !(plan.framesPerSecond > 0) || plan.framesPerSecond > 1e6)
+                return bad("--rate needs a number of frames per second above 0");
+        } else if (a == "--reduction" && left >= 1) {
+            bool ok = false;
+            plan.reductionPerSet = args[++i].toDouble(&ok);
+            if (!ok || !(plan.reductionPerSet >= 0) || plan.reductionPerSet > 1)
+                return bad("--reduction needs a number from 0 to 1");
+        } else if (a == "--first-set" && left >= 1) {
+            bool ok = false;
+            plan.firstSet = args[++i].toLongLong(&ok);
+            if (!ok || plan.firstSet < 0)
+                return bad("--first-set needs a whole number of at least 0");
+        } else if (a == "--stop-after" && left >= 1) {
+            bool ok = false;
+            plan.stopAfterFrames = args[++i].toLongLong(&ok);
+            if (!ok || plan.stopAfterFrames < 1)
+                return bad("--stop-after needs a whole number of frames of at least 1");
+        } else if (a == "--overwrite") {
+            plan.overwrite = true;
         } else if (dir.isEmpty() && !a.startsWith('-')) {
             dir = a;
         } else {
@@ -164,6 +237,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     QString failed;
+    if (liveSets > 0)
+        return writeLive(data, dir, liveSets, plan, hdf5);
     QStringList paths = data.write(dir, &failed);
     if (paths.isEmpty()) {
         err << "zendrel-sample: cannot write " << failed << '\n';

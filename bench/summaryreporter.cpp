@@ -368,5 +368,21 @@ void SummaryReporter::Finalize()
         }
         line("12", m.what, m.name, "MB/s", goal);
     }
+    // 13. A live measurement: a set's map after its last frame.
+    const struct
+    {
+        const char *name;
+        const char *what;
+        double goal;
+    } liveSets[] = {{"BM_LiveSet/size:1024/write:0", "live set 1024x1024x6: frames read, map", 0},
+                    {"BM_LiveSet/size:2048/write:0", "live set 2048x2048x6: frames read, map", 1},
+                    {"BM_LiveSet/size:2048/write:1", "  the same, map files written", 0}};
+    for (const auto &m : liveSets) {
+        const Run *run = find(m.name);
+        std::string goal = m.goal > 0 ? format("goal <= %.0f s", m.goal) : std::string();
+        if (run && !run->error_occurred && m.goal > 0)
+            goal += std::string(": ") + verdict(seconds(*run) <= m.goal);
+        line("13", m.what, m.name, "", goal);
+    }
     std::fflush(stdout);
 }

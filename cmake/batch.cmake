@@ -28,3 +28,12 @@ if(TARGET tst_batchwrites)
     ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
     ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
 endif()
+
+# The live test runs the simulator and zendrel-batch --follow side by side.
+if(TARGET tst_livefollow)
+  add_dependencies(tst_livefollow zendrel-batch zendrel-sample)
+  target_compile_definitions(tst_livefollow PRIVATE
+    ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
+    ZENDREL_SAMPLE_PROGRAM="$<TARGET_FILE:zendrel-sample>"
+    ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+endif()

@@ -208,7 +208,9 @@ bool BatchRun::fill(AnalysisInputs &in)
         row.image = std::move(data);
     }
 
-    if (job.stack.given && !fillFromStack(in))
+    if (!givenRows.isEmpty())
+        fillFromGivenRows(in);
+    else if (job.stack.given && !fillFromStack(in))
         return false;
 
     // The energies last, since a 2-D file's ENERGY line moves its row.
@@ -255,6 +257,19 @@ bool BatchRun::fillFromStack(AnalysisInputs &in)
         row.imagePath = stack.source == ImageStack::Source::TiffPairs ? stack.sampleFiles.value(rows[i].frame) : name;
     }
     return true;
+}
+
+void BatchRun::fillFromGivenRows(AnalysisInputs &in) const
+{
+    for (int i = 0; i < givenRows.size() && i < AnalysisInputs::kRowCount; ++i) {
+        RowInput &row = in.rows[i];
+        if (std::isfinite(givenRows[i].energy)) {
+            row.hasEnergy = true;
+            row.energy = givenRows[i].energy;
+        }
+        row.image = givenRows[i].data;
+        row.imagePath = givenOrigins.value(i);
+    }
 }
 
 bool BatchRun::align(AnalysisInputs &in)

@@ -58,6 +58,11 @@ public:
     bool quiet = false;
     // The sample of a series this job is, named in its failures and warnings.
     QString sampleName;
+    // Frames handed in by the caller (a set of a live measurement), row 1 first: they fill
+    // the rows as a stack's frames do (an energy that is not a number leaves the row's),
+    // and the job's stack is not read. origin names each in the rows' paths.
+    QVector<StackRow> givenRows;
+    QStringList givenOrigins;
 
     // A map of at least this many pixels, or a 2-D file of at least this size, is large:
     // its steps say on standard error when they start and how long they took.
@@ -96,6 +101,7 @@ private:
     bool plots(const Analysis &analysis, const MapResult *map, ResultSet &set, QVector<FileStep> &steps);
     bool writeAll(const ResultSet &set, const QVector<FileStep> &steps, long long pixels);
     bool fillFromStack(AnalysisInputs &in);
+    void fillFromGivenRows(AnalysisInputs &in) const;
     // "registration": the rows' images moved onto the reference row's grid.
     bool registerImages(AnalysisInputs &in);
     // run.lcfMap: the per-pixel LCF over the frames of the job's stack (batchrunlcfmap.cpp),

@@ -217,7 +217,8 @@ double SyntheticData::fraction(int ix, int iy) const
 {
     if (textured) {
         const SyntheticTexture::Point p = SyntheticTexture(nx, ny).at(ix, iy);
-        return p.t1 + p.t2 > 0 ? p.t1 / (p.t1 + p.t2) : std::numeric_limits<double>::quiet_NaN();
+        const double t1 = reduced != 0 ? p.t1 + reduced * p.t2 : p.t1;
+        return p.t1 + p.t2 > 0 ? t1 / (p.t1 + p.t2) : std::numeric_limits<double>::quiet_NaN();
     }
     const double dx = ix - kDiscX * nx / kPatternSize;
     const double dy = iy - kDiscY * ny / kPatternSize;
@@ -256,7 +257,11 @@ public:
         if (texture) {
             const SyntheticTexture::Point p =
                 rendered.empty() ? texture->at(ix - dx, iy - dy) : rendered[size_t(iy) * data.nx + ix];
-            const double t1 = p.t1 * ts, t2 = p.t2 * ts;
+            double t1 = p.t1 * ts, t2 = p.t2 * ts;
+            if (data.reduced != 0) {
+                t1 = (p.t1 + data.reduced * p.t2) * ts;
+                t2 = (1 - data.reduced) * p.t2 * ts;
+            }
             return t1 * s1 + t2 * s2 + kMatrixAbsorbance * std::max(0.0, p.matrix - t1 - t2) + background;
         }
         const double a = data.fraction(ix, iy);

@@ -100,6 +100,10 @@ public:
     // (x + driftX[i], y + driftY[i]).
     QVector<double> driftX;
     QVector<double> driftY;
+    // The share of the textured sample's valence-3 state turned into the valence-2 state,
+    // 0 to 1: a particle of fraction a holds a + reduced (1 - a). A series in time changes it
+    // (zendrel-sample --live); 0 leaves every value as without it.
+    double reduced = 0;
     // Makes the sample textured and drifts every row's image by up to +-most pixels along
     // each axis (uniform, sub-pixel parts included), from a generator seeded with seed.
     void drift(double most, quint64 seed);
