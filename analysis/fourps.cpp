@@ -449,6 +449,7 @@ AnalysisInputs FourPs::inputs() const
     in.valenceHistogram = {TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text()};
     in.thicknessHistogram = {TextLine::number(HgTFrom->text()), TextLine::number(HgTTo->text()), HgTBoxes->text()};
     readShiftFields(in);
+    in.checkRowEnergies = true;
     return in;
 }
 

@@ -111,10 +111,12 @@ public:
     ImageAxis xAxis;
     ImageAxis yAxis;
 
-    // Records that hold their absorbance itself (i0 == 0) because registration
-    // interpolated it from intensities: the variance of that absorbance at one count per
-    // unit of intensity, record k at k (CountingNoise divides it by the gain). Empty for
-    // data as read.
+    // The variance of an absorbance at one count per unit of intensity, record or pixel k
+    // at k (CountingNoise divides it by the gain), NaN where unknown: for records that hold
+    // their absorbance itself (i0 == 0) because registration interpolated it from
+    // intensities, and for a plane read from counts with a flat field
+    // (CountingNoise::flatFieldVariance). Empty for text images as read and for planes that
+    // hold the absorbance itself.
     QVector<double> unitVariances;
 
 private:

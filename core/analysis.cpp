@@ -12,6 +12,7 @@
 #include "mapfile.h"
 #include "mapresults.h"
 #include "pointsigma.h"
+#include "rowenergies.h"
 #include "sigmamap.h"
 #include "spectrumalignment.h"
 #include "threepoint.h"
@@ -213,6 +214,14 @@ TRatioResult Analysis::tRatio() const
     return result;
 }
 
+bool Analysis::checkRowEnergies(StepOutcome &outcome) const
+{
+    const QString why = in.checkRowEnergies ? RowEnergies::stepRefusal(in) : QString();
+    if (!why.isEmpty())
+        refuse(outcome, why);
+    return why.isEmpty();
+}
+
 bool Analysis::checkReferences(StepOutcome &outcome) const
 {
     if (!in.spectra[AnalysisInputs::Ref1].valid()) {
@@ -263,7 +272,7 @@ PointResult Analysis::pointMethod() const
         refuse(r, spectrumRefusal(in.spectra[AnalysisInputs::Target], QCoreApplication::translate("FourPs", "Target")));
         return r;
     }
-    if (!chooseMethod(sel.used, r.method, r))
+    if (!chooseMethod(sel.used, r.method, r) || !checkRowEnergies(r))
         return r;
 
     const RowValues v = rowValues(sel.vRow);
@@ -489,7 +498,7 @@ MapResult Analysis::mapRows(QVector<MapPoint> &storage, const WorkProgress *work
                       .arg(sel.pickedVRow + 1));
         return r;
     }
-    if (!checkReferences(r) || !chooseMethod(sel.used, r.method, r))
+    if (!checkReferences(r) || !chooseMethod(sel.used, r.method, r) || !checkRowEnergies(r))
         return r;
 
     const int vRow = sel.pickedVRow;

@@ -194,6 +194,8 @@ public:
 private:
     // The checks that the point method and the map share, in the order they are made.
     bool checkReferences(StepOutcome &outcome) const;
+    // With checkRowEnergies, refuses rows whose energies cannot sample the spectra.
+    bool checkRowEnergies(StepOutcome &outcome) const;
     bool chooseMethod(int n, PointMethod &method, StepOutcome &outcome) const;
     // The map of the rows as they stand.
     MapResult mapRows(QVector<MapPoint> &storage, const WorkProgress *work) const;

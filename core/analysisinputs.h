@@ -92,6 +92,10 @@ struct AnalysisInputs
     bool counting = false;
     double gain = 1;
 
+    // The point method and the map refuse rows whose energies cannot sample the spectra
+    // (RowEnergies::stepRefusal). zendrel-batch checks them once before any step instead.
+    bool checkRowEnergies = false;
+
     // The linear combination fit also fits the target's energy shift (LcfShiftFit).
     bool lcfFitShift = false;
 

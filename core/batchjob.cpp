@@ -303,7 +303,8 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
         if (!r.object("stack", top.value("stack"), o) ||
             !r.keys("stack", o,
                     {"file", "data", "frameDatasets", "flat", "dark", "energyDataset", "xDataset", "yDataset",
-                     "samples", "flats", "darks", "energies", "energyFile", "unit", "frames", "nearest"}))
+                     "samples", "flats", "darks", "energies", "energyFile", "unit", "frames", "nearest",
+                     "externalFiles"}))
             return false;
         s.given = true;
         QVector<double> frames;
@@ -320,7 +321,8 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
             !readNumbers(r, "stack.energies", o.value("energies"), s.energies, false) ||
             !r.path("stack.energyFile", o.value("energyFile"), s.energyFile) ||
             !readNumbers(r, "stack.frames", o.value("frames"), frames, true) ||
-            !readNumbers(r, "stack.nearest", o.value("nearest"), s.nearest, false))
+            !readNumbers(r, "stack.nearest", o.value("nearest"), s.nearest, false) ||
+            !readTexts(r, "stack.externalFiles", o.value("externalFiles"), s.externalFiles, true))
             return false;
         for (double f : frames)
             s.frames.append(int(f));
@@ -338,6 +340,8 @@ bool readStackAndExport(Reader &r, const QJsonObject &top, BatchJob &job)
                           QString("expected %1 flat-field images, one per sample").arg(s.samples.size()));
         if (!s.darks.isEmpty() && s.darks.size() != s.samples.size())
             return r.fail("stack.darks", QString("expected %1 dark images, one per sample").arg(s.samples.size()));
+        if (!s.samples.isEmpty() && !s.externalFiles.isEmpty())
+            return r.fail("stack.externalFiles", "goes with an HDF5 \"file\"");
         if (s.samples.isEmpty() && (!s.flats.isEmpty() || !s.darks.isEmpty()))
             return r.fail("stack", "\"flats\" and \"darks\" go with TIFF \"samples\"");
         if (!s.data.isEmpty() && !s.frameDatasets.isEmpty())
@@ -865,7 +869,7 @@ bool BatchJob::checkFiles(Failure &failure) const
     }
 
     if (stack.given) {
-        QStringList files = stack.samples + stack.flats + stack.darks;
+        QStringList files = stack.samples + stack.flats + stack.darks + stack.externalFiles;
         if (!stack.file.isEmpty())
             files.prepend(stack.file);
         if (!stack.energyFile.isEmpty())
@@ -942,7 +946,7 @@ bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failu
         ok = TiffStack::openPairs(stack.samples, stack.flats, stack.darks, energies, image, &error);
     } else if (Hdf5Stack::isHdf5(stack.file)) {
         if (stack.data.isEmpty() && stack.frameDatasets.isEmpty()) {
-            ok = Hdf5Stack::recognise(stack.file, stack.unit, image, &error);
+            ok = Hdf5Stack::recognise(stack.file, stack.unit, image, &error, stack.externalFiles);
         } else {
             Hdf5Stack::Choice choice;
             choice.data = stack.data;
@@ -954,6 +958,7 @@ bool BatchJob::openStack(ImageStack &image, QVector<int> &frames, Failure &failu
             choice.unit = stack.unit;
             choice.xDataset = stack.xDataset;
             choice.yDataset = stack.yDataset;
+            choice.externalFiles = stack.externalFiles;
             ok = Hdf5Stack::open(stack.file, choice, image, &error);
         }
     } else {
@@ -1206,6 +1211,7 @@ QByteArray BatchJob::toJson(const QString &baseDir) const
         files("samples", stack.samples);
         files("flats", stack.flats);
         files("darks", stack.darks);
+        files("externalFiles", stack.externalFiles);
         const auto numbers = [&o](const QString &key, const QVector<double> &values) {
             if (values.isEmpty())
                 return;

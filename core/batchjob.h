@@ -112,8 +112,9 @@ public:
         QVector<double> energies; // in unit (eV when it is FromFile)
         QString energyFile;       // absolute
         EnergyUnit unit = EnergyUnit::FromFile;
-        QVector<int> frames;     // the frame of each row from row 1; or
-        QVector<double> nearest; // the energy (eV) each row wants, the nearest frame taken
+        QVector<int> frames;       // the frame of each row from row 1; or
+        QVector<double> nearest;   // the energy (eV) each row wants, the nearest frame taken
+        QStringList externalFiles; // HDF5: other files it may read (ImageStack::externalFiles), absolute
     };
     // The farthest a frame taken by "nearest" may lie from the energy asked, eV.
     static constexpr double kNearestTolerance = 10;

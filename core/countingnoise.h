@@ -27,6 +27,26 @@ public:
         return i0 > 0 && i > 0 && gain > 0 ? (i0 + i) / (i0 * i * gain) : kUnknown;
     }
 
+    // The variance at one count per unit of an image stack's pixel, whose absorbance is
+    // ln((flat - dark) / (sample - dark)) (ImageStacks::absorbance), all three values being
+    // counts; the flat field and the dark image may each be the mean of several images
+    // (flatImages, darkImages), which divides their own variance by that count. To first
+    // order, with s = sample - dark and f = flat - dark:
+    //   var = sample / s^2 + flat / (f^2 * flatImages) + dark * (1 / s - 1 / f)^2 / darkImages.
+    // Without a dark image and with one flat image this is absorbanceVariance(f, s, 1),
+    // computed as a text image's record is. NaN unless s and f are positive and no count
+    // is negative.
+    static double flatFieldVariance(double sample, double flat, double dark, double flatImages, double darkImages)
+    {
+        const double s = sample - dark, f = flat - dark;
+        if (!(s > 0 && f > 0 && dark >= 0 && flatImages >= 1 && darkImages >= 1))
+            return kUnknown;
+        if (dark == 0 && flatImages == 1)
+            return absorbanceVariance(f, s, 1);
+        const double cross = 1 / s - 1 / f;
+        return sample / (s * s) + flat / (f * f * flatImages) + dark * cross * cross / darkImages;
+    }
+
     // The variance of A2DData::absorbanceOf(pixel): of ln(i0 / i1) when both are positive.
     static double pixelVariance(const A2DPixel &pixel, double gain)
     {

@@ -72,7 +72,7 @@ struct Source
                 return k < data.unitVariances.size() ? data.unitVariances[int(k)] : kNaN;
             return CountingNoise::absorbanceVariance(p.i0, p.i1, 1);
         }
-        return kNaN;
+        return k < data.unitVariances.size() ? data.unitVariances[int(k)] : kNaN;
     }
 };
 
@@ -128,6 +128,9 @@ std::shared_ptr<const A2DData> FrameResample::apply(const A2DData &frame, const 
             out->plane32.resize(int(count));
         } else {
             out->plane.resize(int(count));
+            // A plane read from counts keeps its pixels' variances through the shift.
+            if (!frame.unitVariances.isEmpty())
+                out->unitVariances.fill(kNaN, int(count));
         }
     } catch (const std::bad_alloc &) {
         return nullptr;
@@ -170,6 +173,8 @@ std::shared_ptr<const A2DData> FrameResample::apply(const A2DData &frame, const 
                 }
                 if (plane) {
                     plane[k] = value;
+                    if (variances)
+                        variances[k] = variance;
                 } else if (plane32) {
                     plane32[k] = single >= 0 ? frame.plane32[int(single)] : float(value);
                 } else {

@@ -1,6 +1,7 @@
 #include "hdf5stack.h"
 
 #include "hdf5handle.h"
+#include "inputfile.h"
 #include "parallelparts.h"
 #include "threadpolicy.h"
 
@@ -8,6 +9,7 @@
 #include "vectorstate.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,22 +47,69 @@ struct Failure
     bool operator()(const QString &dataset, const QString &what) const { return (*this)(dataset + ": " + what); }
 };
 
-// Only the file the user named is read. HDF5 follows an external link into the file it
-// names; access lists with this traversal callback refuse that, and note it for the message.
+// Only the file the user named is read, and the other files a job names for its stack
+// (ImageStack::externalFiles): those, while this thread reads that stack.
+thread_local const QStringList *permittedFiles = nullptr;
+
+class PermitFiles
+{
+public:
+    explicit PermitFiles(const QStringList &files) : before(permittedFiles) { permittedFiles = &files; }
+    ~PermitFiles() { permittedFiles = before; }
+    PermitFiles(const PermitFiles &) = delete;
+    PermitFiles &operator=(const PermitFiles &) = delete;
+
+private:
+    const QStringList *before;
+};
+
+// True when name (absolute, or relative to folder, where HDF5 looks for it first) is a
+// regular file that the job names for its stack.
+bool permitted(const QString &name, const QString &folder)
+{
+    if (!permittedFiles || permittedFiles->isEmpty() || name.isEmpty())
+        return false;
+    // With either of these set, HDF5 looks for the file elsewhere first: the file it would
+    // open is not the one checked here.
+    if (qEnvironmentVariableIsSet("HDF5_EXT_PREFIX") || qEnvironmentVariableIsSet("HDF5_EXTFILE_PREFIX"))
+        return false;
+    const QString path = QDir(folder).absoluteFilePath(name);
+    if (!InputFile::refusal(path).isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    // (A path without a canonical form, such as a deleted file's, matches nothing.)
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return false;
+    for (const QString &file : *permittedFiles)
+        if (QFileInfo(file).canonicalFilePath() == canonical)
+            return true;
+    return false;
+}
+
+// HDF5 follows an external link into the file it names; access lists with this traversal
+// callback refuse that unless the job names the file, and note it for the message.
 thread_local bool externalLinkMet = false;
 
-herr_t refuseExternalLink(const char *, const char *, const char *, const char *, unsigned *, hid_t, void *)
+herr_t checkExternalLink(const char *parentFile, const char *, const char *childFile, const char *, unsigned *flags,
+                         hid_t, void *)
 {
+    // A relative name is looked for beside the file that holds the link first.
+    if (permitted(QFile::decodeName(childFile), QFileInfo(QFile::decodeName(parentFile)).absolutePath())) {
+        *flags = H5F_ACC_RDONLY;
+        return 0;
+    }
     externalLinkMet = true;
     return -1;
 }
 
-// A link, dataset or group access list that refuses external links; made once, kept open.
+// A link, dataset or group access list that refuses external links the job does not name;
+// made once, kept open. (No external-storage prefix is set: HDF5 refuses to open a dataset
+// again with another prefix than it is open with, and its object calls use the default.)
 hid_t localAccess(hid_t cls)
 {
     const hid_t list = H5Pcreate(cls);
     if (list >= 0)
-        H5Pset_elink_cb(list, refuseExternalLink, nullptr);
+        H5Pset_elink_cb(list, checkExternalLink, nullptr);
     return list;
 }
 
@@ -111,7 +160,8 @@ bool exists(hid_t file, const QString &path)
         if (H5Lexists(file, sofar.constData(), localLinks()) <= 0 ||
             H5Lget_info(file, sofar.constData(), &link, localLinks()) < 0)
             return false;
-        if (link.type == H5L_TYPE_EXTERNAL) {
+        // An external link the job may allow is checked as it is followed (checkExternalLink).
+        if (link.type == H5L_TYPE_EXTERNAL && (!permittedFiles || permittedFiles->isEmpty())) {
             externalLinkMet = true;
             return false;
         }
@@ -185,16 +235,49 @@ bool checkStorage(hid_t file, hid_t dataset, const QString &path, const Failure 
     if (layout == H5D_VIRTUAL)
         return fail(path, QCoreApplication::translate("ImageStack", "is a virtual dataset, made of datasets in other "
                                                                     "files; only the file named is read"));
-    if (H5Pget_external_count(create.get()) > 0)
-        return fail(path, QCoreApplication::translate("ImageStack", "keeps its values in other files (external "
-                                                                    "storage); only the file named is read"));
+    const int externals = H5Pget_external_count(create.get());
+    const QString externalStorage = QCoreApplication::translate("ImageStack", "keeps its values in other files "
+                                                                              "(external storage); only the file "
+                                                                              "named is read");
+    if (externals > 0 && (!permittedFiles || permittedFiles->isEmpty()))
+        return fail(path, externalStorage);
     // Other types than numbers are refused by name where they are read.
     const H5T_class_t cls = H5Tget_class(type.get());
     const hssize_t points = H5Sget_simple_extent_npoints(space.get());
+    // The file that holds the dataset: another one behind an external link.
+    const Handle holder(H5Iget_file_id(dataset), H5Fclose);
+    const hid_t own = holder ? holder.get() : file;
+    if (externals > 0) {
+        // Every file named must be one the job names, and together they must hold the values.
+        // HDF5 takes a relative name from the current folder.
+        char name[4096] = {};
+        const QString folder = QDir::currentPath();
+        double available = 0;
+        for (int i = 0; i < externals; ++i) {
+            off_t offset = 0;
+            hsize_t size = 0;
+            name[0] = 0;
+            if (H5Pget_external(create.get(), unsigned(i), sizeof name - 1, name, &offset, &size) < 0)
+                return fail(path, QCoreApplication::translate("ImageStack", "cannot be read"));
+            name[sizeof name - 1] = 0;
+            const QString external = QFile::decodeName(name);
+            if (!permitted(external, folder))
+                return fail(path, externalStorage + " (" + external + ")");
+            const double bytes = double(QFileInfo(QDir(folder).absoluteFilePath(external)).size());
+            double here = std::max(0.0, bytes - double(offset));
+            if (size != H5F_UNLIMITED)
+                here = std::min(here, double(size));
+            available += here;
+        }
+        if (points > 0 && available < double(points) * double(H5Tget_size(type.get())))
+            return fail(path, QCoreApplication::translate("ImageStack", "claims %1 values that its files do not hold")
+                                  .arg(qint64(points)));
+        return true;
+    }
     if (points <= 0 || layout == H5D_COMPACT || (cls != H5T_INTEGER && cls != H5T_FLOAT))
         return true;
     hsize_t fileSize = 0;
-    H5Fget_filesize(file, &fileSize);
+    H5Fget_filesize(own, &fileSize);
     const hsize_t stored = H5Dget_storage_size(dataset);
     auto missing = [&] {
         return fail(path, QCoreApplication::translate("ImageStack", "claims %1 values that the file (%2 bytes) does "
@@ -429,6 +512,7 @@ bool openChoice(hid_t file, const QString &path, const Hdf5Stack::Choice &choice
     s.file = path;
     s.flat = choice.flat;
     s.dark = choice.dark;
+    s.externalFiles = choice.externalFiles;
     if (!choice.data.isEmpty()) {
         Handle dataset = openDataset(file, choice.data, fail);
         if (!dataset)
@@ -731,6 +815,7 @@ bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int fra
 template <typename T>
 bool readBandAs(const ImageStack &stack, const QVector<int> &frames, int y0, int rows, T *out, QString *error)
 {
+    const PermitFiles permit(stack.externalFiles);
     const Failure fail{stack.file, error};
     if (y0 < 0 || rows < 1 || y0 + rows > stack.ny)
         return fail(QCoreApplication::translate("ImageStack", "image rows %1 to %2 are not in the images")
@@ -872,12 +957,14 @@ FastRead readDeflatedFrames(hid_t file, const QString &path, const QVector<int> 
 
 // A flat-field or dark field as the frames need it: the one image of a 2-D dataset or of
 // a 3-D one with another count than the stack's (averaged), or empty when the dataset has
-// one image per frame and each frame reads its own.
+// one image per frame and each frame reads its own. images: how many images the field is
+// the mean of (1 for one per frame).
 bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVector<double> &field, bool &perFrame,
-                 const Failure &fail)
+                 double &images, const Failure &fail)
 {
     field.clear();
     perFrame = false;
+    images = 1;
     if (path.isEmpty())
         return true;
     Handle dataset = openDataset(file, path, fail);
@@ -905,6 +992,7 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVect
         for (size_t k = 0; k < pixels; ++k)
             field[k] += image[k];
     }
+    images = double(std::max<qint64>(shape[0], 1));
     if (shape[0] > 1) {
         const double n = double(shape[0]);
         for (double &v : field)
@@ -1006,6 +1094,7 @@ bool Hdf5Stack::listTree(const QString &path, QVector<Node> &nodes, QString *err
 
 bool Hdf5Stack::open(const QString &path, const Choice &choice, ImageStack &stack, QString *error)
 {
+    const PermitFiles permit(choice.externalFiles);
     const Failure fail{path, error};
     Handle file = openFile(path, fail);
     return file && openChoice(file.get(), path, choice, stack, fail);
@@ -1018,14 +1107,17 @@ bool Hdf5Stack::recognisedChoice(const QString &path, Choice &choice, QString *e
     return file && findLayout(file.get(), path, choice, fail);
 }
 
-bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error)
+bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error,
+                          const QStringList &externalFiles)
 {
+    const PermitFiles permit(externalFiles);
     const Failure fail{path, error};
     Handle file = openFile(path, fail);
     Choice choice;
     if (!file || !findLayout(file.get(), path, choice, fail))
         return false;
     choice.unit = unit;
+    choice.externalFiles = externalFiles;
     if (!openChoice(file.get(), path, choice, stack, fail))
         return false;
     if (choice.data == kExchangeData) {
@@ -1038,6 +1130,7 @@ bool Hdf5Stack::recognise(const QString &path, EnergyUnit unit, ImageStack &stac
 bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, QVector<StackRow> &rows, QString *error)
 {
     VectorState::clearUpper();
+    const PermitFiles permit(stack.externalFiles);
     const Failure fail{stack.file, error};
     Handle file = openFile(stack.file, fail);
     if (!file)
@@ -1048,8 +1141,9 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
     try {
         QVector<double> flat, dark;
         bool flatPerFrame = false, darkPerFrame = false;
-        if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, fail) ||
-            !sharedField(f, stack.dark, stack, dark, darkPerFrame, fail))
+        double flatImages = 1, darkImages = 1;
+        if (!sharedField(f, stack.flat, stack, flat, flatPerFrame, flatImages, fail) ||
+            !sharedField(f, stack.dark, stack, dark, darkPerFrame, darkImages, fail))
             return false;
         // A stack of float32 absorbances is kept as stored; everything else as doubles.
         bool float32 = false;
@@ -1060,7 +1154,9 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
             if (!dataset || !numericShape(dataset.get(), first, shape, &float32, fail))
                 return false;
         }
-        const double planeBytes = double(pixels) * (float32 ? sizeof(float) : sizeof(double));
+        // With a flat field the values are counts, and each frame keeps its pixels' variances too.
+        const double planeBytes =
+            double(pixels) * (float32 ? sizeof(float) : sizeof(double)) * (stack.hasFlat() ? 2 : 1);
         const QString over = ImageStacks::overBudget(planeBytes * (frames.size() + 2) +
                                                      double(flat.size() + dark.size()) * sizeof(double));
         if (!over.isEmpty())
@@ -1111,6 +1207,7 @@ bool Hdf5Stack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                     if (!readImage(f, stack.dark, frame, stack.nx, stack.ny, dark.data(), fail))
                         return false;
                 }
+                ImageStacks::countVariances(data->plane, flat, dark, flatImages, darkImages, data->unitVariances);
                 ImageStacks::toAbsorbance(data->plane, flat, dark);
             }
             out.append(StackRow{frame, stack.energies.at(frame), std::move(data)});

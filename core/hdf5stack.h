@@ -40,6 +40,8 @@ struct Choice
     // unit); empty: pixel numbers.
     QString xDataset;
     QString yDataset;
+    // Other files the stack may read (ImageStack::externalFiles); empty: none.
+    QStringList externalFiles;
 };
 
 // True when the file starts as an HDF5 file does.
@@ -54,7 +56,9 @@ bool listTree(const QString &path, QVector<Node> &nodes, QString *error = nullpt
 // /measurement/instrument/detector/x_pixel_size and y_pixel_size), else the first NeXus
 // NXdata group with a 3-D signal (its "signal" attribute names the stack, its "axes"
 // attribute the energy, y and x datasets). unit overrides the energies' "units" attribute.
-bool recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error = nullptr);
+// externalFiles: the other files the stack may read (ImageStack::externalFiles).
+bool recognise(const QString &path, EnergyUnit unit, ImageStack &stack, QString *error = nullptr,
+               const QStringList &externalFiles = {});
 
 // The datasets recognise() would take, as the browser's choice (unit FromFile), for a
 // browser that shows them preselected.

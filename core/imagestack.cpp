@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "countingnoise.h"
 #include "hdf5stack.h"
 #include "parallelparts.h"
 #include "tiffstack.h"
@@ -31,6 +32,25 @@ void ImageStacks::toAbsorbance(QVector<double> &plane, const QVector<double> &fl
         const size_t begin = n * size_t(i) / size_t(parts), end = n * size_t(i + 1) / size_t(parts);
         for (size_t k = begin; k < end; ++k)
             values[k] = absorbance(values[k], flats[k], darks ? darks[k] : 0.0);
+    });
+}
+
+void ImageStacks::countVariances(const QVector<double> &sample, const QVector<double> &flat,
+                                 const QVector<double> &dark, double flatImages, double darkImages,
+                                 QVector<double> &variances)
+{
+    const size_t n = size_t(sample.size());
+    MemoryAdvice::resize(variances, qint64(n));
+    double *const out = variances.data();
+    const double *const samples = sample.constData();
+    const double *const flats = flat.constData();
+    const double *const darks = dark.isEmpty() ? nullptr : dark.constData();
+    const int parts = ThreadPolicy::threads(qint64(n), qint64(1) << 16);
+    ParallelParts::run(parts, [&](int i) {
+        const size_t begin = n * size_t(i) / size_t(parts), end = n * size_t(i + 1) / size_t(parts);
+        for (size_t k = begin; k < end; ++k)
+            out[k] = CountingNoise::flatFieldVariance(samples[k], flats[k], darks ? darks[k] : 0.0, flatImages,
+                                                      darks ? darkImages : 1.0);
     });
 }
 

@@ -57,6 +57,12 @@ struct ImageStack
     QStringList frameDatasets;
     QString flat;
     QString dark;
+    // HDF5: the other files the stack may read, absolute. A dataset that keeps its values
+    // in other files (external storage) or a link into another file (external link) is
+    // refused unless every file it reaches is one of these and a regular file (a FIFO or a
+    // device never is); virtual datasets are always refused. Empty (the default): only
+    // file is read.
+    QStringList externalFiles;
     // TiffPairs: per energy a sample, a flat-field and (all or none) a dark image.
     QStringList sampleFiles;
     QStringList flatFiles;
@@ -102,6 +108,13 @@ inline double absorbance(double sample, double flat, double dark)
 // Turns the sample values of one image into absorbances in place, with the flat field and
 // the dark image (empty: 0) of the same size, on all cores.
 void toAbsorbance(QVector<double> &plane, const QVector<double> &flat, const QVector<double> &dark);
+
+// The variances at one count per unit of the absorbances toAbsorbance makes of the same
+// sample plane, flat field and dark image (CountingNoise::flatFieldVariance), into
+// variances (resized), on all cores. flatImages and darkImages: how many images each is
+// the mean of.
+void countVariances(const QVector<double> &sample, const QVector<double> &flat, const QVector<double> &dark,
+                    double flatImages, double darkImages, QVector<double> &variances);
 
 // For each wanted energy (eV), the frame of the nearest energy (the first of equals).
 // Empty when energies is empty.

@@ -106,3 +106,12 @@ QString RowEnergies::warning(const AnalysisInputs &in)
             .arg(number(kHighestEdgeKev), number(spectraLow), number(spectraHigh));
     return {};
 }
+
+QString RowEnergies::stepRefusal(const AnalysisInputs &in)
+{
+    const QString why = refusal(in);
+    if (why.isEmpty())
+        return {};
+    const QString unit = warning(in);
+    return unit.isEmpty() ? why : unit + ' ' + why;
+}

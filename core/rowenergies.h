@@ -21,6 +21,12 @@ QString refusal(const AnalysisInputs &in);
 // Empty, or a warning that the energies look like another unit than the spectra's.
 QString warning(const AnalysisInputs &in);
 
+// The refusal of a step that samples the rows: the warning (when there is one) and the
+// refusal in one text, so that a window shows them once for all its steps. Empty when
+// the rows may be sampled. (A warning never comes without a refusal: rows far below or
+// above every spectrum are outside its range.)
+QString stepRefusal(const AnalysisInputs &in);
+
 } // namespace RowEnergies
 
 #endif

@@ -17,13 +17,17 @@ namespace {
 constexpr qint64 kLeastPixelsToShare = 1 << 16;
 constexpr int kMostRows = FourPointSigma::kMostBackground + 1;
 
-// One row's image: its records placed by its own width (as the map reads them).
+// One row's image: its records placed by its own width (as the map reads them), or its
+// plane (an image stack's frame).
 struct Source
 {
+    const A2DData *data = nullptr;
+    bool plane = false;
     const A2DPixel *records = nullptr;
     qint64 count = 0;
     qint64 nx = 0;
-    // The variances at one count per unit of registered records that hold their absorbance.
+    // The variances at one count per unit of registered records that hold their absorbance,
+    // or of every pixel of a plane read from counts.
     const double *unitVariances = nullptr;
     qint64 unitCount = 0;
 };
@@ -63,8 +67,13 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
     for (int j = 0; j <= used; ++j) {
         const ValenceMapRow &row = j < used ? background.at(j) : v;
         if (row.data)
-            sources[j] = {row.data->pixels.constData(), row.data->pixels.size(), row.data->nx,
-                          row.data->unitVariances.constData(), row.data->unitVariances.size()};
+            sources[j] = {row.data,
+                          row.data->hasPlane(),
+                          row.data->pixels.constData(),
+                          row.data->hasPlane() ? row.data->planeSize() : row.data->pixels.size(),
+                          row.data->nx,
+                          row.data->unitVariances.constData(),
+                          row.data->unitVariances.size()};
         r1[j] = row.r1;
         r2[j] = row.r2;
         e[j] = row.e;
@@ -87,7 +96,11 @@ bool SigmaMap::run(ValenceMapMethod method, const QVector<ValenceMapRow> &backgr
                     const qint64 k = iy * src.nx + ix;
                     double value = -1;
                     double variance = CountingNoise::kUnknown;
-                    if (k >= 0 && k < src.count) {
+                    if (k >= 0 && k < src.count && src.plane) {
+                        value = src.data->absorbanceAt(k);
+                        variance =
+                            k < src.unitCount && gain > 0 ? src.unitVariances[k] / gain : CountingNoise::kUnknown;
+                    } else if (k >= 0 && k < src.count) {
                         const A2DPixel &p = src.records[k];
                         value = A2DData::absorbanceOf(p);
                         variance = p.i0 == 0 && k < src.unitCount

@@ -13,6 +13,8 @@
 // positive intensities (an absorbance column, a zero count, a pixel beyond a row's
 // records) is not known: NaN, except where registration interpolated the absorbance from
 // intensities and kept its variance (A2DData::unitVariances, divided by the gain here).
+// An image stack's frame (a plane) has the variances its read kept from the counts of the
+// sample, flat field and dark image (A2DData::unitVariances), and none without a flat field.
 // (sigma(t/ts) does not depend on the V row.)
 //
 // The images' pixels are read again rather than taken from the map's points, which do

@@ -458,6 +458,7 @@ bool TiffStack::readFrames(const ImageStack &stack, const QVector<int> &frames, 
                                 .arg(nx)
                                 .arg(ny));
                 }
+                ImageStacks::countVariances(data->plane, flat, dark, 1, 1, data->unitVariances);
                 ImageStacks::toAbsorbance(data->plane, flat, dark);
             }
             // The files may have changed since the stack was opened: every frame must still fit.

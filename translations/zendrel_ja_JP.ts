@@ -1382,6 +1382,10 @@
         <translation>%1 個の値があるとしていますが、ファイル（%2 バイト）にはありません</translation>
     </message>
     <message>
+        <source>claims %1 values that its files do not hold</source>
+        <translation>%1 個の値があるとしていますが、その値を置くファイルにはありません</translation>
+    </message>
+    <message>
         <source>has %1 of its %2 chunks stored; the file does not hold its values</source>
         <translation>%2 個のチャンクのうち %1 個しか格納されていません。ファイルに値がありません</translation>
     </message>

@@ -262,6 +262,9 @@ void TestFourPs::validationMessages_data()
                               << "Number of selected data sets 2 is not 4.";
     QTest::newRow("two V points") << true << QVector<QVector<QString>>{plain, vPoint, vPoint, plain} << false
                                   << "V.Point is ticked in rows 2, 3: tick it in one row only.";
+    QTest::newRow("two rows at one energy")
+        << true << QVector<QVector<QString>>{plain, plain, vPoint, {"1", "0", "8404.5", "1", "1", "1"}} << false
+        << "Rows 1 and 2 have the same energy, 8313 eV; each row needs an energy of its own.";
 }
 
 void TestFourPs::validationMessages()

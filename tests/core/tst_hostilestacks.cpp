@@ -75,6 +75,8 @@ private slots:
     void wholeChunksStillRead();
     void oversizedTilesAreRefused();
     void nearestFrameFarAwayIsRefused();
+    void externalFilesTheJobNames_data();
+    void externalFilesTheJobNames();
 
 private:
     QTemporaryDir dir;
@@ -270,6 +272,93 @@ void TestHostileStacks::nearestFrameFarAwayIsRefused()
         if (!within)
             QVERIFY2(failure.text().contains("stack.nearest[1]") && failure.text().contains("more than 10 eV away"),
                      qPrintable(failure.text()));
+    }
+}
+
+// A job may name other files its HDF5 stack reads through external storage or an external
+// link; only those, and only regular files, are read.
+void TestHostileStacks::externalFilesTheJobNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("outcome"); // the refusal's start after the file name, or "read"
+    QTest::newRow("storage named") << "storage"
+                                   << "raw.bin"
+                                   << "read";
+    QTest::newRow("storage, no file named")
+        << "storage" << QString() << "/exchange/data: keeps its values in other files";
+    QTest::newRow("storage, another file named") << "storage"
+                                                 << "linked.h5"
+                                                 << "/exchange/data: keeps its values in other files";
+    QTest::newRow("storage beyond the file named") << "short"
+                                                   << "raw.bin"
+                                                   << "/exchange/data: claims 96 values that its files do not hold";
+    QTest::newRow("link named") << "link"
+                                << "linked.h5"
+                                << "read";
+    QTest::newRow("link, no file named") << "link" << QString() << "/exchange/data: is a link into another file";
+    QTest::newRow("link to a FIFO named") << "fifo"
+                                          << "pipe.h5"
+                                          << "/exchange/data: is a link into another file";
+}
+
+void TestHostileStacks::externalFilesTheJobNames()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, named);
+    QFETCH(QString, outcome);
+    QFile raw(dir.filePath("raw.bin"));
+    QVERIFY(raw.open(QIODevice::WriteOnly));
+    const std::vector<double> quarter(3 * 4 * 4, 0.25);
+    raw.write(reinterpret_cast<const char *>(quarter.data()), qint64(quarter.size() * sizeof(double)));
+    raw.close();
+    Hdf5Files::make(dir.filePath("linked.h5"), [](hid_t f) {
+        addDataset(f, "/exchange/data", {3, 4, 4}, H5T_IEEE_F64LE, 0.75);
+    });
+    if (!QFileInfo::exists(dir.filePath("pipe.h5")))
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath("pipe.h5")).constData(), 0600), 0);
+    Hdf5Files::make(dir.filePath("ext.h5"), [&](hid_t f) {
+        Handle links(H5Pcreate(H5P_LINK_CREATE), H5Pclose);
+        H5Pset_create_intermediate_group(links.get(), 1);
+        if (kind == "storage" || kind == "short") {
+            Handle create(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
+            H5Pset_external(create.get(), QFile::encodeName(raw.fileName()).constData(), 0,
+                            kind == "short" ? H5F_UNLIMITED : 3 * 4 * 4 * 8);
+            const hsize_t dims[3] = {3, 4, 4}, moreDims[3] = {3, 4, 8};
+            Handle space(H5Screate_simple(3, kind == "short" ? moreDims : dims, nullptr), H5Sclose);
+            Handle d(
+                H5Dcreate2(f, "/exchange/data", H5T_IEEE_F64LE, space.get(), links.get(), create.get(), H5P_DEFAULT),
+                H5Dclose);
+            QVERIFY(d);
+        } else {
+            H5Gcreate2(f, "/exchange", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+            H5Lcreate_external(kind == "link" ? "linked.h5" : "pipe.h5", "/exchange/data", f, "/exchange/data",
+                               H5P_DEFAULT, H5P_DEFAULT);
+        }
+        energies(f);
+    });
+
+    QByteArray text = R"({"format": 1, "stack": {"file": "ext.h5")";
+    if (!named.isEmpty())
+        text += R"(, "externalFiles": [")" + named.toUtf8() + R"("])";
+    text += R"(}, "run": {"map": true}})";
+    BatchJob job;
+    BatchJob::Failure failure;
+    QVERIFY2(BatchJob::parse(text, dir.path(), job, failure), qPrintable(failure.text()));
+    ImageStack stack;
+    QVector<int> frames;
+    QVector<StackRow> rows;
+    QString error;
+    const bool opened = job.openStack(stack, frames, failure);
+    const bool read = opened && ImageStacks::readFrames(stack, frames, rows, &error);
+    if (!opened)
+        error = failure.text();
+    if (outcome == "read") {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(rows.first().data->plane.first(), kind == "link" ? 0.75 : 0.25);
+    } else {
+        QVERIFY(!read);
+        QVERIFY2(error.contains("ext.h5: " + outcome), qPrintable(error));
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "a2ddata.h"
+#include "analysis.h"
 #include "analysisinputs.h"
 #include "axafsdata.h"
 #include "rowenergies.h"
@@ -39,6 +41,8 @@ class TestRowEnergies : public QObject
 private slots:
     void checked_data();
     void checked();
+    void stepsRefuseWhenAsked_data();
+    void stepsRefuseWhenAsked();
 };
 
 void TestRowEnergies::checked_data()
@@ -76,6 +80,41 @@ void TestRowEnergies::checked()
     for (RowInput &row : in.rows)
         row.use = false;
     QVERIFY(RowEnergies::refusal(in).isEmpty());
+}
+
+// The window's point method and map refuse such rows with the batch's texts, the unit
+// warning leading the refusal in one line; without checkRowEnergies they go on as before.
+void TestRowEnergies::stepsRefuseWhenAsked_data()
+{
+    QTest::addColumn<QVector<double>>("energies");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the same energy twice") << QVector<double>{8313, 8313, 8390, 8404.5}
+                                           << "Rows 1 and 2 have the same energy, 8313 eV; each row needs an energy "
+                                              "of its own.";
+    QTest::newRow("keV for eV") << QVector<double>{8.313, 8.381, 8.39, 8.4045}
+                                << "The rows' energies are all below 100 eV while the spectra lie at 8200 to 8600 eV: "
+                                   "are they in keV? Energies are in eV. Row 1: 8.313 eV is outside the energies of "
+                                   "the reference 1 spectrum (8200 to 8600 eV).";
+}
+
+void TestRowEnergies::stepsRefuseWhenAsked()
+{
+    QFETCH(QVector<double>, energies);
+    QFETCH(QString, refusal);
+    AnalysisInputs in = inputs(energies);
+    in.rows[2].vPoint = true;
+    auto pixel = std::make_shared<A2DData>();
+    pixel->nx = pixel->ny = 1;
+    pixel->pixels.append(A2DPixel{0, 0, 0.5, 1});
+    for (int i = 0; i < energies.size(); ++i)
+        in.rows[i].image = pixel;
+    QVERIFY(Analysis(in).pointMethod().refusal != refusal);
+    QVERIFY(Analysis(in).map().refusal != refusal);
+    in.checkRowEnergies = true;
+    const PointResult point = Analysis(in).pointMethod();
+    QCOMPARE(point.refusal, refusal);
+    QVERIFY(!point.ok());
+    QCOMPARE(Analysis(in).map().refusal, refusal);
 }
 
 QTEST_GUILESS_MAIN(TestRowEnergies)
