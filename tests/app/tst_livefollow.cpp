@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -194,7 +195,11 @@ void TestLiveFollow::writerStopsMidSetAndRestarts()
     const Output followed = finish(follow);
     err += followed.err;
     QVERIFY2(followed.code == 0, qPrintable(err));
-    QVERIFY2(err.contains("set 2 dropped, 3 of 6 frames"), qPrintable(err));
+    // A look reads at most eight frames: the follower may have read two or all three of the
+    // half set before the new writer replaced the file.
+    QVERIFY2(err.contains(hdf5 ? QRegularExpression("set 2 dropped, [23] of 6 frames")
+                               : QRegularExpression("set 2 dropped, 3 of 6 frames")),
+             qPrintable(err));
     QVERIFY2(err.contains("the measurement is marked as ended"), qPrintable(err));
 
     const auto rows = summary(dir.filePath("live.csv"));
