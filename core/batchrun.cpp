@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "a2ddata.h"
@@ -85,6 +87,9 @@ int BatchRun::exec()
     const QString energyRefusal = RowEnergies::refusal(in);
     if (!energyRefusal.isEmpty())
         return fail(BatchJob::NotPossible, job.jobPath + ": rows: " + energyRefusal);
+    const QString mismatch = energyMismatch(in);
+    if (!mismatch.isEmpty())
+        return fail(BatchJob::NotPossible, job.jobPath + ": " + mismatch);
     if (job.alignGiven && !align(in))
         return BatchJob::NotPossible;
     if (job.registration.given && !registerImages(in))
@@ -158,6 +163,7 @@ bool BatchRun::fill(AnalysisInputs &in)
             warn(warning);
     }
 
+    std::fill(std::begin(fileEnergies), std::end(fileEnergies), qQNaN());
     int images = 0;
     for (const BatchJob::Row &row : job.rows)
         images += row.image.isEmpty() ? 0 : 1;
@@ -179,9 +185,12 @@ bool BatchRun::fill(AnalysisInputs &in)
         RowInput &row = in.rows[i];
         auto data = std::make_shared<A2DData>();
         // An "ENERGY" comment moves the row to its energy, as it moves the window's row.
-        data->readFile(path, [&row](const QString &energy) {
+        data->readFile(path, [this, &row, i](const QString &energy) {
             row.hasEnergy = !energy.trimmed().isEmpty();
             row.energy = energy.toDouble();
+            bool ok = false;
+            const double value = energy.toDouble(&ok);
+            fileEnergies[i] = ok && std::isfinite(value) ? value : qQNaN();
         });
         if (large)
             progress(image, images,
@@ -218,6 +227,26 @@ bool BatchRun::fill(AnalysisInputs &in)
     // The rows' fields as the window fills them once the spectra and energies are in.
     Analysis::sampleRows(in);
     return true;
+}
+
+QString BatchRun::energyMismatch(const AnalysisInputs &in) const
+{
+    // The job's energy wins over a 2-D file's ENERGY line, but not when the two are so far
+    // apart that the image cannot have been measured at the row's energy (rows swapped or
+    // reversed against their files): the rows would sample the spectra at the wrong energies.
+    for (int i = 0; i < job.rows.size() && i < AnalysisInputs::kRowCount; ++i) {
+        if (!job.rows[i].energy.given || !std::isfinite(fileEnergies[i]))
+            continue;
+        if (!(std::abs(in.rows[i].energy - fileEnergies[i]) <= BatchJob::kNearestTolerance))
+            return QString("rows[%1].energy (row %2): %3 eV, but its image's ENERGY line says %4 eV, more than %5 eV "
+                           "away (rows in another order than their files?)")
+                .arg(i)
+                .arg(i + 1)
+                .arg(in.rows[i].energy)
+                .arg(fileEnergies[i])
+                .arg(BatchJob::kNearestTolerance);
+    }
+    return QString();
 }
 
 bool BatchRun::fillFromStack(AnalysisInputs &in)

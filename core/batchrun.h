@@ -102,6 +102,9 @@ private:
     bool writeAll(const ResultSet &set, const QVector<FileStep> &steps, long long pixels);
     bool fillFromStack(AnalysisInputs &in);
     void fillFromGivenRows(AnalysisInputs &in) const;
+    // Empty, or why a row's energy from the job cannot be its 2-D file's (fill keeps each
+    // file's ENERGY line in fileEnergies).
+    QString energyMismatch(const AnalysisInputs &in) const;
     // "registration": the rows' images moved onto the reference row's grid.
     bool registerImages(AnalysisInputs &in);
     // run.lcfMap: the per-pixel LCF over the frames of the job's stack (batchrunlcfmap.cpp),
@@ -112,6 +115,8 @@ private:
 
     void printStep(const QString &title, const QStringList &messages);
     int fail(BatchJob::ExitCode code, const QString &text);
+    // Each row's energy as its 2-D file's ENERGY line gives it (NaN: none), set by fill.
+    double fileEnergies[AnalysisInputs::kRowCount] = {};
     // A warning about an input that was read as the rules say but looks wrong, on standard error.
     void warn(const QString &text);
     // A progress line: step of steps of the work in hand, reported through work, whose

@@ -108,6 +108,10 @@ void TestBatchWrites::refusedAndNothingTouched_data()
                                             << "rows: Rows 1 and 2 have the same energy, 8313 eV";
     QTest::newRow("energies in keV") << "kev"
                                      << "warning: The rows' energies are all below 100 eV";
+    // Every energy stays in the spectra's range: only the files' ENERGY lines show the swap.
+    QTest::newRow("rows reversed against their files")
+        << "reversed"
+        << "rows[0].energy (row 1): 8475 eV, but its image's ENERGY line says 8313 eV";
 }
 
 void TestBatchWrites::refusedAndNothingTouched()
@@ -172,11 +176,14 @@ void TestBatchWrites::refusedAndNothingTouched()
         }
         args << "--summary" << summary;
     }
-    if (kind == "sameenergy" || kind == "kev") {
-        QJsonArray rows = job["rows"].toArray();
+    if (kind == "sameenergy" || kind == "kev" || kind == "reversed") {
+        const QJsonArray given = job["rows"].toArray();
+        QJsonArray rows = given;
         for (int i = 0; i < rows.size(); ++i) {
             QJsonObject row = rows[i].toObject();
-            if (kind == "kev")
+            if (kind == "reversed")
+                row["energy"] = given[given.size() - 1 - i].toObject()["energy"];
+            else if (kind == "kev")
                 row["energy"] = row["energy"].toDouble() / 1000;
             else if (i == 1)
                 row["energy"] = rows[0].toObject()["energy"];
