@@ -16,6 +16,7 @@
 #include "analysis.h"
 #include "hdf5stack.h"
 #include "inputfile.h"
+#include "jsontypename.h"
 #include "mapresults.h"
 #include "resultset.h"
 #include "tiffstack.h"
@@ -25,19 +26,6 @@ namespace {
 
 // The most bins the panel's histograms lay out.
 constexpr double kMaxBoxes = 1000000;
-
-QString typeName(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "true or false";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a text";
-    case QJsonValue::Array: return "a list";
-    case QJsonValue::Object: return "an object";
-    default: return "nothing";
-    }
-}
 
 // Walks the job's JSON, each value with its place ("rows[3].energy (row 4)"), and stops at
 // the first fault: the place and what was expected land in failure.
@@ -56,7 +44,7 @@ public:
 
     bool expect(const QString &where, const QJsonValue &v, const QString &expected)
     {
-        return fail(where, QString("expected %1, found %2").arg(expected, typeName(v)));
+        return fail(where, QString("expected %1, found %2").arg(expected, jsonTypeName(v)));
     }
 
     // Every key must be one of the allowed ones; "comment" (a text) is allowed anywhere.

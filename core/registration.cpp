@@ -11,6 +11,7 @@
 #include "a2ddata.h"
 #include "analysisinputs.h"
 #include "hdf5handle.h"
+#include "jsontypename.h"
 #include "mapgeometry.h"
 
 namespace {
@@ -18,19 +19,6 @@ namespace {
 QString shortest(double v)
 {
     return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-QString typeName(const QJsonValue &v)
-{
-    switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "true or false";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a text";
-    case QJsonValue::Array: return "a list";
-    case QJsonValue::Object: return "an object";
-    default: return "nothing";
-    }
 }
 
 // Reads the JSON of the section, stopping at the first fault with its place.
@@ -47,7 +35,7 @@ struct Reader
     }
     bool expect(const QString &place, const QJsonValue &v, const QString &expected)
     {
-        return fail(place, QString("expected %1, found %2").arg(expected, typeName(v)));
+        return fail(place, QString("expected %1, found %2").arg(expected, jsonTypeName(v)));
     }
     bool keys(const QString &place, const QJsonObject &o, const QStringList &allowed)
     {
