@@ -781,6 +781,28 @@ bool readRows(hid_t file, const QString &path, qint64 index, qint64 y0, qint64 r
     return true;
 }
 
+// The mean of rows y0 .. y0 + rows - 1 over the `images` images of a 3-D dataset, added
+// into out (rows x nx values, zero on entry): a flat-field or dark field measured another
+// number of times than the stack's frames.
+bool meanRows(hid_t file, const QString &path, qint64 images, qint64 y0, qint64 rows, qint64 nx, double *out,
+              const Failure &fail)
+{
+    const size_t n = size_t(rows) * size_t(nx);
+    std::vector<double> image(n);
+    for (qint64 i = 0; i < images; ++i) {
+        if (!readRows(file, path, i, y0, rows, nx, image.data(), fail))
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            out[k] += image[k];
+    }
+    if (images > 1) {
+        const double count = double(images);
+        for (size_t k = 0; k < n; ++k)
+            out[k] /= count;
+    }
+    return true;
+}
+
 // The rows of a flat-field or dark field that frame `frame` needs (see sharedField): its
 // own image (perFrame set), the one 2-D image, or the mean of the images of another count.
 bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int frame, qint64 y0, qint64 rows,
@@ -797,19 +819,7 @@ bool fieldRows(hid_t file, const QString &path, const ImageStack &stack, int fra
         return readRows(file, path, -1, y0, rows, stack.nx, field.data(), fail);
     if (perFrame)
         return readRows(file, path, frame, y0, rows, stack.nx, field.data(), fail);
-    std::vector<double> image(n);
-    for (qint64 i = 0; i < shape[0]; ++i) {
-        if (!readRows(file, path, i, y0, rows, stack.nx, image.data(), fail))
-            return false;
-        for (size_t k = 0; k < n; ++k)
-            field[k] += image[k];
-    }
-    if (shape[0] > 1) {
-        const double count = double(shape[0]);
-        for (double &v : field)
-            v /= count;
-    }
-    return true;
+    return meanRows(file, path, shape[0], y0, rows, stack.nx, field.data(), fail);
 }
 
 template <typename T>
@@ -985,20 +995,8 @@ bool sharedField(hid_t file, const QString &path, const ImageStack &stack, QVect
     field.fill(0.0);
     if (shape.size() == 2)
         return readImage(file, path, -1, stack.nx, stack.ny, field.data(), fail);
-    std::vector<double> image(pixels);
-    for (qint64 i = 0; i < shape[0]; ++i) {
-        if (!readImage(file, path, i, stack.nx, stack.ny, image.data(), fail))
-            return false;
-        for (size_t k = 0; k < pixels; ++k)
-            field[k] += image[k];
-    }
     images = double(std::max<qint64>(shape[0], 1));
-    if (shape[0] > 1) {
-        const double n = double(shape[0]);
-        for (double &v : field)
-            v /= n;
-    }
-    return true;
+    return meanRows(file, path, shape[0], 0, stack.ny, stack.nx, field.data(), fail);
 }
 
 // The datasets of the file's recognised layout (see Hdf5Stack::recognise).
