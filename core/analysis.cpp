@@ -11,16 +11,20 @@
 #include "lcfnormalizationnoise.h"
 #include "mapfile.h"
 #include "mapresults.h"
+#include "parallelparts.h"
 #include "pointsigma.h"
 #include "rowenergies.h"
 #include "sigmamap.h"
 #include "spectrumalignment.h"
+#include "threadpolicy.h"
 #include "threepoint.h"
 #include "uncertaintytexts.h"
 #include "valence.h"
 #include "workprogress.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The messages share the window's translation context "FourPs", so one catalogue serves both.
 namespace {
@@ -574,12 +578,32 @@ void Analysis::flagMap(MapResult &r) const
 {
     if (r.method != PointMethod::ThreePoint)
         r.flags.checkTRatio(r.tRatio.values, r.tRatio.chosen);
-    const bool sigma = r.sigmaA.size() == r.points.size();
-    for (int i = 0; i < r.points.size(); ++i) {
-        const unsigned bits = TrustFlags::pixel(r.points[i].a, sigma ? r.sigmaA[i] : NAN, in.valence1, in.valence2);
-        r.aOutsidePixels += (bits & TrustFlags::PixelAOutside) != 0;
-        r.valenceOutsidePixels += (bits & TrustFlags::PixelValenceOutside) != 0;
-        r.flaggedPixels += bits != 0;
+    // Counted in parts on every core (the map's own threads are done): a million pixels
+    // took a click's few milliseconds on one.
+    const qint64 n = r.points.size();
+    const MapPoint *const points = r.points.constData();
+    const double *const sigmaA = r.sigmaA.size() == r.points.size() ? r.sigmaA.constData() : nullptr;
+    const int parts = ThreadPolicy::threads(n, qint64(1) << 16);
+    struct Counts
+    {
+        long long aOutside = 0, valenceOutside = 0, flagged = 0;
+    };
+    std::vector<Counts> counts(size_t(std::max(parts, 1)));
+    const double v1 = in.valence1, v2 = in.valence2;
+    ParallelParts::run(parts, [&](int part) {
+        Counts c;
+        for (qint64 i = n * part / parts, end = n * (part + 1) / parts; i < end; ++i) {
+            const unsigned bits = TrustFlags::pixel(points[i].a, sigmaA ? sigmaA[i] : NAN, v1, v2);
+            c.aOutside += (bits & TrustFlags::PixelAOutside) != 0;
+            c.valenceOutside += (bits & TrustFlags::PixelValenceOutside) != 0;
+            c.flagged += bits != 0;
+        }
+        counts[size_t(part)] = c;
+    });
+    for (const Counts &c : counts) {
+        r.aOutsidePixels += c.aOutside;
+        r.valenceOutsidePixels += c.valenceOutside;
+        r.flaggedPixels += c.flagged;
     }
     if (r.flaggedPixels > 0)
         r.messages.append(QCoreApplication::translate("FourPs", "Map flags: %1 of %2 pixels flagged (a_outside %3, "
