@@ -50,6 +50,7 @@ bool inputs(int size, ImageStack &stack, AXafsData &ref1, AXafsData &ref2, QStri
         ref.postEStart = 8450;
         ref.fitVictoreens();
     }
+    BenchData::instance().settle();
     return Hdf5Stack::recognise(path, EnergyUnit::FromFile, stack, &error);
 }
 

@@ -36,6 +36,7 @@ QString liveFile(int size)
         std::fprintf(stderr, "zendrel-bench: %s\n", qPrintable(error));
         std::exit(1);
     }
+    BenchData::instance().settle();
     return path;
 }
 

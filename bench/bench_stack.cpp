@@ -46,11 +46,13 @@ QString stackFile(Kind kind)
         const QString name = BenchData::instance().path("stack.tif");
         if (MapExport::writeTiff(name, s.nx, s.ny, pages, SyntheticData::kPixelPitch, "mm"))
             path = name;
+        BenchData::instance().settle();
         return path;
     }
     const QString name = BenchData::instance().path(QString("stack%1.h5").arg(int(kind)));
     if (s.writeHdf5Stack(name, SyntheticData::StackType::Float32, kind == Kind::AbsorbanceGzip))
         path = name;
+    BenchData::instance().settle();
     return path;
 }
 

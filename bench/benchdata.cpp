@@ -1,9 +1,13 @@
 #include "benchdata.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 BenchData &BenchData::instance()
 {
@@ -32,6 +36,7 @@ const QStringList &BenchData::imageFiles()
             std::fprintf(stderr, "zendrel-bench: cannot write the data set\n");
             std::exit(1);
         }
+        settle();
     }
     return standardFiles;
 }
@@ -67,6 +72,16 @@ const QStringList &BenchData::largeImageFiles()
             std::fprintf(stderr, "zendrel-bench: cannot write the large data set\n");
             std::exit(1);
         }
+        settle();
     }
     return largeFiles;
+}
+
+void BenchData::settle() const
+{
+    const int fd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::syncfs(fd);
+    ::close(fd);
 }

@@ -30,6 +30,11 @@ public:
 
     // A scratch file name in the temporary folder.
     QString path(const QString &name) const { return dir.filePath(name); }
+    // Writes out what the folder's file system still holds to write, before a benchmark
+    // times anything: the system would otherwise write the data just generated back to
+    // disk while the readers are timed, on the cores they use. The files stay in the page
+    // cache.
+    void settle() const;
 
 private:
     BenchData();
