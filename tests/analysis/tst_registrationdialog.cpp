@@ -233,6 +233,17 @@ void TestRegistrationDialog::typedShiftIsGivenAndTheMapFollows()
     QVERIFY(!samePoints(panel->map().points, coreMap(*panel, RegistrationChoice()).points));
     QVERIFY(panel->Message->toPlainText().contains("shifts given"));
 
+    // A registration the rows cannot take refuses the map with its reason, as the batch stops.
+    RegistrationChoice apart;
+    apart.given = true;
+    apart.referenceRow = 6; // has an image, takes no part
+    panel->setRegistration(apart);
+    panel->waitForWork();
+    QVERIFY(!panel->map().ok());
+    QVERIFY(panel->map().points.isEmpty());
+    QVERIFY2(panel->Message->toPlainText().contains("reference row 6 has no image or does not take part"),
+             qPrintable(panel->Message->toPlainText()));
+
     dialog->noneButton->click();
     QVERIFY(!panel->registration().given);
     panel->waitForWork();
