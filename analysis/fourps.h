@@ -230,9 +230,16 @@ private:
     void buildPointTable();
     void buildStackButton();
     void buildRegistrationButton();
+    // The rows a map registered last (their images held, so that their memory cannot pass
+    // for another image's), the choice, and the registered images and result: the next map
+    // of the same rows and choice takes them instead of registering again.
+    struct RegisteredRows;
     // Registers analysis's rows with choice (Registration::run, as zendrel-batch does) and
-    // takes the registered rows; false, analysis unchanged, when it was refused.
-    static bool registerRows(Analysis &analysis, const RegistrationChoice &choice, RegistrationResult &result);
+    // takes the registered rows, from last when it registered the same; made: what to keep
+    // for the next map. False, analysis unchanged, when it was refused.
+    static bool registerRows(Analysis &analysis, const RegistrationChoice &choice,
+                             const std::shared_ptr<const RegisteredRows> &last,
+                             std::shared_ptr<const RegisteredRows> &made, RegistrationResult &result);
     void buildMarkers();
     // Repaints every plot panel of the display set, popped-out ones included.
     void repaintPlots();
@@ -311,6 +318,7 @@ private:
         MapPanel::Recipe recipe;
         MemoryPool::Had unusedSpare;     // memory had meanwhile that this map did not take
         RegistrationResult registration; // with a registration: what it did or why not
+        std::shared_ptr<const RegisteredRows> registered;
     };
 
     void request(int steps);
@@ -335,6 +343,7 @@ private:
     // The stack the rows came from, as a job names it; not given when they came from 2-D files.
     BatchJob::Stack heldStack;
     RegistrationChoice registrationChoice;
+    std::shared_ptr<const RegisteredRows> lastRegistered;
     RegistrationDialog *registrationView = nullptr; // owned as a child, made on first use
     QStringList stackSources;                       // what the rows it filled show as their file, row 1 first
     Histgram maskedA;

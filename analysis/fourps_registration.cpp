@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "a2ddata.h"
 #include "registrationdialog.h"
 
 void FourPs::buildRegistrationButton()
@@ -41,12 +42,58 @@ void FourPs::setRegistration(const RegistrationChoice &choice)
     calcBoth();
 }
 
-bool FourPs::registerRows(Analysis &analysis, const RegistrationChoice &choice, RegistrationResult &result)
+struct FourPs::RegisteredRows
+{
+    RegistrationChoice choice;
+    AnalysisInputs rows;       // as they came: what decides the registration
+    AnalysisInputs registered; // the same, registered
+    RegistrationResult result;
+
+    // What Registration::run reads of the inputs: the rows taking part, their energies and
+    // images (the same memory, not only equal values), and the edge that picks the reference.
+    bool sameAs(const AnalysisInputs &in, const RegistrationChoice &c) const
+    {
+        if (c.toJson() != choice.toJson() || in.edgeEnergy != rows.edgeEnergy)
+            return false;
+        for (int i = 0; i < AnalysisInputs::kRowCount; ++i) {
+            const RowInput &a = in.rows[i];
+            const RowInput &b = rows.rows[i];
+            if (a.use != b.use || a.hasEnergy != b.hasEnergy || a.energy != b.energy || bool(a.image) != bool(b.image))
+                return false;
+            if (!a.image)
+                continue;
+            const A2DData &x = *a.image;
+            const A2DData &y = *b.image;
+            if (x.nx != y.nx || x.ny != y.ny || x.pixels.constData() != y.pixels.constData() ||
+                x.pixels.size() != y.pixels.size() || x.plane.constData() != y.plane.constData() ||
+                x.plane32.constData() != y.plane32.constData())
+                return false;
+        }
+        return true;
+    }
+};
+
+bool FourPs::registerRows(Analysis &analysis, const RegistrationChoice &choice,
+                          const std::shared_ptr<const RegisteredRows> &last,
+                          std::shared_ptr<const RegisteredRows> &made, RegistrationResult &result)
 {
     AnalysisInputs in = analysis.inputs();
+    if (last && last->sameAs(in, choice)) {
+        result = last->result;
+        for (int i = 0; i < AnalysisInputs::kRowCount; ++i)
+            in.rows[i].image = last->registered.rows[i].image;
+        analysis = Analysis(std::move(in));
+        return true;
+    }
+    auto kept = std::make_shared<RegisteredRows>();
+    kept->choice = choice;
+    kept->rows = in;
     result = Registration::run(in, choice);
     if (!result.ok())
         return false;
+    kept->registered = in;
+    kept->result = result;
+    made = std::move(kept);
     analysis = Analysis(std::move(in));
     return true;
 }

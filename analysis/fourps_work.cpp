@@ -64,6 +64,7 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
     return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, registration = registrationChoice,
+            registered = lastRegistered,
             spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
         const int steps = outcome->steps;
         // The memory had meanwhile, when it was asked for: waited for here, not in the window.
@@ -78,7 +79,8 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
         AnalysisSession::Click &click = outcome->click;
         // The rows' images registered first, as zendrel-batch registers them; the map of a
         // refused registration is refused with its reason, as the batch stops there.
-        if (registration.given && !registerRows(analysis, registration, outcome->registration))
+        if (registration.given &&
+            !registerRows(analysis, registration, registered, outcome->registered, outcome->registration))
             click.map.refusal = outcome->registration.refusal;
         else
             click.map = analysis.map(storage, &work);
@@ -127,6 +129,8 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome, WorkRunner::
     QVector<MapPoint> shown = model->mapPoints();
     shownAbsorbance = outcome->absorbance;
     showMessages(outcome->registration.messages);
+    if (outcome->registered)
+        lastRegistered = std::move(outcome->registered);
     model->takeClick(*outcome->inputs, std::move(outcome->click));
     showMap(std::move(outcome->picture), outcome->recipe);
     memory.keepMap(std::move(shown));

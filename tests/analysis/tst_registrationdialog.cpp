@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "aepoint.h"
 #include "afileselect.h"
 #include "analysis.h"
 #include "axafsfileselect.h"
@@ -76,6 +77,7 @@ private slots:
     void cleanup();
     void findsTheCoresShifts();
     void typedShiftIsGivenAndTheMapFollows();
+    void mapsFollowTheRows();
     void regionField_data();
     void regionField();
     void jobRoundTrip_data();
@@ -248,6 +250,43 @@ void TestRegistrationDialog::typedShiftIsGivenAndTheMapFollows()
     QVERIFY(!panel->registration().given);
     panel->waitForWork();
     QVERIFY(samePoints(panel->map().points, coreMap(*panel, RegistrationChoice()).points));
+}
+
+void TestRegistrationDialog::mapsFollowTheRows()
+{
+    // Each map registers the rows as they stand: a map after another of the same rows gives
+    // the same, one after a change of the rows, the energies or the edge registers anew.
+    RegistrationChoice found;
+    found.given = true;
+    panel->setRegistration(found);
+    panel->waitForWork();
+    const auto followed = [this, &found] {
+        const MapResult expected = coreMap(*panel, found);
+        return expected.ok() && samePoints(panel->map().points, expected.points);
+    };
+    const auto remap = [this] {
+        panel->Message->clear();
+        QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+        panel->waitForWork();
+    };
+    QVERIFY(followed());
+    const QVector<MapPoint> first = panel->map().points;
+    remap();
+    QVERIFY(samePoints(panel->map().points, first));
+    panel->ePoints[4]->UseCB->click();
+    panel->waitForWork();
+    QVERIFY(followed());
+    QVERIFY(!samePoints(panel->map().points, first));
+    panel->ePoints[0]->Energy->setText("8300");
+    remap();
+    QVERIFY(followed());
+    QVERIFY(panel->Message->toPlainText().contains("Registration against row 5"));
+    // Row 1 now lies farthest from the edge.
+    panel->EdgeE->setText("8480");
+    emit panel->EdgeE->editingFinished();
+    remap();
+    QVERIFY(followed());
+    QVERIFY(panel->Message->toPlainText().contains("Registration against row 1"));
 }
 
 void TestRegistrationDialog::regionField_data()
