@@ -201,7 +201,7 @@ public:
     // Registers the rows as they stand with choice on the runner (progress and Cancel in the
     // status bar), for the registration dialog's table and check view; done, on the window's
     // thread, gets the rows before and after and the result, or done false when the work was
-    // cancelled or replaced.
+    // cancelled; a newer request replaces one waiting or running, which then ends unanswered.
     struct RegistrationRun
     {
         bool done = false;

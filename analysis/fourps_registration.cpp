@@ -115,6 +115,9 @@ void FourPs::previewRegistration(const RegistrationChoice &choice, std::function
         };
     };
     r.end = [run, done = std::move(done)](WorkRunner::End how) {
+        // A newer request answers instead.
+        if (how == WorkRunner::End::Superseded)
+            return;
         run->done = how == WorkRunner::End::Done;
         done(*run);
     };

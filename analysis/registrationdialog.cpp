@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <utility>
 
 #include "a2ddata.h"
 #include "registrationcheck.h"
@@ -139,37 +140,47 @@ void RegistrationDialog::fillTable()
                                            tr("dx (%1)").arg(xUnit), tr("dy (%1)").arg(yUnit)});
     shiftTable->setRowCount(tableShifts.size());
     for (int r = 0; r < tableShifts.size(); ++r) {
-        const RegistrationChoice::RowShift &s = tableShifts[r];
-        const RowInput *row =
-            rowsBefore && s.row >= 1 && s.row <= AnalysisInputs::kRowCount ? &rowsBefore->rows[s.row - 1] : nullptr;
-        const QString texts[ColumnCount] = {QString::number(s.row),
-                                            row && row->hasEnergy ? shown(row->energy) : QString(),
-                                            shown(s.shift.dx),
-                                            shown(s.shift.dy),
-                                            shown(s.shift.dx * last.xStep),
-                                            shown(s.shift.dy * last.yStep)};
         for (int c = 0; c < ColumnCount; ++c) {
-            auto *item = new QTableWidgetItem(texts[c]);
+            auto *item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             // The reference row stays where it is; the others' shifts may be typed.
-            if (c < DxColumn || s.row == last.referenceRow)
+            if (c < DxColumn || tableShifts[r].row == last.referenceRow)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             shiftTable->setItem(r, c, item);
         }
+        showRow(r);
     }
     filling = false;
 }
 
+void RegistrationDialog::showRow(int r)
+{
+    const bool wasFilling = std::exchange(filling, true);
+    const RegistrationChoice::RowShift &s = tableShifts[r];
+    const RowInput *row =
+        rowsBefore && s.row >= 1 && s.row <= AnalysisInputs::kRowCount ? &rowsBefore->rows[s.row - 1] : nullptr;
+    const QString texts[ColumnCount] = {QString::number(s.row),
+                                        row && row->hasEnergy ? shown(row->energy) : QString(),
+                                        shown(s.shift.dx),
+                                        shown(s.shift.dy),
+                                        shown(s.shift.dx * last.xStep),
+                                        shown(s.shift.dy * last.yStep)};
+    for (int c = 0; c < ColumnCount; ++c)
+        shiftTable->item(r, c)->setText(texts[c]);
+    filling = wasFilling;
+}
+
 void RegistrationDialog::tableEdited(QTableWidgetItem *item)
 {
-    if (filling || item->row() >= tableShifts.size())
+    const int r = item->row();
+    if (filling || r < 0 || r >= tableShifts.size())
         return;
     bool ok = false;
     const double v = item->text().trimmed().toDouble(&ok);
-    FrameShift &s = tableShifts[item->row()].shift;
+    FrameShift &s = tableShifts[r].shift;
     if (!ok || !std::isfinite(v)) {
         setStatus(tr("Not a number: \"%1\".").arg(item->text()));
-        fillTable();
+        showRow(r);
         return;
     }
     switch (item->column()) {
@@ -180,7 +191,7 @@ void RegistrationDialog::tableEdited(QTableWidgetItem *item)
     default: return;
     }
     givenShifts = true;
-    fillTable();
+    showRow(r);
     setStatus(tr("Shifts edited by hand: they are given now, and Apply registers with them."));
     // The check view follows the typed shifts.
     findButton->setEnabled(false);

@@ -52,6 +52,8 @@ signals:
 private:
     void findShifts();
     void fillTable();
+    // The texts of table row r from its shift.
+    void showRow(int r);
     void tableEdited(QTableWidgetItem *item);
     void chooseCheckRows();
     void showCheck();
