@@ -31,7 +31,11 @@ RegistrationDialog::RegistrationDialog(QWidget *parent) : QDialog(parent)
         referenceBox->addItem(tr("Row %1").arg(i));
     shiftTable->setColumnCount(ColumnCount);
     shiftTable->verticalHeader()->hide();
-    shiftTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    shiftTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    shiftTable->horizontalHeader()->setStretchLastSection(true);
+    // Their rows come with each search, after the dialog was first shown.
+    firstBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    secondBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     fillTable();
     blink.setInterval(kBlinkMilliseconds);
     connect(&blink, &QTimer::timeout, afterBox, &QCheckBox::toggle);
