@@ -39,6 +39,9 @@ void FourPs::chooseRegistration()
 void FourPs::setRegistration(const RegistrationChoice &choice)
 {
     registrationChoice = choice;
+    // Without a registration the rows registered last are of no more use.
+    if (!choice.given)
+        lastRegistered.reset();
     calcBoth();
 }
 
