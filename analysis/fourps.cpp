@@ -91,6 +91,7 @@ FourPs::FourPs(QWidget *parent)
 
     buildPointTable();
     buildStackButton();
+    buildRegistrationButton();
     buildShiftFields();
     setRowDefaults();
     setEdge();
@@ -153,6 +154,8 @@ void FourPs::orderTabs()
     // The stack button sits left of the multiple 2-D selector it fills.
     order.removeOne(stackButton);
     order.insert(order.indexOf(multi2DSelect), stackButton);
+    order.removeOne(registrationButton);
+    order.insert(order.indexOf(stackButton), registrationButton);
     QWidget *previous = nullptr;
     for (QWidget *w : qAsConst(order)) {
         auto *edit = qobject_cast<QLineEdit *>(w);

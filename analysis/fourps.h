@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 #include "analysis.h"
@@ -23,6 +24,7 @@
 #include "mappanel.h"
 #include "mapview.h"
 #include "mappoint.h"
+#include "registration.h"
 #include "valencemap.h"
 #include "workprogress.h"
 #include "workrunner.h"
@@ -40,6 +42,7 @@ class AXafsFileSelect;
 class MouseC;
 class QPushButton;
 class QStylePainter;
+class RegistrationDialog;
 
 // The analysis panel, a view of the analysis model: it turns its fields (the four spectra,
 // the eight energy point rows, the calculation conditions, the histogram settings) into
@@ -124,10 +127,13 @@ private slots:
     void refillAfterMarkerDrag();
     // "Image stack...": a file dialog, then the stack dialog, then loadStack.
     void chooseImageStack();
+    // "Registration...": the registration dialog, made once and shown again.
+    void chooseRegistration();
 
 public:
     AFileSelect *multi2DSelect = nullptr;
     QPushButton *stackButton = nullptr;
+    QPushButton *registrationButton = nullptr;
     QList<AXafsFileSelect *> xafsSelects;
     QList<AEPoint *> ePoints;
     // The analysis state: the last result of each step and the map.
@@ -187,6 +193,24 @@ public:
     QLineEdit *alignToEdit = nullptr;
     // Runs "Align edges" and puts the shift found into the moved spectrum's field.
     void alignEdges();
+    // The registration of the rows' images (analysis/fourps_registration.cpp) that every
+    // map applies first, on the worker, as zendrel-batch applies a job's "registration";
+    // none (not given) by default. Setting it recalculates.
+    const RegistrationChoice &registration() const { return registrationChoice; }
+    void setRegistration(const RegistrationChoice &choice);
+    // Registers the rows as they stand with choice on the runner (progress and Cancel in the
+    // status bar), for the registration dialog's table and check view; done, on the window's
+    // thread, gets the rows before and after and the result, or done false when the work was
+    // cancelled; a newer request replaces one waiting or running, which then ends unanswered.
+    struct RegistrationRun
+    {
+        bool done = false;
+        std::shared_ptr<const AnalysisInputs> before;
+        std::shared_ptr<const AnalysisInputs> after;
+        RegistrationResult result;
+    };
+    void previewRegistration(const RegistrationChoice &choice, std::function<void(const RegistrationRun &)> done);
+    RegistrationDialog *registrationDialog() const { return registrationView; }
     // The links of the map picture, as the histograms and the t/a plot draw them: the pixels
     // they leave out (empty: none), the pixels they highlight (empty: none), and the valence
     // range dragged on the valence histogram (not valid: none).
@@ -205,6 +229,17 @@ private:
     void readShiftFields(AnalysisInputs &in) const;
     void buildPointTable();
     void buildStackButton();
+    void buildRegistrationButton();
+    // The rows a map registered last (their images held, so that their memory cannot pass
+    // for another image's), the choice, and the registered images and result: the next map
+    // of the same rows and choice takes them instead of registering again.
+    struct RegisteredRows;
+    // Registers analysis's rows with choice (Registration::run, as zendrel-batch does) and
+    // takes the registered rows, from last when it registered the same; made: what to keep
+    // for the next map. False, analysis unchanged, when it was refused.
+    static bool registerRows(Analysis &analysis, const RegistrationChoice &choice,
+                             const std::shared_ptr<const RegisteredRows> &last,
+                             std::shared_ptr<const RegisteredRows> &made, RegistrationResult &result);
     void buildMarkers();
     // Repaints every plot panel of the display set, popped-out ones included.
     void repaintPlots();
@@ -281,7 +316,9 @@ private:
         PictureAbsorbance absorbance;
         MapViewPicture picture;
         MapPanel::Recipe recipe;
-        MemoryPool::Had unusedSpare; // memory had meanwhile that this map did not take
+        MemoryPool::Had unusedSpare;     // memory had meanwhile that this map did not take
+        RegistrationResult registration; // with a registration: what it did or why not
+        std::shared_ptr<const RegisteredRows> registered;
     };
 
     void request(int steps);
@@ -305,7 +342,10 @@ private:
     QString loadedPathsText; // the multiple selector's text for the rows' files
     // The stack the rows came from, as a job names it; not given when they came from 2-D files.
     BatchJob::Stack heldStack;
-    QStringList stackSources; // what the rows it filled show as their file, row 1 first
+    RegistrationChoice registrationChoice;
+    std::shared_ptr<const RegisteredRows> lastRegistered;
+    RegistrationDialog *registrationView = nullptr; // owned as a child, made on first use
+    QStringList stackSources;                       // what the rows it filled show as their file, row 1 first
     Histgram maskedA;
     Histgram maskedT;
     Histgram regionA;

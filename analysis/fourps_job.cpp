@@ -9,6 +9,7 @@
 #include "fourps.h"
 #include "jobinputs.h"
 #include "mappanel.h"
+#include "registrationdialog.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ BatchJob FourPs::job() const
     }
     job.picture = displays->mapPanel()->choice();
     job.plots = displays->plotChoice;
+    job.registration = registrationChoice;
     return job;
 }
 
@@ -158,5 +160,8 @@ void FourPs::fillFromJob(const BatchJob &job)
         SaveFSelect->FileName->setText(job.writePath);
     displays->mapPanel()->setChoice(job.picture);
     displays->plotChoice = job.plots;
+    registrationChoice = job.registration;
+    if (registrationView)
+        registrationView->setChoice(registrationChoice);
     built = wasBuilt;
 }

@@ -52,7 +52,7 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     // The inputs as they are when the map begins.
     outcome->steps = std::exchange(pendingSteps, 0);
     outcome->inputs = std::make_shared<const AnalysisInputs>(inputs());
-    const Analysis analysis(*outcome->inputs);
+    Analysis analysis(*outcome->inputs);
     QString what = tr("Mapping");
     const RowSelection rows = analysis.selectRows(true);
     if (rows.vRow >= 0) {
@@ -63,7 +63,8 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     // The picture too is built on the worker, in the memory of the one shown before.
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
-    return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance,
+    return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, registration = registrationChoice,
+            registered = lastRegistered,
             spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
         const int steps = outcome->steps;
         // The memory had meanwhile, when it was asked for: waited for here, not in the window.
@@ -76,7 +77,15 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
             outcome->unusedSpare = std::move(had);
         }
         AnalysisSession::Click &click = outcome->click;
-        click.map = analysis.map(storage, &work);
+        // The rows' images registered first, as zendrel-batch registers them; the map of a
+        // refused registration is refused with its reason, as the batch stops there.
+        if (registration.given &&
+            !registerRows(analysis, registration, registered, outcome->registered, outcome->registration))
+            click.map.refusal = outcome->registration.refusal;
+        else
+            click.map = analysis.map(storage, &work);
+        if (registration.given && outcome->registration.ok())
+            outcome->inputs = std::make_shared<const AnalysisInputs>(analysis.inputs());
         outcome->unused = std::move(storage);
         if (!work.cancelled())
             outcome->absorbance = mapAbsorbance(analysis.inputs(), click.map, last);
@@ -119,6 +128,9 @@ void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome, WorkRunner::
     // The map shown until now becomes the memory of the next one once nothing shows it.
     QVector<MapPoint> shown = model->mapPoints();
     shownAbsorbance = outcome->absorbance;
+    showMessages(outcome->registration.messages);
+    if (outcome->registered)
+        lastRegistered = std::move(outcome->registered);
     model->takeClick(*outcome->inputs, std::move(outcome->click));
     showMap(std::move(outcome->picture), outcome->recipe);
     memory.keepMap(std::move(shown));

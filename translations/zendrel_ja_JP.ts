@@ -1107,6 +1107,18 @@
         <source>LCF</source>
         <translation>線形結合</translation>
     </message>
+    <message>
+        <source>Registration...</source>
+        <translation>位置合わせ...</translation>
+    </message>
+    <message>
+        <source>Find and undo the drift of the rows&apos; images against a reference row</source>
+        <translation>基準の行に対する各行の画像のずれを求めて補正します</translation>
+    </message>
+    <message>
+        <source>Registering the rows&apos; images</source>
+        <translation>各行の画像を位置合わせしています</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -2149,6 +2161,157 @@
     <message>
         <source>The region to register is smaller than %1 x %1 pixels.</source>
         <translation>位置合わせの領域が %1 x %1 ピクセルより小さいです。</translation>
+    </message>
+</context>
+<context>
+    <name>RegistrationDialog</name>
+    <message>
+        <source>Registration of the rows&apos; images</source>
+        <translation>各行の画像の位置合わせ</translation>
+    </message>
+    <message>
+        <source>Frames compared as</source>
+        <translation>フレームの比較に使うもの</translation>
+    </message>
+    <message>
+        <source>Interpolation</source>
+        <translation>補間</translation>
+    </message>
+    <message>
+        <source>Reference row</source>
+        <translation>基準の行</translation>
+    </message>
+    <message>
+        <source>Region (pixels)</source>
+        <translation>領域 (ピクセル)</translation>
+    </message>
+    <message>
+        <source>x0 y0 x1 y1; empty: the whole frame</source>
+        <translation>x0 y0 x1 y1; 空欄: フレーム全体</translation>
+    </message>
+    <message>
+        <source>Find shifts</source>
+        <translation>ずれを求める</translation>
+    </message>
+    <message>
+        <source>Check: magenta</source>
+        <translation>確認: マゼンタ</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>緑</translation>
+    </message>
+    <message>
+        <source>After registration</source>
+        <translation>位置合わせ後</translation>
+    </message>
+    <message>
+        <source>Blink</source>
+        <translation>点滅</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>適用</translation>
+    </message>
+    <message>
+        <source>No registration</source>
+        <translation>位置合わせなし</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Gradient magnitude of the absorbance</source>
+        <translation>吸光度の勾配の大きさ</translation>
+    </message>
+    <message>
+        <source>High-pass of the absorbance</source>
+        <translation>吸光度のハイパス</translation>
+    </message>
+    <message>
+        <source>Absorbance</source>
+        <translation>吸光度</translation>
+    </message>
+    <message>
+        <source>Bilinear</source>
+        <translation>双線形</translation>
+    </message>
+    <message>
+        <source>Cubic</source>
+        <translation>3 次</translation>
+    </message>
+    <message>
+        <source>Away from the edge</source>
+        <translation>吸収端から離れた行</translation>
+    </message>
+    <message>
+        <source>Row %1</source>
+        <translation>行 %1</translation>
+    </message>
+    <message>
+        <source>Row %1 (%2 eV)</source>
+        <translation>行 %1 (%2 eV)</translation>
+    </message>
+    <message>
+        <source>Applied: every map registers the rows&apos; images first.</source>
+        <translation>適用しました: どのマップも、まず各行の画像を位置合わせします。</translation>
+    </message>
+    <message>
+        <source>No registration: the maps take the rows&apos; images as they are.</source>
+        <translation>位置合わせなし: マップは各行の画像をそのまま使います。</translation>
+    </message>
+    <message>
+        <source>Region: four whole numbers x0 y0 x1 y1 (pixels from 0), or nothing for the whole frame.</source>
+        <translation>領域: 4 つの整数 x0 y0 x1 y1 (ピクセル、0 から)。フレーム全体なら空欄にしてください。</translation>
+    </message>
+    <message>
+        <source>Region: at least %1 pixels on each side (x1 - x0 and y1 - y0).</source>
+        <translation>領域: 各辺 (x1 - x0 と y1 - y0) は %1 ピクセル以上必要です。</translation>
+    </message>
+    <message>
+        <source>Finding the shifts ...</source>
+        <translation>ずれを求めています ...</translation>
+    </message>
+    <message>
+        <source>Cancelled: the shifts are as they were.</source>
+        <translation>取り消しました: ずれは元のままです。</translation>
+    </message>
+    <message>
+        <source>axis</source>
+        <translation>軸</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>行</translation>
+    </message>
+    <message>
+        <source>Energy (eV)</source>
+        <translation>エネルギー (eV)</translation>
+    </message>
+    <message>
+        <source>dx (pixels)</source>
+        <translation>dx (ピクセル)</translation>
+    </message>
+    <message>
+        <source>dy (pixels)</source>
+        <translation>dy (ピクセル)</translation>
+    </message>
+    <message>
+        <source>dx (%1)</source>
+        <translation>dx (単位 %1)</translation>
+    </message>
+    <message>
+        <source>dy (%1)</source>
+        <translation>dy (単位 %1)</translation>
+    </message>
+    <message>
+        <source>Not a number: &quot;%1&quot;.</source>
+        <translation>数値ではありません: &quot;%1&quot;。</translation>
+    </message>
+    <message>
+        <source>Shifts edited by hand: they are given now, and Apply registers with them.</source>
+        <translation>ずれを手で編集しました: 与えたずれとして扱い、「適用」でこのずれで位置合わせします。</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "fourps.h"
 #include "stackdialog.h"
 #include "mappanel.h"
+#include "registrationdialog.h"
 #include "mappicturerender.h"
 #include "mapview.h"
 #include "syntheticdata.h"
@@ -106,6 +107,10 @@ struct Setup
     // The generator's references as a beamline measures them (measuredReferences): the
     // results the model cannot support are flagged alike in the window and the batch.
     bool measured = false;
+    // The job's "registration" (JSON; empty: none), set in the window with its dialog; the
+    // images of a textured sample whose rows drift by up to 3 pixels (drifted).
+    QByteArray registration;
+    bool drifted = false;
 };
 
 } // namespace
@@ -158,7 +163,10 @@ QByteArray jobFor(const Setup &s, const QDir &data, const QString &out)
                                                      {"vicLine", s.vic1 ? "vic1" : "vic2"},
                                                      {"background", s.exact ? "exact" : "leastSquares"}}},
                           {"run", run}};
-    return QJsonDocument(job).toJson();
+    QJsonObject withRegistration = job;
+    if (!s.registration.isEmpty())
+        withRegistration["registration"] = QJsonDocument::fromJson(s.registration).object();
+    return QJsonDocument(withRegistration).toJson();
 }
 
 // The same analysis by hand: the spectra first, then the conditions, then all six images
@@ -183,6 +191,16 @@ void drive(FourPs &panel, const Setup &s, const QDir &data)
         setBox(panel.ePoints[i]->TRatCB, boxes[1] == '1');
         setBox(panel.ePoints[i]->VPointCB, boxes[2] == '1');
     }
+    if (!s.registration.isEmpty()) {
+        RegistrationChoice choice;
+        QString where, what;
+        QVERIFY2(choice.read(QJsonDocument::fromJson(s.registration).object(), where, what), qPrintable(where));
+        panel.registrationButton->click();
+        QVERIFY(panel.registrationDialog()->isVisible());
+        panel.registrationDialog()->setChoice(choice);
+        panel.registrationDialog()->applyButton->click();
+        QCOMPARE(panel.registration().toJson(), choice.toJson());
+    }
     messageLines(panel);
 }
 
@@ -204,7 +222,7 @@ void compareWithPanel(FourPs &panel, const Output &batch, bool point, bool lcf, 
     if (mapOrWrite) {
         QTest::mouseClick(panel.CalcMapB, Qt::LeftButton);
         panel.waitForWork();
-        QCOMPARE(batch.messages.value("map"), messageLines(panel));
+        QCOMPARE(batch.messages.value("registration") + batch.messages.value("map"), messageLines(panel));
         QCOMPARE(batch.results.value("map").size(), 1);
         QVERIFY(batch.results.value("map").first().startsWith(
             QString("%1 x %2 pixels").arg(panel.session().mapNx()).arg(panel.session().mapNy())));
@@ -297,6 +315,7 @@ private:
     QTemporaryDir dir;
     QDir data;
     QDir measured;
+    QDir drifted;
 };
 
 void TestBatch::initTestCase()
@@ -316,6 +335,12 @@ void TestBatch::initTestCase()
     beamline.measuredReferences = true;
     beamline.nx = beamline.ny = 8;
     QVERIFY(!beamline.write(measured.path()).isEmpty());
+    QVERIFY(QDir(dir.path()).mkpath("drifted"));
+    drifted = QDir(dir.filePath("drifted"));
+    SyntheticData moving;
+    moving.nx = moving.ny = 48;
+    moving.drift(3, 11);
+    QVERIFY(!moving.write(drifted.path()).isEmpty());
 }
 
 void TestBatch::examplesAreTheGeneratorsOutput()
@@ -651,6 +676,16 @@ void TestBatch::methodsAsInThePanel_data()
     beamline.write = false;
     beamline.measured = true;
     QTest::newRow("measured references: exact four-point, Vic2 without Use Vic, LCF") << beamline;
+
+    Setup registered = exact;
+    registered.drifted = true;
+    registered.registration = "{}";
+    QTest::newRow("drifted rows registered with the defaults") << registered;
+    Setup given = three;
+    given.drifted = true;
+    given.registration = R"({"method": "highPass", "interpolation": "cubic", "reference": 2,
+                             "shifts": [{"row": 1, "dx": 1.25, "dy": -0.5}, {"row": 3, "dx": -2, "dy": 0.75}]})";
+    QTest::newRow("drifted rows, shifts given, cubic") << given;
 }
 
 void TestBatch::methodsAsInThePanel()
@@ -660,7 +695,7 @@ void TestBatch::methodsAsInThePanel()
     ++run;
     const QString batchOut = dir.filePath(QString("batch%1.dat").arg(run));
     const QString jobPath = dir.filePath(QString("job%1.json").arg(run));
-    const QDir &source = setup.measured ? measured : data;
+    const QDir &source = setup.measured ? measured : setup.drifted ? drifted : data;
     QFile job(jobPath);
     QVERIFY(job.open(QIODevice::WriteOnly));
     job.write(jobFor(setup, source, batchOut));
@@ -668,6 +703,8 @@ void TestBatch::methodsAsInThePanel()
     const QString summary = dir.filePath(QString("summary%1.csv").arg(run));
     const Output batch = runBatch(setup.measured ? QStringList{"--summary", summary, jobPath} : QStringList{jobPath});
     QVERIFY2(batch.code == 0, qPrintable(batch.err));
+
+    QCOMPARE(!batch.messages.value("registration").isEmpty(), !setup.registration.isEmpty());
 
     FourPs panel;
     drive(panel, setup, source);

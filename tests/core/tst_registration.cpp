@@ -14,6 +14,7 @@
 #include "analysisinputs.h"
 #include "frameresample.h"
 #include "registration.h"
+#include "registrationcheck.h"
 #include "shiftfinder.h"
 #include "sigmamap.h"
 #include "syntheticdata.h"
@@ -36,6 +37,7 @@ private slots:
     void jobRoundTrip();
     void mapAfterRegistration_data();
     void mapAfterRegistration();
+    void overlayScalesEachImage();
 };
 
 namespace {
@@ -439,6 +441,33 @@ void TstRegistration::mapAfterRegistration()
           rms, median, z);
     QVERIFY(std::isfinite(median));
     QVERIFY(z <= most);
+}
+
+void TstRegistration::overlayScalesEachImage()
+{
+    // Each image to its own 1st..99th percentile: the values 0..99 give 0.99 and 98.01
+    // (value index p * (n - 1)), an image of other contrast the same picture; a pixel
+    // without a number stays without.
+    A2DData ramp;
+    ramp.nx = ramp.ny = 10;
+    for (int k = 0; k < 100; ++k)
+        ramp.plane.append(k);
+    A2DData inverted = ramp;
+    for (double &v : inverted.plane)
+        v = 5 - 0.01 * v;
+    inverted.plane[0] = std::nan("");
+    const RegistrationOverlay o = RegistrationOverlay::of(ramp, inverted);
+    QCOMPARE(o.nx, 10);
+    QCOMPARE(o.first.size(), 100);
+    QCOMPARE(o.first[0], 0.0f);
+    QCOMPARE(o.first[50], float((50 - 0.99) / (98.01 - 0.99)));
+    QCOMPARE(o.first[99], 1.0f);
+    QVERIFY(std::isnan(o.second[0]));
+    QCOMPARE(o.second[99], 0.0f);
+    QCOMPARE(o.second[1], 1.0f);
+    ramp.nx = 20;
+    ramp.ny = 5;
+    QVERIFY(RegistrationOverlay::of(ramp, inverted).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstRegistration)
