@@ -151,6 +151,14 @@ void TestLiveFollow::followsAnHdf5FileWhileItIsWritten()
     QVERIFY(rows[0]["valence_mean"].toDouble() > rows[1]["valence_mean"].toDouble());
     QVERIFY(rows[1]["valence_mean"].toDouble() > rows[2]["valence_mean"].toDouble());
     QVERIFY(QFile::exists(dir.filePath("out/map_set2.dat")));
+    // The live table ends with each set's last frame time, from the first frame: finite and in
+    // the sets' order.
+    for (int set = 0; set < 3; ++set) {
+        bool finite = false;
+        const double time = rows[set].value("time").toDouble(&finite);
+        QVERIFY2(finite && time >= 0, qPrintable(rows[set].value("time")));
+        QVERIFY(set == 0 || time >= rows[set - 1].value("time").toDouble());
+    }
 
     // Set 2 is frames 6 to 11 of the finished file, read as a plain stack.
     const QString plainJob = writeJob(
@@ -160,6 +168,13 @@ void TestLiveFollow::followsAnHdf5FileWhileItIsWritten()
     const Output plain = run(batch, {"--summary", dir.filePath("plain.csv"), plainJob});
     QVERIFY2(plain.code == 0, qPrintable(plain.err));
     compareNumbers(rows[1], summary(dir.filePath("plain.csv")).value(0));
+    // A plain run's table has no time column.
+    QFile plainTable(dir.filePath("plain.csv"));
+    QVERIFY(plainTable.open(QIODevice::ReadOnly));
+    QVERIFY(plainTable.readLine().endsWith(",valence_difference_mean\r\n"));
+    QFile liveTable(dir.filePath("live.csv"));
+    QVERIFY(liveTable.open(QIODevice::ReadOnly));
+    QVERIFY(liveTable.readLine().endsWith(",valence_difference_mean,time\r\n"));
 }
 
 void TestLiveFollow::writerStopsMidSetAndRestarts_data()
