@@ -1,0 +1,391 @@
+#include "liveview.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysisinputs.h"
+#include "livesource.h"
+#include "mapimagefiles.h"
+#include "mappicturerender.h"
+
+namespace {
+
+// The frame's absorbance in grey, black to white over its finite range, sampled down to at
+// most side pixels a side.
+QImage absorbanceImage(const A2DData &frame, int side)
+{
+    if (!frame.hasImage())
+        return {};
+    const double scale = std::max(1.0, double(std::max(frame.nx, frame.ny)) / side);
+    const int w = std::max(1, int(frame.nx / scale));
+    const int h = std::max(1, int(frame.ny / scale));
+    std::vector<double> values(size_t(w) * h);
+    double lo = INFINITY, hi = -INFINITY;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v =
+                frame.absorbance(std::min(frame.nx - 1, int(x * scale)), std::min(frame.ny - 1, int(y * scale)));
+            values[size_t(y) * w + x] = v;
+            if (std::isfinite(v)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        }
+    QImage image(w, h, QImage::Format_Grayscale8);
+    const double span = hi > lo ? hi - lo : 1;
+    for (int y = 0; y < h; ++y) {
+        uchar *line = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const double v = values[size_t(y) * w + x];
+            line[x] = std::isfinite(v) ? uchar(std::lround(255 * std::clamp((v - lo) / span, 0.0, 1.0))) : 0;
+        }
+    }
+    return image;
+}
+
+// The analysis the view runs on each set: the panel's job with the map, writing no result
+// files of its own (the summary is the view's).
+BatchJob liveJob(BatchJob job)
+{
+    job.runMap = true;
+    job.runLcfMap = false;
+    job.samples.clear();
+    job.writePath.clear();
+    job.exports = BatchJob::Export();
+    job.mapTiffPath.clear();
+    job.mapPicturePath.clear();
+    job.plotFolder.clear();
+    return job;
+}
+
+} // namespace
+
+LiveViewWorker::LiveViewWorker(const BatchJob &job, const LiveFollowSettings &settings, const QFont &font)
+    : job(job), settings(settings), font(font)
+{
+}
+
+LiveViewWorker::~LiveViewWorker() = default;
+
+void LiveViewWorker::start()
+{
+    out = std::make_unique<QTextStream>(&outText);
+    err = std::make_unique<QTextStream>(&errText);
+    follow = std::make_unique<LiveFollow>(job, settings, *out, *err);
+    follow->quiet = true;
+    follow->keepMap = true;
+    follower = std::make_unique<LiveFollower>(job, settings);
+    clock.start();
+    if (!follower->error().isEmpty()) {
+        state.failure = follower->error();
+        report();
+        return;
+    }
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &LiveViewWorker::look);
+    connect(follower->source(), &LiveSource::changed, this, &LiveViewWorker::look, Qt::QueuedConnection);
+    timer->start(settings.pollMilliseconds);
+    look();
+}
+
+void LiveViewWorker::look()
+{
+    if (state.ended)
+        return;
+    const qint64 lookedAt = clock.elapsed();
+    const LiveLook found = follower->look();
+    if (found.frames > 0)
+        lastFrameAt = clock.elapsed();
+    if (!found.statuses.isEmpty())
+        state.lastEvent = found.statuses.last();
+    if (found.latest.image)
+        emit frameShown(absorbanceImage(*found.latest.image, kPictureSide), found.latest.origin);
+    for (const LiveSet &set : found.sets) {
+        follow->runSet(set, clock.elapsed() - lookedAt);
+        const SummaryRow &row = follow->rows.last();
+        LiveViewSet shown;
+        shown.set = set.set;
+        shown.time = row.time;
+        shown.mean = row.valenceMean;
+        shown.sd = row.valenceSd;
+        if (row.status != "ok")
+            shown.failure = row.status;
+        if (follow->lastMap) {
+            const MapPictureData data = MapImageFiles::pictureData(*follow->lastMap);
+            shown.picture = MapPictureRender::picture(data, job.picture.settings(data, MapRange()),
+                                                      {kPictureSide, kPictureSide * 5 / 6}, font);
+            follow->lastMap.reset();
+        }
+        // The run's own lines are not shown; only its row stays.
+        outText.clear();
+        errText.clear();
+        emit setAnalysed(shown);
+    }
+    if (found.ended) {
+        state.ended = true;
+        timer->stop();
+        const QStringList left = follower->finish();
+        if (!left.isEmpty())
+            state.lastEvent = left.last();
+    } else if (found.more) {
+        QMetaObject::invokeMethod(this, &LiveViewWorker::look, Qt::QueuedConnection);
+    }
+    report();
+}
+
+void LiveViewWorker::report()
+{
+    if (follower && follower->error().isEmpty()) {
+        state.counts = follower->counts();
+        state.restarts = follower->restarts();
+        state.interruptions = follower->interruptions();
+    }
+    state.sinceFrame = lastFrameAt < 0 ? -1 : (clock.elapsed() - lastFrameAt) / 1000.0;
+    emit statusChanged(state);
+}
+
+LiveView::LiveView(const BatchJob &job, QWidget *parent) : QWidget(parent, Qt::Window), job(liveJob(job))
+{
+    qRegisterMetaType<LiveViewStatus>();
+    qRegisterMetaType<LiveViewSet>();
+    setWindowTitle(tr("Live measurement"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    sourceEdit = new QLineEdit;
+    sourceEdit->setObjectName("source");
+    sourceEdit->setToolTip(tr("An HDF5 file written in SWMR mode, or a folder the frames are written into"));
+    auto *fileButton = new QPushButton(tr("File..."));
+    auto *folderButton = new QPushButton(tr("Folder..."));
+    auto *sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(sourceEdit, 1);
+    sourceRow->addWidget(fileButton);
+    sourceRow->addWidget(folderButton);
+    patternEdit = new QLineEdit;
+    patternEdit->setObjectName("pattern");
+    patternEdit->setPlaceholderText("set{set}_row{row}.dat");
+    patternEdit->setToolTip(tr("For a folder: the frames' file names, {set} and {row} or {energy} where they stand"));
+    framesSpin = new QSpinBox;
+    framesSpin->setObjectName("frames");
+    framesSpin->setRange(0, AnalysisInputs::kRowCount);
+    framesSpin->setSpecialValueText(tr("as the rows"));
+    summaryEdit = new QLineEdit;
+    summaryEdit->setObjectName("summary");
+    summaryEdit->setToolTip(tr("A CSV file that gets a row as each set completes (empty: none)"));
+    auto *summaryButton = new QPushButton(tr("Browse..."));
+    auto *summaryRow = new QHBoxLayout;
+    summaryRow->addWidget(summaryEdit, 1);
+    summaryRow->addWidget(summaryButton);
+    xChoice = new QComboBox;
+    xChoice->setObjectName("xAxis");
+    xChoice->addItems({tr("Set number"), tr("Time since the first frame (s)")});
+    auto *form = new QFormLayout;
+    form->addRow(tr("Source:"), sourceRow);
+    form->addRow(tr("File names:"), patternEdit);
+    form->addRow(tr("Frames in a set:"), framesSpin);
+    form->addRow(tr("Summary CSV:"), summaryRow);
+    form->addRow(tr("Series against:"), xChoice);
+
+    startButton = new QPushButton(tr("Follow"));
+    startButton->setObjectName("start");
+    stopButton = new QPushButton(tr("Stop"));
+    stopButton->setObjectName("stop");
+    stopButton->setEnabled(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(startButton);
+    buttons->addWidget(stopButton);
+
+    statusLabel = new QLabel(tr("Not following."));
+    statusLabel->setObjectName("status");
+    statusLabel->setWordWrap(true);
+    statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    frameLabel = new QLabel;
+    frameLabel->setObjectName("frame");
+    frameLabel->setMinimumSize(240, 200);
+    frameLabel->setAlignment(Qt::AlignCenter);
+    mapLabel = new QLabel;
+    mapLabel->setObjectName("map");
+    mapLabel->setMinimumSize(240, 200);
+    mapLabel->setAlignment(Qt::AlignCenter);
+    mapTitle = new QLabel(tr("Valence map"));
+    auto *frameTitle = new QLabel(tr("Latest frame (absorbance)"));
+    auto *pictures = new QHBoxLayout;
+    auto *frameBox = new QVBoxLayout;
+    frameBox->addWidget(frameTitle);
+    frameBox->addWidget(frameLabel, 1);
+    auto *mapBox = new QVBoxLayout;
+    mapBox->addWidget(mapTitle);
+    mapBox->addWidget(mapLabel, 1);
+    pictures->addLayout(frameBox, 1);
+    pictures->addLayout(mapBox, 1);
+    plot = new LiveSeriesPlot;
+    plot->setToolTip(tr("Each set's mean valence over the whole map, ± its standard deviation"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(statusLabel);
+    layout->addLayout(pictures, 2);
+    layout->addWidget(new QLabel(tr("Mean valence of each set")));
+    layout->addWidget(plot, 1);
+
+    connect(fileButton, &QPushButton::clicked, this, &LiveView::browseFile);
+    connect(folderButton, &QPushButton::clicked, this, &LiveView::browseFolder);
+    connect(summaryButton, &QPushButton::clicked, this, &LiveView::browseSummary);
+    connect(startButton, &QPushButton::clicked, this, &LiveView::start);
+    connect(stopButton, &QPushButton::clicked, this, &LiveView::stop);
+    connect(xChoice, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LiveView::showSeries);
+    showSeries();
+}
+
+LiveView::~LiveView()
+{
+    stop();
+}
+
+void LiveView::browseFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Live HDF5 file"), sourceEdit->text(),
+                                                      tr("HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)"));
+    if (!path.isEmpty())
+        sourceEdit->setText(path);
+}
+
+void LiveView::browseFolder()
+{
+    const QString path = QFileDialog::getExistingDirectory(this, tr("Folder of live frames"), sourceEdit->text());
+    if (!path.isEmpty())
+        sourceEdit->setText(path);
+}
+
+void LiveView::browseSummary()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Summary CSV"), summaryEdit->text(), tr("CSV files (*.csv)"));
+    if (!path.isEmpty())
+        summaryEdit->setText(path);
+}
+
+void LiveView::start()
+{
+    if (running)
+        return;
+    LiveFollowSettings settings;
+    settings.source = sourceEdit->text().trimmed();
+    settings.pattern = patternEdit->text().trimmed();
+    settings.framesPerSet = framesSpin->value();
+    settings.summary = summaryEdit->text().trimmed();
+    if (settings.source.isEmpty()) {
+        statusLabel->setText(tr("Name the source: an HDF5 file or a folder."));
+        return;
+    }
+    series.clear();
+    showSeries();
+    frameLabel->clear();
+    mapLabel->clear();
+    thread = new QThread(this);
+    worker = new LiveViewWorker(job, settings, font());
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &LiveViewWorker::start);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &LiveViewWorker::frameShown, this, &LiveView::showFrame);
+    connect(worker, &LiveViewWorker::setAnalysed, this, &LiveView::showSet);
+    connect(worker, &LiveViewWorker::statusChanged, this, &LiveView::showStatus);
+    running = true;
+    startButton->setEnabled(false);
+    stopButton->setEnabled(true);
+    statusLabel->setText(tr("Following %1...").arg(settings.source));
+    thread->start();
+}
+
+void LiveView::stop()
+{
+    if (!thread)
+        return;
+    thread->quit();
+    thread->wait();
+    delete thread;
+    thread = nullptr;
+    running = false;
+    startButton->setEnabled(true);
+    stopButton->setEnabled(false);
+}
+
+void LiveView::showFrame(const QImage &absorbance, const QString &origin)
+{
+    frameLabel->setPixmap(QPixmap::fromImage(absorbance).scaled(frameLabel->size(), Qt::KeepAspectRatio));
+    frameLabel->setToolTip(origin);
+}
+
+void LiveView::showSet(const LiveViewSet &set)
+{
+    if (!set.picture.isNull()) {
+        mapLabel->setPixmap(
+            QPixmap::fromImage(set.picture).scaled(mapLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        mapTitle->setText(tr("Valence map of set %1").arg(set.set));
+    }
+    LiveViewSet kept = set;
+    kept.picture = QImage();
+    series.append(kept);
+    if (series.size() > kSeriesSets)
+        series.remove(0, series.size() - kSeriesSets);
+    showSeries();
+}
+
+void LiveView::showSeries()
+{
+    const bool byTime = xChoice->currentIndex() == 1;
+    QVector<LiveSeriesPoint> points;
+    for (const LiveViewSet &set : qAsConst(series))
+        if (set.failure.isEmpty())
+            points.append({byTime ? set.time : double(set.set), set.mean, set.sd});
+    plot->setData(points, xChoice->currentText());
+}
+
+void LiveView::showStatus(const LiveViewStatus &s)
+{
+    if (!s.failure.isEmpty()) {
+        statusLabel->setText(tr("Cannot follow: %1").arg(s.failure));
+        stop();
+        return;
+    }
+    QStringList parts;
+    parts.append(tr("%n frame(s)", nullptr, int(s.counts.frames)));
+    parts.append(tr("%n set(s) complete", nullptr, int(s.counts.sets)));
+    if (s.counts.incomplete > 0)
+        parts.append(tr("%n set(s) dropped incomplete", nullptr, int(s.counts.incomplete)));
+    if (s.counts.late > 0)
+        parts.append(tr("%n late frame(s)", nullptr, int(s.counts.late)));
+    if (s.counts.repeated > 0)
+        parts.append(tr("%n repeated frame(s)", nullptr, int(s.counts.repeated)));
+    if (s.counts.ignored > 0)
+        parts.append(tr("%n frame(s) ignored", nullptr, int(s.counts.ignored)));
+    if (s.restarts > 0)
+        parts.append(tr("the writer restarted %n time(s)", nullptr, int(s.restarts)));
+    if (s.interruptions > 0)
+        parts.append(tr("the file was cut short or reopened %n time(s)", nullptr, int(s.interruptions)));
+    QString state;
+    if (s.ended)
+        state = tr("The measurement has ended.");
+    else if (s.sinceFrame >= kWriterStoppedSeconds)
+        state = tr("No new frame for %1 s: the writer may have stopped.").arg(s.sinceFrame, 0, 'f', 0);
+    else
+        state = tr("Following.");
+    QString text = state + " " + parts.join(tr(", ")) + ".";
+    if (!s.lastEvent.isEmpty())
+        text += "\n" + tr("Last event: %1").arg(s.lastEvent);
+    statusLabel->setText(text);
+}
