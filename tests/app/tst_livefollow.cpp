@@ -123,6 +123,7 @@ private slots:
     void followsAnHdf5FileWhileItIsWritten();
     void writerStopsMidSetAndRestarts_data();
     void writerStopsMidSetAndRestarts();
+    void registersDriftedSets();
     void frameAtAnotherEnergyIsRefused();
     void refusals_data();
     void refusals();
@@ -235,6 +236,39 @@ void TestLiveFollow::writerStopsMidSetAndRestarts()
     const Output plain = run(batch, {"--summary", dir.filePath("plain.csv"), plainJob});
     QVERIFY2(plain.code == 0, qPrintable(plain.err));
     compareNumbers(rows[1], summary(dir.filePath("plain.csv")).value(0));
+}
+
+// A job that registers the rows' images follows drifted sets as a plain job registers the
+// same frames: the same shifts and the same map.
+void TestLiveFollow::registersDriftedSets()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QCOMPARE(
+        run(sample, {"--live", "2", "--rate", "60", "--size", "48", "40", "--drift", "2", "--hdf5", dir.path()}).code,
+        0);
+    const QString job = writeJob(dir, "live.json", R"("registration": {},)", "map.dat");
+    const Output follow = run(batch, {"--follow", "--source", dir.filePath("live.h5"), "--sets", "2", "--summary",
+                                      dir.filePath("live.csv"), job});
+    QVERIFY2(follow.code == 0, qPrintable(follow.err));
+    const auto rows = summary(dir.filePath("live.csv"));
+    QCOMPARE(rows.size(), 2);
+    for (int set = 0; set < 2; ++set) {
+        const QString frames = set == 0 ? "0, 1, 2, 3, 4, 5" : "6, 7, 8, 9, 10, 11";
+        const QString plainJob = writeJob(
+            dir, QString("plain%1.json").arg(set),
+            QString(
+                R"("registration": {}, "stack": { "file": "live.h5", "data": "/exchange/data", "energyDataset": "/exchange/energy", "frames": [%1] },)")
+                .arg(frames),
+            QString("plain%1.dat").arg(set));
+        const QString table = dir.filePath(QString("plain%1.csv").arg(set));
+        const Output plain = run(batch, {"--summary", table, plainJob});
+        QVERIFY2(plain.code == 0, qPrintable(plain.err));
+        const auto plainRow = summary(table).value(0);
+        compareNumbers(rows[set], plainRow);
+        QVERIFY(!plainRow.value("registration_shifts").isEmpty());
+        QCOMPARE(rows[set].value("registration_shifts"), plainRow.value("registration_shifts"));
+    }
 }
 
 // The frames carry their energies: a set whose frame was measured away from its row's
