@@ -363,20 +363,19 @@ void LiveView::showStatus(const LiveViewStatus &s)
         return;
     }
     QStringList parts;
-    parts.append(tr("%n frame(s)", nullptr, int(s.counts.frames)));
-    parts.append(tr("%n set(s) complete", nullptr, int(s.counts.sets)));
-    if (s.counts.incomplete > 0)
-        parts.append(tr("%n set(s) dropped incomplete", nullptr, int(s.counts.incomplete)));
-    if (s.counts.late > 0)
-        parts.append(tr("%n late frame(s)", nullptr, int(s.counts.late)));
-    if (s.counts.repeated > 0)
-        parts.append(tr("%n repeated frame(s)", nullptr, int(s.counts.repeated)));
-    if (s.counts.ignored > 0)
-        parts.append(tr("%n frame(s) ignored", nullptr, int(s.counts.ignored)));
-    if (s.restarts > 0)
-        parts.append(tr("the writer restarted %n time(s)", nullptr, int(s.restarts)));
-    if (s.interruptions > 0)
-        parts.append(tr("the file was cut short or reopened %n time(s)", nullptr, int(s.interruptions)));
+    parts.append(tr("frames: %1").arg(s.counts.frames));
+    parts.append(tr("sets complete: %1").arg(s.counts.sets));
+    const std::pair<long long, QString> events[] = {
+        {s.counts.incomplete, tr("sets dropped incomplete: %1")},
+        {s.counts.late, tr("late frames: %1")},
+        {s.counts.repeated, tr("repeated frames: %1")},
+        {s.counts.ignored, tr("frames ignored: %1")},
+        {s.restarts, tr("writer restarts: %1")},
+        {s.interruptions, tr("file cut short or reopened: %1")},
+    };
+    for (const auto &event : events)
+        if (event.first > 0)
+            parts.append(event.second.arg(event.first));
     QString state;
     if (s.ended)
         state = tr("The measurement has ended.");
@@ -384,7 +383,7 @@ void LiveView::showStatus(const LiveViewStatus &s)
         state = tr("No new frame for %1 s: the writer may have stopped.").arg(s.sinceFrame, 0, 'f', 0);
     else
         state = tr("Following.");
-    QString text = state + " " + parts.join(tr(", ")) + ".";
+    QString text = state + " " + parts.join(", ");
     if (!s.lastEvent.isEmpty())
         text += "\n" + tr("Last event: %1").arg(s.lastEvent);
     statusLabel->setText(text);
