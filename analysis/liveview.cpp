@@ -132,6 +132,9 @@ void LiveViewWorker::look()
         // The run's own lines are not shown; only its row stays.
         outText.clear();
         errText.clear();
+        // Without a summary the rows serve nothing: memory stays flat however long the run.
+        if (settings.summary.isEmpty())
+            follow->rows.clear();
         emit setAnalysed(shown);
     }
     if (found.ended) {
