@@ -121,8 +121,11 @@ void LiveViewWorker::look()
         shown.time = row.time;
         shown.mean = row.valenceMean;
         shown.sd = row.valenceSd;
-        if (row.status != "ok")
+        if (row.status != "ok") {
             shown.failure = row.status;
+            ++state.failed;
+            state.lastEvent = QString("set %1 not analysed: %2").arg(set.set).arg(row.status);
+        }
         if (follow->lastMap) {
             const MapPictureData data = MapImageFiles::pictureData(*follow->lastMap);
             shown.picture = MapPictureRender::picture(data, job.picture.settings(data, MapRange()),
@@ -369,6 +372,7 @@ void LiveView::showStatus(const LiveViewStatus &s)
     parts.append(tr("frames: %1").arg(s.counts.frames));
     parts.append(tr("sets complete: %1").arg(s.counts.sets));
     const std::pair<long long, QString> events[] = {
+        {s.failed, tr("sets failed: %1")},
         {s.counts.incomplete, tr("sets dropped incomplete: %1")},
         {s.counts.late, tr("late frames: %1")},
         {s.counts.repeated, tr("repeated frames: %1")},

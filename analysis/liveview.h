@@ -31,6 +31,7 @@ struct LiveViewStatus
     LiveCounts counts;
     long long restarts = 0;      // the writer started over
     long long interruptions = 0; // the source lost its place (a file cut short or opened again)
+    long long failed = 0;        // sets complete whose analysis failed (the last event says why)
     double sinceFrame = -1;      // seconds since the last frame came (-1: none yet)
     bool ended = false;          // the writer marked the measurement as ended
     QString lastEvent;           // the latest status line of the source and its sets

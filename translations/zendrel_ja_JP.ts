@@ -1625,6 +1625,10 @@
         <translation>完了セット: %1</translation>
     </message>
     <message>
+        <source>sets failed: %1</source>
+        <translation>解析できなかったセット: %1</translation>
+    </message>
+    <message>
         <source>sets dropped incomplete: %1</source>
         <translation>不完全で破棄したセット: %1</translation>
     </message>

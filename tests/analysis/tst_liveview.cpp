@@ -127,6 +127,7 @@ private slots:
     void followsTheSimulator();
     void writerStopsMidSetAndStartsOver();
     void sourceThatCannotBeFollowed();
+    void setThatFailsIsSaid();
     void fiveHundredSets();
 };
 
@@ -221,6 +222,28 @@ void TestLiveView::sourceThatCannotBeFollowed()
     QTRY_VERIFY(v.status->text().startsWith("Cannot follow:"));
     QVERIFY(v.status->text().contains("{set}"));
     QVERIFY(v.view->findChild<QPushButton *>("start")->isEnabled());
+    QCOMPARE(v.sets(), 0);
+}
+
+// A set the job cannot analyse (a frame measured away from its row's energy) is counted and
+// its reason shown; it makes no point of the series.
+void TestLiveView::setThatFailsIsSaid()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QCOMPARE(run(sample, live(dir.path(), 2, {"--hdf5"})), 0);
+    const QString job = writeJob(dir);
+    QFile file(job);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QByteArray text = file.readAll().replace("\"energy\": 8390,", "\"energy\": 8395,");
+    QVERIFY(file.resize(0) && file.write(text) == text.size());
+    file.close();
+    View v;
+    QVERIFY(v.open(job, dir.filePath("live.h5"), QString(), QString()));
+    QTRY_VERIFY_WITH_TIMEOUT(v.status->text().contains("The measurement has ended."), 20000);
+    const QString status = v.status->text();
+    QVERIFY2(status.contains("sets complete: 2") && status.contains("sets failed: 2"), qPrintable(status));
+    QVERIFY2(status.contains("set 2 not analysed: row 3's frame"), qPrintable(status));
     QCOMPARE(v.sets(), 0);
 }
 
