@@ -300,6 +300,8 @@ void LiveView::start()
     }
     series.clear();
     showSeries();
+    frameShown = QImage();
+    mapShown = QImage();
     frameLabel->clear();
     mapLabel->clear();
     thread = new QThread(this);
@@ -332,15 +334,32 @@ void LiveView::stop()
 
 void LiveView::showFrame(const QImage &absorbance, const QString &origin)
 {
-    frameLabel->setPixmap(QPixmap::fromImage(absorbance).scaled(frameLabel->size(), Qt::KeepAspectRatio));
+    frameShown = absorbance;
     frameLabel->setToolTip(origin);
+    fitPictures();
+}
+
+void LiveView::fitPictures()
+{
+    // Small frames are shown large, pixel by pixel; the map picture is drawn for its place.
+    if (!frameShown.isNull())
+        frameLabel->setPixmap(QPixmap::fromImage(frameShown).scaled(frameLabel->size(), Qt::KeepAspectRatio));
+    if (!mapShown.isNull())
+        mapLabel->setPixmap(
+            QPixmap::fromImage(mapShown).scaled(mapLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void LiveView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitPictures();
 }
 
 void LiveView::showSet(const LiveViewSet &set)
 {
     if (!set.picture.isNull()) {
-        mapLabel->setPixmap(
-            QPixmap::fromImage(set.picture).scaled(mapLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        mapShown = set.picture;
+        fitPictures();
         mapTitle->setText(tr("Valence map of set %1").arg(set.set));
     }
     LiveViewSet kept = set;
@@ -394,4 +413,7 @@ void LiveView::showStatus(const LiveViewStatus &s)
     if (!s.lastEvent.isEmpty())
         text += "\n" + tr("Last event: %1").arg(s.lastEvent);
     statusLabel->setText(text);
+    // Nothing more comes: the thread is let go, and the view can follow another measurement.
+    if (s.ended)
+        stop();
 }

@@ -111,6 +111,9 @@ public:
     // No frame for this long while following: the status says the writer may have stopped.
     static constexpr double kWriterStoppedSeconds = 5;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void start();
     void stop();
@@ -118,6 +121,7 @@ private:
     void showSet(const LiveViewSet &set);
     void showStatus(const LiveViewStatus &status);
     void showSeries();
+    void fitPictures();
     void browseFile();
     void browseFolder();
     void browseSummary();
@@ -138,6 +142,8 @@ private:
     QThread *thread = nullptr;
     QPointer<LiveViewWorker> worker;
     QVector<LiveViewSet> series; // pictures dropped: numbers only
+    QImage frameShown;           // the latest frame's and map's pictures, to fit their places again
+    QImage mapShown;
     bool running = false;
 };
 

@@ -49,6 +49,10 @@ void LiveSeriesPlot::paintEvent(QPaintEvent *)
         xLo -= 1;
         xHi += 1;
     }
+    // The first and last points off the frame's edges.
+    const double xPad = 0.03 * (xHi - xLo);
+    xLo -= xPad;
+    xHi += xPad;
     const double yPad = yHi - yLo > 0 ? 0.05 * (yHi - yLo) : std::max(0.05, std::abs(yHi) * 0.01);
     yLo -= yPad;
     yHi += yPad;
