@@ -116,6 +116,10 @@ void LiveViewWorker::look()
     for (const LiveSet &set : found.sets) {
         follow->runSet(set, clock.elapsed() - lookedAt);
         const SummaryRow &row = follow->rows.last();
+        if (!follow->summaryFailure.isEmpty()) {
+            state.lastEvent = follow->summaryFailure;
+            ++state.summaryFailures;
+        }
         LiveViewSet shown;
         shown.set = set.set;
         shown.time = row.time;
@@ -392,6 +396,7 @@ void LiveView::showStatus(const LiveViewStatus &s)
     parts.append(tr("sets complete: %1").arg(s.counts.sets));
     const std::pair<long long, QString> events[] = {
         {s.failed, tr("sets failed: %1")},
+        {s.summaryFailures, tr("summary not written: %1")},
         {s.counts.incomplete, tr("sets dropped incomplete: %1")},
         {s.counts.late, tr("late frames: %1")},
         {s.counts.repeated, tr("repeated frames: %1")},

@@ -29,13 +29,14 @@ class QTimer;
 struct LiveViewStatus
 {
     LiveCounts counts;
-    long long restarts = 0;      // the writer started over
-    long long interruptions = 0; // the source lost its place (a file cut short or opened again)
-    long long failed = 0;        // sets complete whose analysis failed (the last event says why)
-    double sinceFrame = -1;      // seconds since the last frame came (-1: none yet)
-    bool ended = false;          // the writer marked the measurement as ended
-    QString lastEvent;           // the latest status line of the source and its sets
-    QString failure;             // why the follow cannot go on (empty: it can)
+    long long restarts = 0;        // the writer started over
+    long long interruptions = 0;   // the source lost its place (a file cut short or opened again)
+    long long failed = 0;          // sets complete whose analysis failed (the last event says why)
+    long long summaryFailures = 0; // sets whose summary row could not be written
+    double sinceFrame = -1;        // seconds since the last frame came (-1: none yet)
+    bool ended = false;            // the writer marked the measurement as ended
+    QString lastEvent;             // the latest status line of the source and its sets
+    QString failure;               // why the follow cannot go on (empty: it can)
 };
 
 // One set analysed: its number, its last frame's time, the whole map's mean valence and its

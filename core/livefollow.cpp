@@ -254,8 +254,10 @@ int LiveFollow::writeSummary(int code)
     QString error;
     if (SummaryTable::write(settings.summary, rows, summaryWritten || summaryOverwrite, error, true)) {
         summaryWritten = true;
+        summaryFailure.clear();
         return code;
     }
-    status(QString("the summary %1 could not be written: %2").arg(settings.summary, error));
+    summaryFailure = QString("the summary %1 could not be written: %2").arg(settings.summary, error);
+    status(summaryFailure);
     return qMax(code, int(BatchJob::NotPossible));
 }

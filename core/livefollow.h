@@ -111,6 +111,8 @@ public:
     BatchRun::PlotSaver savePlots;
     // The summary overwrites an earlier file only when the job says "overwrite".
     bool summaryOverwrite = false;
+    // Why the last write of the summary failed; empty when it was written.
+    QString summaryFailure;
 
     // One row per set analysed, in order; its time column is the set's last frame time.
     QList<SummaryRow> rows;

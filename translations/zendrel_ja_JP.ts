@@ -1629,6 +1629,10 @@
         <translation>解析できなかったセット: %1</translation>
     </message>
     <message>
+        <source>summary not written: %1</source>
+        <translation>集計を書けなかった回数: %1</translation>
+    </message>
+    <message>
         <source>sets dropped incomplete: %1</source>
         <translation>不完全で破棄したセット: %1</translation>
     </message>

@@ -128,6 +128,7 @@ private slots:
     void writerStopsMidSetAndStartsOver();
     void sourceThatCannotBeFollowed();
     void setThatFailsIsSaid();
+    void summaryThatCannotBeWrittenIsSaid();
     void fiveHundredSets();
 };
 
@@ -245,6 +246,26 @@ void TestLiveView::setThatFailsIsSaid()
     QVERIFY2(status.contains("sets complete: 2") && status.contains("sets failed: 2"), qPrintable(status));
     QVERIFY2(status.contains("set 2 not analysed: row 3's frame"), qPrintable(status));
     QCOMPARE(v.sets(), 0);
+}
+
+// A summary file that is there already is not replaced (the batch's rule): the sets still
+// show, and the status says the summary was not written.
+void TestLiveView::summaryThatCannotBeWrittenIsSaid()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QCOMPARE(run(sample, live(dir.path(), 1, {"--hdf5"})), 0);
+    QFile existing(dir.filePath("view.csv"));
+    QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("mine\n") == 5);
+    existing.close();
+    View v;
+    QVERIFY(v.open(writeJob(dir), dir.filePath("live.h5"), QString(), dir.filePath("view.csv")));
+    QTRY_VERIFY_WITH_TIMEOUT(v.status->text().contains("The measurement has ended."), 20000);
+    QVERIFY2(v.status->text().contains("summary not written: 1"), qPrintable(v.status->text()));
+    QVERIFY2(v.status->text().contains("view.csv"), qPrintable(v.status->text()));
+    QCOMPARE(v.sets(), 1);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll(), QByteArray("mine\n"));
 }
 
 // A long run with tiny frames, as fast as the simulator writes them: every set in order,
