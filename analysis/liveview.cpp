@@ -19,6 +19,7 @@
 #include "analysisinputs.h"
 #include "livesource.h"
 #include "mapimagefiles.h"
+#include "mapregion.h"
 #include "mappicturerender.h"
 
 namespace {
@@ -73,8 +74,9 @@ BatchJob liveJob(BatchJob job)
 
 } // namespace
 
-LiveViewWorker::LiveViewWorker(const BatchJob &job, const LiveFollowSettings &settings, const QFont &font)
-    : job(job), settings(settings), font(font)
+LiveViewWorker::LiveViewWorker(const BatchJob &job, const LiveFollowSettings &settings, const QRect &region,
+                               const QFont &font)
+    : job(job), settings(settings), region(region), font(font)
 {
 }
 
@@ -132,8 +134,17 @@ void LiveViewWorker::look()
         }
         if (follow->lastMap) {
             const MapPictureData data = MapImageFiles::pictureData(*follow->lastMap);
-            shown.picture = MapPictureRender::picture(data, job.picture.settings(data, MapRange()),
-                                                      {kPictureSide, kPictureSide * 5 / 6}, font);
+            const MapPicture::Settings picture = job.picture.settings(data, MapRange());
+            shown.picture = MapPictureRender::picture(data, picture, {kPictureSide, kPictureSide * 5 / 6}, font);
+            if (!region.isNull()) {
+                const RegionStats stats =
+                    RegionStats::of(data,
+                                    MapRegion::rectangle(data.nx, data.ny, region.left(), region.top(), region.right(),
+                                                         region.bottom()),
+                                    picture.mask.plane(data));
+                shown.regionMean = stats.meanValence;
+                shown.regionSd = stats.sdValence;
+            }
             follow->lastMap.reset();
         }
         // The run's own lines are not shown; only its row stays.
@@ -198,6 +209,10 @@ LiveView::LiveView(const BatchJob &job, QWidget *parent) : QWidget(parent, Qt::W
     auto *summaryRow = new QHBoxLayout;
     summaryRow->addWidget(summaryEdit, 1);
     summaryRow->addWidget(summaryButton);
+    regionEdit = new QLineEdit;
+    regionEdit->setObjectName("region");
+    regionEdit->setPlaceholderText(tr("x0 y0 x1 y1 (pixels; empty: the whole map only)"));
+    regionEdit->setToolTip(tr("A rectangle of map pixels whose mean valence is shown beside the whole map's"));
     xChoice = new QComboBox;
     xChoice->setObjectName("xAxis");
     xChoice->addItems({tr("Set number"), tr("Time since the first frame (s)")});
@@ -206,6 +221,7 @@ LiveView::LiveView(const BatchJob &job, QWidget *parent) : QWidget(parent, Qt::W
     form->addRow(tr("File names:"), patternEdit);
     form->addRow(tr("Frames in a set:"), framesSpin);
     form->addRow(tr("Summary CSV:"), summaryRow);
+    form->addRow(tr("Region:"), regionEdit);
     form->addRow(tr("Series against:"), xChoice);
 
     startButton = new QPushButton(tr("Follow"));
@@ -242,7 +258,7 @@ LiveView::LiveView(const BatchJob &job, QWidget *parent) : QWidget(parent, Qt::W
     pictures->addLayout(frameBox, 1);
     pictures->addLayout(mapBox, 1);
     plot = new LiveSeriesPlot;
-    plot->setToolTip(tr("Each set's mean valence over the whole map, ± its standard deviation"));
+    plot->setToolTip(tr("Each set's mean valence over the whole map and the region, ± its standard deviation"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -302,6 +318,20 @@ void LiveView::start()
         statusLabel->setText(tr("Name the source: an HDF5 file or a folder."));
         return;
     }
+    QRect region;
+    const QStringList corners = regionEdit->text().split(' ', Qt::SkipEmptyParts);
+    if (!corners.isEmpty()) {
+        bool ok = corners.size() == 4;
+        int at[4] = {};
+        for (int i = 0; ok && i < 4; ++i)
+            at[i] = corners[i].toInt(&ok);
+        if (!ok || std::min({at[0], at[1], at[2], at[3]}) < 0) {
+            statusLabel->setText(tr("The region is four pixel numbers, x0 y0 x1 y1, none negative."));
+            return;
+        }
+        region = QRect(QPoint(std::min(at[0], at[2]), std::min(at[1], at[3])),
+                       QPoint(std::max(at[0], at[2]), std::max(at[1], at[3])));
+    }
     series.clear();
     showSeries();
     frameShown = QImage();
@@ -309,7 +339,7 @@ void LiveView::start()
     frameLabel->clear();
     mapLabel->clear();
     thread = new QThread(this);
-    worker = new LiveViewWorker(job, settings, font());
+    worker = new LiveViewWorker(job, settings, region, font());
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &LiveViewWorker::start);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
@@ -377,11 +407,20 @@ void LiveView::showSet(const LiveViewSet &set)
 void LiveView::showSeries()
 {
     const bool byTime = xChoice->currentIndex() == 1;
-    QVector<LiveSeriesPoint> points;
-    for (const LiveViewSet &set : qAsConst(series))
-        if (set.failure.isEmpty())
-            points.append({byTime ? set.time : double(set.set), set.mean, set.sd});
-    plot->setData(points, xChoice->currentText());
+    LiveSeriesLine whole{tr("Whole map"), {}};
+    LiveSeriesLine region{tr("Region"), {}};
+    for (const LiveViewSet &set : qAsConst(series)) {
+        if (!set.failure.isEmpty())
+            continue;
+        const double x = byTime ? set.time : double(set.set);
+        whole.points.append({x, set.mean, set.sd});
+        if (std::isfinite(set.regionMean))
+            region.points.append({x, set.regionMean, set.regionSd});
+    }
+    QVector<LiveSeriesLine> lines{whole};
+    if (!region.points.isEmpty())
+        lines.append(region);
+    plot->setData(lines, xChoice->currentText());
 }
 
 void LiveView::showStatus(const LiveViewStatus &s)

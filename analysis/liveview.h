@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTextStream>
 #include <QVector>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
 
 #include "batchjob.h"
@@ -47,6 +49,10 @@ struct LiveViewSet
     double time = 0;
     double mean = 0;
     double sd = 0;
+    // Over the view's region, as the map panel counts a region (the pixels its mask leaves);
+    // NaN without a region.
+    double regionMean = std::nan("");
+    double regionSd = std::nan("");
     QString failure;
     QImage picture;
 };
@@ -64,7 +70,9 @@ class LiveViewWorker : public QObject
     Q_OBJECT
 
 public:
-    LiveViewWorker(const BatchJob &job, const LiveFollowSettings &settings, const QFont &font);
+    // region: map pixels, both ends included, whose series is shown beside the whole map's
+    // (null: none).
+    LiveViewWorker(const BatchJob &job, const LiveFollowSettings &settings, const QRect &region, const QFont &font);
     ~LiveViewWorker() override;
 
     // The longest side of the frame and map pictures handed on, pixels.
@@ -84,6 +92,7 @@ private:
 
     BatchJob job;
     LiveFollowSettings settings;
+    QRect region;
     QFont font;
     QString outText, errText;
     std::unique_ptr<QTextStream> out, err;
@@ -132,6 +141,7 @@ private:
     QLineEdit *patternEdit;
     QSpinBox *framesSpin;
     QLineEdit *summaryEdit;
+    QLineEdit *regionEdit;
     QComboBox *xChoice;
     QPushButton *startButton;
     QPushButton *stopButton;

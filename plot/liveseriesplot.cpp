@@ -13,9 +13,9 @@ LiveSeriesPlot::LiveSeriesPlot(QWidget *parent) : QWidget(parent)
     setMinimumSize(240, 160);
 }
 
-void LiveSeriesPlot::setData(const QVector<LiveSeriesPoint> &points, const QString &title)
+void LiveSeriesPlot::setData(const QVector<LiveSeriesLine> &lines, const QString &title)
 {
-    shown = points;
+    shown = lines;
     xTitle = title;
     update();
 }
@@ -33,15 +33,16 @@ void LiveSeriesPlot::paintEvent(QPaintEvent *)
                xTitle);
 
     double xLo = INFINITY, xHi = -INFINITY, yLo = INFINITY, yHi = -INFINITY;
-    for (const LiveSeriesPoint &point : shown) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.mean))
-            continue;
-        const double sd = std::isfinite(point.sd) ? point.sd : 0;
-        xLo = std::min(xLo, point.x);
-        xHi = std::max(xHi, point.x);
-        yLo = std::min(yLo, point.mean - sd);
-        yHi = std::max(yHi, point.mean + sd);
-    }
+    for (const LiveSeriesLine &series : shown)
+        for (const LiveSeriesPoint &point : series.points) {
+            if (!std::isfinite(point.x) || !std::isfinite(point.mean))
+                continue;
+            const double sd = std::isfinite(point.sd) ? point.sd : 0;
+            xLo = std::min(xLo, point.x);
+            xHi = std::max(xHi, point.x);
+            yLo = std::min(yLo, point.mean - sd);
+            yHi = std::max(yHi, point.mean + sd);
+        }
     if (!(xLo <= xHi && yLo <= yHi))
         return;
     // A single value still gets a span, so that it stands in the middle.
@@ -74,24 +75,32 @@ void LiveSeriesPlot::paintEvent(QPaintEvent *)
     }
 
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(area);
-    const QColor colour(0, 90, 200);
-    p.setPen(QPen(colour, 1));
-    QPainterPath line;
-    for (const LiveSeriesPoint &point : shown) {
-        if (!std::isfinite(point.x) || !std::isfinite(point.mean))
-            continue;
-        const QPointF at(px(point.x), py(point.mean));
-        if (std::isfinite(point.sd) && point.sd > 0)
-            p.drawLine(QPointF(at.x(), py(point.mean - point.sd)), QPointF(at.x(), py(point.mean + point.sd)));
-        if (line.elementCount() == 0)
-            line.moveTo(at);
-        else
-            line.lineTo(at);
+    const QColor colours[] = {QColor(0, 90, 200), QColor(200, 40, 30)};
+    for (int i = 0; i < shown.size(); ++i) {
+        const QColor colour = colours[i % 2];
+        // The legend, top left inside the frame.
+        p.setPen(colour);
+        p.drawText(QPointF(area.left() + 6, area.top() + fm.ascent() + 2 + i * fm.height()), shown[i].name);
+        p.save();
+        p.setClipRect(area);
+        p.setPen(QPen(colour, 1));
+        QPainterPath line;
+        for (const LiveSeriesPoint &point : shown[i].points) {
+            if (!std::isfinite(point.x) || !std::isfinite(point.mean))
+                continue;
+            const QPointF at(px(point.x), py(point.mean));
+            if (std::isfinite(point.sd) && point.sd > 0)
+                p.drawLine(QPointF(at.x(), py(point.mean - point.sd)), QPointF(at.x(), py(point.mean + point.sd)));
+            if (line.elementCount() == 0)
+                line.moveTo(at);
+            else
+                line.lineTo(at);
+        }
+        p.drawPath(line);
+        p.setBrush(colour);
+        for (const LiveSeriesPoint &point : shown[i].points)
+            if (std::isfinite(point.x) && std::isfinite(point.mean))
+                p.drawEllipse(QPointF(px(point.x), py(point.mean)), 2.5, 2.5);
+        p.restore();
     }
-    p.drawPath(line);
-    p.setBrush(colour);
-    for (const LiveSeriesPoint &point : shown)
-        if (std::isfinite(point.x) && std::isfinite(point.mean))
-            p.drawEllipse(QPointF(px(point.x), py(point.mean)), 2.5, 2.5);
 }

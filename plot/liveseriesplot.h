@@ -15,8 +15,16 @@ struct LiveSeriesPoint
     double sd = 0;
 };
 
-// The series plot of a live view: each set's mean valence with a bar of ± its standard
-// deviation, against the x the caller chose. It is handed the points and draws them.
+// One region's series, named in the legend.
+struct LiveSeriesLine
+{
+    QString name;
+    QVector<LiveSeriesPoint> points;
+};
+
+// The series plot of a live view: for each region, each set's mean valence with a bar of ±
+// its standard deviation, against the x the caller chose. It is handed the lines and draws
+// them, the first in blue, the second in red.
 class LiveSeriesPlot : public QWidget
 {
     Q_OBJECT
@@ -24,15 +32,15 @@ class LiveSeriesPlot : public QWidget
 public:
     explicit LiveSeriesPlot(QWidget *parent = nullptr);
 
-    void setData(const QVector<LiveSeriesPoint> &points, const QString &xTitle);
-    const QVector<LiveSeriesPoint> &points() const { return shown; }
+    void setData(const QVector<LiveSeriesLine> &lines, const QString &xTitle);
+    const QVector<LiveSeriesLine> &lines() const { return shown; }
     QSize sizeHint() const override { return {420, 260}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QVector<LiveSeriesPoint> shown;
+    QVector<LiveSeriesLine> shown;
     QString xTitle;
 };
 

@@ -1573,8 +1573,8 @@
         <translation>最新フレーム (吸光度)</translation>
     </message>
     <message>
-        <source>Each set&apos;s mean valence over the whole map, ± its standard deviation</source>
-        <translation>各セットのマップ全体の平均価数 ± 標準偏差</translation>
+        <source>Each set&apos;s mean valence over the whole map and the region, ± its standard deviation</source>
+        <translation>各セットのマップ全体と領域の平均価数 ± 標準偏差</translation>
     </message>
     <message>
         <source>Mean valence of each set</source>
@@ -1623,6 +1623,30 @@
     <message>
         <source>sets complete: %1</source>
         <translation>完了セット: %1</translation>
+    </message>
+    <message>
+        <source>x0 y0 x1 y1 (pixels; empty: the whole map only)</source>
+        <translation>x0 y0 x1 y1 (ピクセル。空: マップ全体のみ)</translation>
+    </message>
+    <message>
+        <source>A rectangle of map pixels whose mean valence is shown beside the whole map&apos;s</source>
+        <translation>平均価数をマップ全体の値と並べて示す、マップのピクセルの矩形</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>領域:</translation>
+    </message>
+    <message>
+        <source>The region is four pixel numbers, x0 y0 x1 y1, none negative.</source>
+        <translation>領域は 4 つのピクセル番号 x0 y0 x1 y1 (負でない値) で指定してください。</translation>
+    </message>
+    <message>
+        <source>Whole map</source>
+        <translation>マップ全体</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>領域</translation>
     </message>
     <message>
         <source>sets failed: %1</source>

@@ -96,7 +96,8 @@ struct View
     LiveSeriesPlot *plot = nullptr;
     QLabel *status = nullptr;
 
-    bool open(const QString &jobPath, const QString &source, const QString &pattern, const QString &table)
+    bool open(const QString &jobPath, const QString &source, const QString &pattern, const QString &table,
+              const QString &region = QString())
     {
         BatchJob job;
         BatchJob::Failure failure;
@@ -107,13 +108,14 @@ struct View
         view->findChild<QLineEdit *>("source")->setText(source);
         view->findChild<QLineEdit *>("pattern")->setText(pattern);
         view->findChild<QLineEdit *>("summary")->setText(table);
+        view->findChild<QLineEdit *>("region")->setText(region);
         plot = view->findChild<LiveSeriesPlot *>();
         status = view->findChild<QLabel *>("status");
         view->show();
         view->findChild<QPushButton *>("start")->click();
         return plot && status;
     }
-    int sets() const { return plot->points().size(); }
+    int sets() const { return plot->lines().value(0).points.size(); }
 };
 
 } // namespace
@@ -135,14 +137,17 @@ private slots:
 void TestLiveView::followsTheSimulator_data()
 {
     QTest::addColumn<bool>("hdf5");
-    QTest::newRow("folder") << false;
-    QTest::newRow("hdf5") << true;
+    QTest::addColumn<QString>("region");
+    // The region of all the 16 x 12 pixels, its corners either way round, and a quarter.
+    QTest::newRow("folder") << false << "15 11 0 0";
+    QTest::newRow("hdf5") << true << "0 0 7 5";
 }
 
 // The writer and the view run at once; afterwards the batch follows the finished frames.
 void TestLiveView::followsTheSimulator()
 {
     QFETCH(bool, hdf5);
+    QFETCH(QString, region);
     QTemporaryDir tmp;
     const QDir dir(tmp.path());
     QProcess writer;
@@ -153,7 +158,7 @@ void TestLiveView::followsTheSimulator()
     const QString source = hdf5 ? dir.filePath("live.h5") : dir.path();
     const QString pattern = hdf5 ? QString() : "set{set}_row{row}.dat";
     View v;
-    QVERIFY(v.open(job, source, pattern, dir.filePath("view.csv")));
+    QVERIFY(v.open(job, source, pattern, dir.filePath("view.csv"), region));
     QTRY_COMPARE_WITH_TIMEOUT(v.sets(), 4, 30000);
     QCOMPARE(finish(writer), 0);
     QTRY_VERIFY(v.status->text().contains("sets complete: 4"));
@@ -169,11 +174,22 @@ void TestLiveView::followsTheSimulator()
     const auto viewRows = summary(dir.filePath("view.csv"));
     QCOMPARE(rows.size(), 4);
     QCOMPARE(viewRows.size(), 4);
-    const QVector<LiveSeriesPoint> points = v.plot->points();
+    QCOMPARE(v.plot->lines().size(), 2);
+    const QVector<LiveSeriesPoint> points = v.plot->lines()[0].points;
+    const QVector<LiveSeriesPoint> inRegion = v.plot->lines()[1].points;
+    QCOMPARE(inRegion.size(), 4);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(points[i].x, double(i + 1));
-        QCOMPARE(points[i].mean, rows[i].value("valence_mean").toDouble());
-        QCOMPARE(points[i].sd, rows[i].value("valence_sd").toDouble());
+        QVERIFY(points[i].mean == rows[i].value("valence_mean").toDouble());
+        QVERIFY(points[i].sd == rows[i].value("valence_sd").toDouble());
+        // The whole map as a region counts the pixels the summary counts; a quarter others.
+        QVERIFY(std::isfinite(inRegion[i].mean) && std::isfinite(inRegion[i].sd));
+        if (!hdf5) {
+            QCOMPARE(inRegion[i].mean, points[i].mean);
+            QCOMPARE(inRegion[i].sd, points[i].sd);
+        } else {
+            QVERIFY(inRegion[i].mean != points[i].mean);
+        }
         QCOMPARE(viewRows[i].value("valence_mean"), rows[i].value("valence_mean"));
         QVERIFY(!viewRows[i].value("time").isEmpty());
         // The sample's reduction goes on from set to set.
@@ -183,8 +199,9 @@ void TestLiveView::followsTheSimulator()
     // Against time: the sets' last frame times, in order.
     v.view->findChild<QComboBox *>("xAxis")->setCurrentIndex(1);
     for (int i = 0; i < 4; ++i) {
-        QCOMPARE(v.plot->points()[i].x, viewRows[i].value("time").toDouble());
-        QVERIFY(i == 0 || v.plot->points()[i].x >= v.plot->points()[i - 1].x);
+        const QVector<LiveSeriesPoint> byTime = v.plot->lines()[0].points;
+        QCOMPARE(byTime[i].x, viewRows[i].value("time").toDouble());
+        QVERIFY(i == 0 || byTime[i].x >= byTime[i - 1].x);
     }
 }
 
@@ -206,7 +223,7 @@ void TestLiveView::writerStopsMidSetAndStartsOver()
     const QString text = v.status->text();
     QVERIFY2(text.contains("writer restarts: 1") && text.contains("sets dropped incomplete: 1"), qPrintable(text));
     // The new writer's sets: its reduction shows in their valence.
-    const QVector<LiveSeriesPoint> points = v.plot->points();
+    const QVector<LiveSeriesPoint> points = v.plot->lines()[0].points;
     QCOMPARE(points[1].x, 1.0);
     QCOMPARE(points[2].x, 2.0);
     QVERIFY(points[2].mean < points[1].mean);
@@ -224,6 +241,12 @@ void TestLiveView::sourceThatCannotBeFollowed()
     QVERIFY(v.status->text().contains("{set}"));
     QVERIFY(v.view->findChild<QPushButton *>("start")->isEnabled());
     QCOMPARE(v.sets(), 0);
+    // A region that is not four pixel numbers is refused before anything starts.
+    v.view->findChild<QLineEdit *>("pattern")->setText("set{set}_row{row}.dat");
+    v.view->findChild<QLineEdit *>("region")->setText("1 2 x");
+    v.view->findChild<QPushButton *>("start")->click();
+    QVERIFY2(v.status->text().startsWith("The region is four pixel numbers"), qPrintable(v.status->text()));
+    QVERIFY(v.view->findChild<QPushButton *>("start")->isEnabled());
 }
 
 // A set the job cannot analyse (a frame measured away from its row's energy) is counted and
@@ -299,7 +322,7 @@ void TestLiveView::fiveHundredSets()
     QTRY_VERIFY_WITH_TIMEOUT(v.status->text().contains("The measurement has ended."), 3600000);
     const long long late = residentKb();
     QCOMPARE(finish(writer), 0);
-    const QVector<LiveSeriesPoint> points = v.plot->points();
+    const QVector<LiveSeriesPoint> points = v.plot->lines()[0].points;
     QCOMPARE(points.size(), sets);
     for (int i = 0; i < sets; ++i) {
         QCOMPARE(points[i].x, double(i + 1));
