@@ -25,7 +25,7 @@
 namespace {
 
 // The frame's absorbance in grey, black to white over its finite range, sampled down to at
-// most side pixels a side.
+// most side pixels a side, its row 0 at the bottom as the map picture draws it.
 QImage absorbanceImage(const A2DData &frame, int side)
 {
     if (!frame.hasImage())
@@ -54,7 +54,7 @@ QImage absorbanceImage(const A2DData &frame, int side)
             line[x] = std::isfinite(v) ? uchar(std::lround(255 * std::clamp((v - lo) / span, 0.0, 1.0))) : 0;
         }
     }
-    return image;
+    return image.mirrored(false, true);
 }
 
 // The analysis the view runs on each set: the panel's job with the map, writing no result
