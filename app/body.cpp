@@ -23,6 +23,7 @@
 
 #include "documentation.h"
 #include "fourps.h"
+#include "liveview.h"
 #include "plotchoicedialog.h"
 #include "savedialogs.h"
 #include "vectorstate.h"
@@ -115,6 +116,8 @@ void Body::buildMenus()
     connect(saveJobAction, &QAction::triggered, this, &Body::chooseJobToSave);
     savePlotsAction = file->addAction(tr("Save all &plots..."));
     connect(savePlotsAction, &QAction::triggered, this, &Body::saveAllPlots);
+    followLiveAction = file->addAction(tr("Follow a &live measurement..."));
+    connect(followLiveAction, &QAction::triggered, this, &Body::followLive);
     recentMenu = file->addMenu(tr("&Recent jobs"));
     // Hidden while there are none, so the menu holds no dead entry.
     connect(file, &QMenu::aboutToShow, this, &Body::fillRecentMenu);
@@ -145,6 +148,13 @@ void Body::buildMenus()
     aboutQtAction = help->addAction(tr("About &Qt"));
     aboutQtAction->setMenuRole(QAction::AboutQtRole);
     connect(aboutQtAction, &QAction::triggered, qApp, &QApplication::aboutQt);
+}
+
+void Body::followLive()
+{
+    // The view takes the panel's analysis as it stands now; it deletes itself when closed.
+    auto *view = new LiveView(panel->job(), this);
+    view->show();
 }
 
 void Body::saveAllPlots()

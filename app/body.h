@@ -40,6 +40,7 @@ public:
     QAction *documentationAction = nullptr;
     QAction *aboutAction = nullptr;
     QAction *aboutQtAction = nullptr;
+    QAction *followLiveAction = nullptr;
 
     QLabel *workLabel = nullptr;
     QProgressBar *workBar = nullptr;
@@ -54,6 +55,8 @@ public slots:
     void chooseJobToSave();
     // Asks how and where, then saves every plot (Displays::saveAllPlots).
     void saveAllPlots();
+    // Opens a live view (LiveView) that runs the panel's analysis on each set as it is measured.
+    void followLive();
     // Opens the job at path into a fresh panel, as zendrel-batch reads it; a job that
     // cannot be read leaves the panel as it was and says why. False when refused.
     bool openJob(const QString &path);

@@ -37,3 +37,12 @@ if(TARGET tst_livefollow)
     ZENDREL_SAMPLE_PROGRAM="$<TARGET_FILE:zendrel-sample>"
     ZENDREL_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
 endif()
+
+# The live view's test runs the simulator beside the window's follow, and the batch's follow
+# on the same frames.
+if(TARGET tst_liveview)
+  add_dependencies(tst_liveview zendrel-batch zendrel-sample)
+  target_compile_definitions(tst_liveview PRIVATE
+    ZENDREL_BATCH_PROGRAM="$<TARGET_FILE:zendrel-batch>"
+    ZENDREL_SAMPLE_PROGRAM="$<TARGET_FILE:zendrel-sample>")
+endif()

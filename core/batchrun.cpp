@@ -136,6 +136,8 @@ int BatchRun::exec()
         return BatchJob::NotPossible;
     if (!files.isEmpty() && !writeAll(files, steps, qint64(result.nx) * result.ny))
         return BatchJob::NotPossible;
+    if (keepMap && mapped && result.ok())
+        keptMap = std::make_shared<const MapResult>(std::move(result));
     out.flush();
     return BatchJob::Ok;
 }

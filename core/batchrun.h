@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "analysis.h"
 #include "batchjob.h"
@@ -63,6 +64,9 @@ public:
     // and the job's stack is not read. origin names each in the rows' paths.
     QVector<StackRow> givenRows;
     QStringList givenOrigins;
+    // Keep the map of a run that succeeded in keptMap, for a caller that shows it.
+    bool keepMap = false;
+    std::shared_ptr<const MapResult> keptMap;
 
     // A map of at least this many pixels, or a 2-D file of at least this size, is large:
     // its steps say on standard error when they start and how long they took.

@@ -184,20 +184,22 @@ void SummaryRow::setLcfMap(const LcfMapResult &r, const std::vector<double> &dif
     describe(plane(difference), n, valenceDifferenceMean, unused);
 }
 
-QString SummaryTable::header()
+QString SummaryTable::header(bool timed)
 {
-    return "job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,map_pixels,"
-           "valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files,"
-           "sigma_a,sigma_valence,sigma_t_ts,lcf_points,lcf_chi2,lcf_reduced_chi2,lcf_r_factor,lcf_sigma_c1,"
-           "lcf_sigma_c2,lcf_sigma_c0,lcf_sigma_a,lcf_sigma_valence,shift_reference1,shift_reference2,shift_target,"
-           "shift_blank,shift_images,lcf_fitted_shift,lcf_fitted_shift_sigma,lcf_fitted_shift_a,"
-           "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence,flags,lcf_flags,"
-           "registration_reference,registration_shifts,lcf_map_pixels,"
-           "lcf_map_images,lcf_map_a_mean,lcf_map_valence_mean,lcf_map_valence_sd,lcf_map_sigma_a_mean,"
-           "lcf_map_reduced_chi2_mean,valence_difference_mean\r\n";
+    return QString(
+               "job,sample,status,method,a,valence,t_ts,t_ratio,lcf_weight1,lcf_weight2,lcf_valence,map_pixels,"
+               "valence_count,valence_mean,valence_sd,t_ts_count,t_ts_mean,t_ts_sd,files,"
+               "sigma_a,sigma_valence,sigma_t_ts,lcf_points,lcf_chi2,lcf_reduced_chi2,lcf_r_factor,lcf_sigma_c1,"
+               "lcf_sigma_c2,lcf_sigma_c0,lcf_sigma_a,lcf_sigma_valence,shift_reference1,shift_reference2,shift_target,"
+               "shift_blank,shift_images,lcf_fitted_shift,lcf_fitted_shift_sigma,lcf_fitted_shift_a,"
+               "lcf_fitted_shift_sigma_a,lcf_fitted_shift_valence,lcf_fitted_shift_sigma_valence,flags,lcf_flags,"
+               "registration_reference,registration_shifts,lcf_map_pixels,"
+               "lcf_map_images,lcf_map_a_mean,lcf_map_valence_mean,lcf_map_valence_sd,lcf_map_sigma_a_mean,"
+               "lcf_map_reduced_chi2_mean,valence_difference_mean") +
+           (timed ? ",time\r\n" : "\r\n");
 }
 
-QString SummaryTable::line(const SummaryRow &r)
+QString SummaryTable::line(const SummaryRow &r, bool timed)
 {
     const bool map = r.mapPixels >= 0;
     const QStringList fields = {
@@ -217,14 +219,14 @@ QString SummaryTable::line(const SummaryRow &r)
         count(r.lcfMapPixels, r.lcfMapPixels >= 0), count(r.lcfMapImages, r.lcfMapImages >= 0), number(r.lcfMapAMean),
         number(r.lcfMapValenceMean), number(r.lcfMapValenceSd), number(r.lcfMapSigmaAMean),
         number(r.lcfMapReducedChi2Mean), number(r.valenceDifferenceMean)};
-    return fields.join(',') + "\r\n";
+    return fields.join(',') + (timed ? "," + number(r.time) + "\r\n" : QString("\r\n"));
 }
 
-bool SummaryTable::write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error)
+bool SummaryTable::write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error, bool timed)
 {
-    QString text = header();
+    QString text = header(timed);
     for (const SummaryRow &row : rows)
-        text += line(row);
+        text += line(row, timed);
     return ResultSet::writeOne(path, text.toUtf8(), overwrite, error);
 }
 

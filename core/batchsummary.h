@@ -94,6 +94,9 @@ struct SummaryRow
     double lcfMapSigmaAMean = kNone;
     double lcfMapReducedChi2Mean = kNone;
     double valenceDifferenceMean = kNone;
+    // A set of a live measurement: its last frame's time, seconds from the first frame. In
+    // the table's last column only when it is asked for, so other tables stay as they were.
+    double time = kNone;
 
     void setPoint(const PointResult &r);
     // difference: point - LCF valence per pixel; empty without a point map.
@@ -112,11 +115,12 @@ struct SummaryRow
 // shows it as text instead of running it as a formula.
 namespace SummaryTable {
 
-QString header();
-QString line(const SummaryRow &row);
+// timed: with the time column last (a live measurement's sets).
+QString header(bool timed = false);
+QString line(const SummaryRow &row, bool timed = false);
 // Writes the header and rows to path as one whole file (a ResultSet of one file, so an
 // existing file is replaced only with overwrite); false, with the reason, when it cannot.
-bool write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error);
+bool write(const QString &path, const QList<SummaryRow> &rows, bool overwrite, QString &error, bool timed = false);
 
 } // namespace SummaryTable
 

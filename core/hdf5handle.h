@@ -15,10 +15,11 @@
 namespace Hdf5Handle {
 
 // HDF5 prints a trace of every failed call to the terminal by default; the core reports
-// its own messages instead. Called before the first use of the library.
+// its own messages instead. Called before the first use of the library. The library keeps
+// that setting per thread (its thread-safe build, Debian's), so each thread sets it once.
 inline void silenceLibrary()
 {
-    static const bool once = [] {
+    static thread_local const bool once = [] {
         H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
         return true;
     }();

@@ -51,30 +51,25 @@ void LiveFollow::status(const QString &text)
     err.flush();
 }
 
-int LiveFollow::exec()
+LiveFollower::LiveFollower(const BatchJob &job, const LiveFollowSettings &settings)
 {
-    const int frames = settings.framesPerSet > 0 ? settings.framesPerSet : job.rows.size();
+    frames = settings.framesPerSet > 0 ? settings.framesPerSet : job.rows.size();
     if (frames < 1 || frames > AnalysisInputs::kRowCount) {
-        status(QString("%1: a set needs 1 to %2 frames, one per row: list the rows in the job or give --frames")
-                   .arg(job.jobPath)
-                   .arg(AnalysisInputs::kRowCount));
-        return BatchJob::BadJob;
+        refusal = QString("%1: a set needs 1 to %2 frames, one per row: list the rows in the job or give --frames")
+                      .arg(job.jobPath)
+                      .arg(AnalysisInputs::kRowCount);
+        return;
     }
     if (!job.samples.isEmpty() || job.runLcfMap) {
-        status(QString("%1: a job with samples or run.lcfMap cannot follow a measurement").arg(job.jobPath));
-        return BatchJob::BadJob;
+        refusal = QString("%1: a job with samples or run.lcfMap cannot follow a measurement").arg(job.jobPath);
+        return;
     }
-
-    std::unique_ptr<LiveSource> source;
     // A folder, or with a pattern one that is not made yet; otherwise an HDF5 file.
     const QFileInfo where(settings.source);
     if (where.isDir() || (!where.exists() && !settings.pattern.isEmpty())) {
         LiveNamePattern pattern;
-        QString error;
-        if (!pattern.parse(settings.pattern, error)) {
-            status(error);
-            return BatchJob::BadJob;
-        }
+        if (!pattern.parse(settings.pattern, refusal))
+            return;
         // The rows' energies as the run will have them, to place frames named by energy.
         QVector<double> energies;
         for (int i = 0; i < frames; ++i) {
@@ -83,20 +78,70 @@ int LiveFollow::exec()
                             : i < 6 ? AnalysisInputs::kDefaultEnergies[i]
                                     : std::nan(""));
         }
-        source = std::make_unique<LiveFolderSource>(settings.source, pattern, energies, settings.endFile);
+        src = std::make_unique<LiveFolderSource>(settings.source, pattern, energies, settings.endFile);
     } else {
-        source = std::make_unique<LiveHdf5Source>(
+        src = std::make_unique<LiveHdf5Source>(
             settings.source, settings.dataset.isEmpty() ? LiveHdf5Source::kDataset : settings.dataset,
             settings.energyDataset.isEmpty() ? LiveHdf5Source::kEnergyDataset : settings.energyDataset, frames,
             settings.endDataset.isEmpty() ? LiveHdf5Source::kEndDataset : settings.endDataset);
     }
+    assembler = std::make_unique<LiveSetAssembler>(frames);
+}
 
-    LiveSetAssembler assembler(frames);
+LiveFollower::~LiveFollower() = default;
+
+const LiveCounts &LiveFollower::counts() const
+{
+    static const LiveCounts none;
+    return assembler ? assembler->counts() : none;
+}
+
+LiveLook LiveFollower::look()
+{
+    LiveLook look;
+    LivePoll poll = src->poll();
+    look.statuses = poll.statuses;
+    if (poll.restarted) {
+        ++restarted;
+        assembler->restart(look.statuses, poll.reason);
+    } else if (poll.interrupted) {
+        ++interrupted;
+        assembler->interrupt(look.statuses, poll.reason);
+    }
+    if (!poll.frames.isEmpty() && !clock.isValid())
+        clock.start();
+    for (LiveFrame &frame : poll.frames) {
+        frame.seconds = clock.elapsed() / 1000.0;
+        assembler->add(frame, look.sets, look.statuses);
+    }
+    look.frames = poll.frames.size();
+    if (!poll.frames.isEmpty())
+        look.latest = poll.frames.last();
+    look.ended = poll.ended;
+    look.more = poll.more;
+    return look;
+}
+
+QStringList LiveFollower::finish()
+{
+    QStringList statuses;
+    if (assembler)
+        assembler->finish(statuses);
+    return statuses;
+}
+
+int LiveFollow::exec()
+{
+    LiveFollower follower(job, settings);
+    if (!follower.error().isEmpty()) {
+        status(follower.error());
+        return BatchJob::BadJob;
+    }
     QEventLoop loop;
     QTimer wake;
     wake.setSingleShot(true);
     QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(source.get(), &LiveSource::changed, &loop, &QEventLoop::quit);
+    QObject::connect(follower.source(), &LiveSource::changed, &loop, &QEventLoop::quit);
     QElapsedTimer idle;
     idle.start();
     QElapsedTimer clock;
@@ -104,24 +149,16 @@ int LiveFollow::exec()
     int code = BatchJob::Ok;
     long long analysed = 0;
     if (!quiet)
-        status(QString("following %1, %2 frames a set").arg(settings.source).arg(frames));
+        status(QString("following %1, %2 frames a set").arg(settings.source).arg(follower.framesPerSet()));
     for (;;) {
         const qint64 lookedAt = clock.elapsed();
-        LivePoll poll = source->poll();
-        QStringList statuses = poll.statuses;
-        if (poll.restarted)
-            assembler.restart(statuses, poll.reason);
-        else if (poll.interrupted)
-            assembler.interrupt(statuses, poll.reason);
-        QVector<LiveSet> done;
-        for (const LiveFrame &frame : qAsConst(poll.frames))
-            assembler.add(frame, done, statuses);
-        for (const QString &line : qAsConst(statuses))
+        const LiveLook look = follower.look();
+        for (const QString &line : look.statuses)
             status(line);
-        if (!poll.frames.isEmpty())
+        if (look.frames > 0)
             idle.restart();
         bool enough = false;
-        for (const LiveSet &set : qAsConst(done)) {
+        for (const LiveSet &set : look.sets) {
             code = qMax(code, runSet(set, clock.elapsed() - lookedAt));
             enough = settings.sets > 0 && ++analysed >= settings.sets;
             if (enough)
@@ -131,7 +168,7 @@ int LiveFollow::exec()
             status(QString("%1 sets analysed: done").arg(analysed));
             break;
         }
-        if (poll.ended) {
+        if (look.ended) {
             status("the measurement is marked as ended");
             break;
         }
@@ -139,14 +176,12 @@ int LiveFollow::exec()
             status(QString("nothing new for %1 s: the writer has stopped").arg(settings.idleSeconds));
             break;
         }
-        if (poll.more)
+        if (look.more)
             continue;
         wake.start(settings.pollMilliseconds);
         loop.exec();
     }
-    QStringList statuses;
-    assembler.finish(statuses);
-    for (const QString &line : qAsConst(statuses))
+    for (const QString &line : follower.finish())
         status(line);
     out.flush();
     return code;
@@ -157,6 +192,7 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
     QElapsedTimer timer;
     timer.start();
     const BatchJob one = jobForSet(job, set.set);
+    lastMap.reset();
     const QString name = QString("set %1").arg(set.set);
     out << "[" << name << "]\n";
     // The job's row energies win over the frames' (as over a stack's): a frame measured at
@@ -169,6 +205,7 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
         SummaryRow row;
         row.job = job.jobPath;
         row.sample = name;
+        row.time = set.lastFrameSeconds();
         row.status = QString("row %1's frame (%2) was measured at %3 eV, the row is at %4 eV")
                          .arg(i + 1)
                          .arg(set.frames[i].origin)
@@ -184,6 +221,7 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
     run.sampleName = name;
     run.drawPicture = drawPicture;
     run.savePlots = savePlots;
+    run.keepMap = keepMap;
     for (const LiveFrame &frame : set.frames) {
         StackRow row;
         row.energy = frame.energy;
@@ -195,8 +233,11 @@ int LiveFollow::runSet(const LiveSet &set, qint64 since)
     SummaryRow row = run.summary;
     row.job = job.jobPath;
     row.sample = name;
+    row.time = set.lastFrameSeconds();
     if (code != BatchJob::Ok)
         row.status = run.failure;
+    else
+        lastMap = run.keptMap;
     rows.append(row);
     const int result = writeSummary(code);
     const double seconds = (since + timer.elapsed()) / 1000.0;
@@ -211,10 +252,12 @@ int LiveFollow::writeSummary(int code)
         return code;
     // The first write follows the job's rule; the later ones replace this run's own table.
     QString error;
-    if (SummaryTable::write(settings.summary, rows, summaryWritten || summaryOverwrite, error)) {
+    if (SummaryTable::write(settings.summary, rows, summaryWritten || summaryOverwrite, error, true)) {
         summaryWritten = true;
+        summaryFailure.clear();
         return code;
     }
-    status(QString("the summary %1 could not be written: %2").arg(settings.summary, error));
+    summaryFailure = QString("the summary %1 could not be written: %2").arg(settings.summary, error);
+    status(summaryFailure);
     return qMax(code, int(BatchJob::NotPossible));
 }

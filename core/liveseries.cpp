@@ -16,6 +16,15 @@ int heldIn(const QVector<LiveFrame> &rows)
 
 } // namespace
 
+double LiveSet::lastFrameSeconds() const
+{
+    double last = std::nan("");
+    for (const LiveFrame &frame : frames)
+        if (!(frame.seconds <= last))
+            last = frame.seconds;
+    return last;
+}
+
 bool LiveSetAssembler::completed(long long set) const
 {
     return std::find(done.begin(), done.end(), set) != done.end();
@@ -40,6 +49,7 @@ void LiveSetAssembler::drop(long long set, const QString &why, QStringList &stat
                         .arg(framesPerSet)
                         .arg(why));
     inProgress.erase(it);
+    ++seen.incomplete;
 }
 
 void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStringList &statuses)
@@ -47,23 +57,28 @@ void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStrin
     const QString name = setName(frame.set) + QString(", row %1").arg(frame.row + 1);
     if (!frame.image || !frame.image->hasImage()) {
         statuses.append(QString("%1 (%2): no image; ignored").arg(name, frame.origin));
+        ++seen.ignored;
         return;
     }
     if (frame.row < 0 || frame.row >= framesPerSet || frame.set < 0) {
         statuses.append(
             QString("%1 (%2): outside the %3 rows of a set; ignored").arg(name, frame.origin).arg(framesPerSet));
+        ++seen.ignored;
         return;
     }
     if (completed(frame.set)) {
         statuses.append(QString("%1 (%2): the set is complete already; the frame is ignored").arg(name, frame.origin));
+        ++seen.repeated;
         return;
     }
     if (!inProgress.empty() && frame.set < inProgress.begin()->first && inProgress.size() >= size_t(kInProgress)) {
         statuses.append(QString("%1 (%2): late, newer sets are in progress; ignored").arg(name, frame.origin));
+        ++seen.late;
         return;
     }
     if (!done.empty() && frame.set < *std::min_element(done.begin(), done.end())) {
         statuses.append(QString("%1 (%2): late, older than the sets done; ignored").arg(name, frame.origin));
+        ++seen.late;
         return;
     }
 
@@ -71,6 +86,7 @@ void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStrin
     if (it != inProgress.end()) {
         QVector<LiveFrame> &rows = it->second;
         if (rows[frame.row].image) {
+            ++seen.repeated;
             drop(frame.set,
                  QString("row %1 came again (%2): the set was started again").arg(frame.row + 1).arg(frame.origin),
                  statuses);
@@ -101,6 +117,7 @@ void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStrin
         it = inProgress.emplace(frame.set, QVector<LiveFrame>(framesPerSet)).first;
     }
     it->second[frame.row] = frame;
+    ++seen.frames;
     if (heldIn(it->second) < framesPerSet)
         return;
     LiveSet set;
@@ -108,6 +125,7 @@ void LiveSetAssembler::add(const LiveFrame &frame, QVector<LiveSet> &out, QStrin
     set.frames = std::move(it->second);
     inProgress.erase(it);
     done.push_back(set.set);
+    ++seen.sets;
     while (done.size() > size_t(kRemembered))
         done.pop_front();
     out.append(std::move(set));

@@ -23,6 +23,9 @@ struct LiveFrame
     double energy = std::nan("");
     QString origin;
     std::shared_ptr<const A2DData> image;
+    // When the follower took the frame, in seconds since it took the first one (NaN: not
+    // taken by a follower).
+    double seconds = std::nan("");
 };
 
 // A set whose every frame has arrived, rows in order.
@@ -30,6 +33,23 @@ struct LiveSet
 {
     long long set = 0;
     QVector<LiveFrame> frames;
+
+    // The time of the set's last frame (LiveFrame::seconds): when the set was complete.
+    double lastFrameSeconds() const;
+};
+
+// What an assembler has met so far, for a status line: frames taken into sets, sets
+// completed, sets dropped incomplete, and frames left out as late, as coming again (a
+// repeated row, a frame of a set complete already) or for another fault (no image, a row
+// outside the set).
+struct LiveCounts
+{
+    long long frames = 0;
+    long long sets = 0;
+    long long incomplete = 0;
+    long long late = 0;
+    long long repeated = 0;
+    long long ignored = 0;
 };
 
 // Gathers the frames of a live measurement into sets, strictly: a set is complete when it
@@ -64,6 +84,7 @@ public:
     int frames() const { return framesPerSet; }
     // The frames held by the sets in progress.
     int heldFrames() const;
+    const LiveCounts &counts() const { return seen; }
 
 private:
     bool completed(long long set) const;
@@ -72,6 +93,7 @@ private:
     int framesPerSet;
     std::map<long long, QVector<LiveFrame>> inProgress; // each row's frame, or an empty image
     std::deque<long long> done;
+    LiveCounts seen;
 };
 
 #endif

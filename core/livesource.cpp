@@ -248,6 +248,8 @@ QString unitsOf(hid_t object)
         char *text = nullptr;
         Handle memory(H5Tcopy(H5T_C_S1), H5Tclose);
         H5Tset_size(memory.get(), H5T_VARIABLE);
+        // The file's character set: HDF5 converts no string between ASCII and UTF-8.
+        H5Tset_cset(memory.get(), H5Tget_cset(type.get()));
         if (H5Aread(attribute.get(), memory.get(), &text) < 0 || !text)
             return {};
         const QString units = QString::fromUtf8(text).trimmed();

@@ -293,6 +293,10 @@
         <translation>すべてのプロットを保存(&amp;P)...</translation>
     </message>
     <message>
+        <source>Follow a &amp;live measurement...</source>
+        <translation>ライブ測定を追跡(&amp;L)...</translation>
+    </message>
+    <message>
         <source>Save all plots into</source>
         <translation>すべてのプロットの保存先</translation>
     </message>
@@ -1496,6 +1500,213 @@
     <message>
         <source>LCF: a = %1 ± %2, Valence = %3 ± %4</source>
         <translation>LCF: 標準1の比率 = %1 ± %2, 価数 = %3 ± %4</translation>
+    </message>
+</context>
+<context>
+    <name>LiveView</name>
+    <message>
+        <source>Live measurement</source>
+        <translation>ライブ測定</translation>
+    </message>
+    <message>
+        <source>An HDF5 file written in SWMR mode, or a folder the frames are written into</source>
+        <translation>SWMR モードで書かれる HDF5 ファイル、またはフレームが書き込まれるフォルダー</translation>
+    </message>
+    <message>
+        <source>File...</source>
+        <translation>ファイル...</translation>
+    </message>
+    <message>
+        <source>Folder...</source>
+        <translation>フォルダー...</translation>
+    </message>
+    <message>
+        <source>For a folder: the frames&apos; file names, {set} and {row} or {energy} where they stand</source>
+        <translation>フォルダーの場合: フレームのファイル名。{set} と、{row} または {energy} をその位置に書きます</translation>
+    </message>
+    <message>
+        <source>as the rows</source>
+        <translation>行の数</translation>
+    </message>
+    <message>
+        <source>A CSV file that gets a row as each set completes (empty: none)</source>
+        <translation>セットが揃うごとに 1 行が加わる CSV ファイル (空: なし)</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>選択...</translation>
+    </message>
+    <message>
+        <source>Set number</source>
+        <translation>セット番号</translation>
+    </message>
+    <message>
+        <source>Time since the first frame (s)</source>
+        <translation>最初のフレームからの時間 (s)</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>ソース:</translation>
+    </message>
+    <message>
+        <source>File names:</source>
+        <translation>ファイル名:</translation>
+    </message>
+    <message>
+        <source>Frames in a set:</source>
+        <translation>1 セットのフレーム数:</translation>
+    </message>
+    <message>
+        <source>Summary CSV:</source>
+        <translation>集計 CSV:</translation>
+    </message>
+    <message>
+        <source>Series against:</source>
+        <translation>系列の横軸:</translation>
+    </message>
+    <message>
+        <source>Follow</source>
+        <translation>追跡</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Not following.</source>
+        <translation>追跡していません。</translation>
+    </message>
+    <message>
+        <source>Valence map</source>
+        <translation>価数マップ</translation>
+    </message>
+    <message>
+        <source>Latest frame (absorbance)</source>
+        <translation>最新フレーム (吸光度)</translation>
+    </message>
+    <message>
+        <source>Each set&apos;s mean valence over the whole map and the region, ± its standard deviation</source>
+        <translation>各セットのマップ全体と領域の平均価数 ± 標準偏差</translation>
+    </message>
+    <message>
+        <source>Mean valence of each set</source>
+        <translation>各セットの平均価数</translation>
+    </message>
+    <message>
+        <source>Live HDF5 file</source>
+        <translation>ライブ HDF5 ファイル</translation>
+    </message>
+    <message>
+        <source>HDF5 files (*.h5 *.hdf5 *.nxs);;All files (*)</source>
+        <translation>HDF5 ファイル (*.h5 *.hdf5 *.nxs);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>Folder of live frames</source>
+        <translation>ライブフレームのフォルダー</translation>
+    </message>
+    <message>
+        <source>Summary CSV</source>
+        <translation>集計 CSV</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV ファイル (*.csv)</translation>
+    </message>
+    <message>
+        <source>Name the source: an HDF5 file or a folder.</source>
+        <translation>ソース (HDF5 ファイルまたはフォルダー) を指定してください。</translation>
+    </message>
+    <message>
+        <source>Following %1...</source>
+        <translation>%1 を追跡中...</translation>
+    </message>
+    <message>
+        <source>Valence map of set %1</source>
+        <translation>セット %1 の価数マップ</translation>
+    </message>
+    <message>
+        <source>Cannot follow: %1</source>
+        <translation>追跡できません: %1</translation>
+    </message>
+    <message>
+        <source>frames: %1</source>
+        <translation>フレーム: %1</translation>
+    </message>
+    <message>
+        <source>sets complete: %1</source>
+        <translation>完了セット: %1</translation>
+    </message>
+    <message>
+        <source>x0 y0 x1 y1 (pixels; empty: the whole map only)</source>
+        <translation>x0 y0 x1 y1 (ピクセル。空: マップ全体のみ)</translation>
+    </message>
+    <message>
+        <source>A rectangle of map pixels whose mean valence is shown beside the whole map&apos;s</source>
+        <translation>平均価数をマップ全体の値と並べて示す、マップのピクセルの矩形</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>領域:</translation>
+    </message>
+    <message>
+        <source>The region is four pixel numbers, x0 y0 x1 y1, none negative.</source>
+        <translation>領域は 4 つのピクセル番号 x0 y0 x1 y1 (負でない値) で指定してください。</translation>
+    </message>
+    <message>
+        <source>Whole map</source>
+        <translation>マップ全体</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>領域</translation>
+    </message>
+    <message>
+        <source>sets failed: %1</source>
+        <translation>解析できなかったセット: %1</translation>
+    </message>
+    <message>
+        <source>summary not written: %1</source>
+        <translation>集計を書けなかった回数: %1</translation>
+    </message>
+    <message>
+        <source>sets dropped incomplete: %1</source>
+        <translation>不完全で破棄したセット: %1</translation>
+    </message>
+    <message>
+        <source>late frames: %1</source>
+        <translation>遅れたフレーム: %1</translation>
+    </message>
+    <message>
+        <source>repeated frames: %1</source>
+        <translation>重複したフレーム: %1</translation>
+    </message>
+    <message>
+        <source>frames ignored: %1</source>
+        <translation>無視したフレーム: %1</translation>
+    </message>
+    <message>
+        <source>writer restarts: %1</source>
+        <translation>書き込みの再開始: %1</translation>
+    </message>
+    <message>
+        <source>file cut short or reopened: %1</source>
+        <translation>ファイルの切り詰め・再オープン: %1</translation>
+    </message>
+    <message>
+        <source>The measurement has ended.</source>
+        <translation>測定は終了しました。</translation>
+    </message>
+    <message>
+        <source>No new frame for %1 s: the writer may have stopped.</source>
+        <translation>%1 秒間新しいフレームがありません: 書き込みが止まった可能性があります。</translation>
+    </message>
+    <message>
+        <source>Following.</source>
+        <translation>追跡中。</translation>
+    </message>
+    <message>
+        <source>Last event: %1</source>
+        <translation>最後のイベント: %1</translation>
     </message>
 </context>
 <context>

@@ -123,6 +123,7 @@ private slots:
     void followsAnHdf5FileWhileItIsWritten();
     void writerStopsMidSetAndRestarts_data();
     void writerStopsMidSetAndRestarts();
+    void registersDriftedSets();
     void frameAtAnotherEnergyIsRefused();
     void refusals_data();
     void refusals();
@@ -151,6 +152,14 @@ void TestLiveFollow::followsAnHdf5FileWhileItIsWritten()
     QVERIFY(rows[0]["valence_mean"].toDouble() > rows[1]["valence_mean"].toDouble());
     QVERIFY(rows[1]["valence_mean"].toDouble() > rows[2]["valence_mean"].toDouble());
     QVERIFY(QFile::exists(dir.filePath("out/map_set2.dat")));
+    // The live table ends with each set's last frame time, from the first frame: finite and in
+    // the sets' order.
+    for (int set = 0; set < 3; ++set) {
+        bool finite = false;
+        const double time = rows[set].value("time").toDouble(&finite);
+        QVERIFY2(finite && time >= 0, qPrintable(rows[set].value("time")));
+        QVERIFY(set == 0 || time >= rows[set - 1].value("time").toDouble());
+    }
 
     // Set 2 is frames 6 to 11 of the finished file, read as a plain stack.
     const QString plainJob = writeJob(
@@ -160,6 +169,13 @@ void TestLiveFollow::followsAnHdf5FileWhileItIsWritten()
     const Output plain = run(batch, {"--summary", dir.filePath("plain.csv"), plainJob});
     QVERIFY2(plain.code == 0, qPrintable(plain.err));
     compareNumbers(rows[1], summary(dir.filePath("plain.csv")).value(0));
+    // A plain run's table has no time column.
+    QFile plainTable(dir.filePath("plain.csv"));
+    QVERIFY(plainTable.open(QIODevice::ReadOnly));
+    QVERIFY(plainTable.readLine().endsWith(",valence_difference_mean\r\n"));
+    QFile liveTable(dir.filePath("live.csv"));
+    QVERIFY(liveTable.open(QIODevice::ReadOnly));
+    QVERIFY(liveTable.readLine().endsWith(",valence_difference_mean,time\r\n"));
 }
 
 void TestLiveFollow::writerStopsMidSetAndRestarts_data()
@@ -220,6 +236,39 @@ void TestLiveFollow::writerStopsMidSetAndRestarts()
     const Output plain = run(batch, {"--summary", dir.filePath("plain.csv"), plainJob});
     QVERIFY2(plain.code == 0, qPrintable(plain.err));
     compareNumbers(rows[1], summary(dir.filePath("plain.csv")).value(0));
+}
+
+// A job that registers the rows' images follows drifted sets as a plain job registers the
+// same frames: the same shifts and the same map.
+void TestLiveFollow::registersDriftedSets()
+{
+    QTemporaryDir tmp;
+    const QDir dir(tmp.path());
+    QCOMPARE(
+        run(sample, {"--live", "2", "--rate", "60", "--size", "48", "40", "--drift", "2", "--hdf5", dir.path()}).code,
+        0);
+    const QString job = writeJob(dir, "live.json", R"("registration": {},)", "map.dat");
+    const Output follow = run(batch, {"--follow", "--source", dir.filePath("live.h5"), "--sets", "2", "--summary",
+                                      dir.filePath("live.csv"), job});
+    QVERIFY2(follow.code == 0, qPrintable(follow.err));
+    const auto rows = summary(dir.filePath("live.csv"));
+    QCOMPARE(rows.size(), 2);
+    for (int set = 0; set < 2; ++set) {
+        const QString frames = set == 0 ? "0, 1, 2, 3, 4, 5" : "6, 7, 8, 9, 10, 11";
+        const QString plainJob = writeJob(
+            dir, QString("plain%1.json").arg(set),
+            QString(
+                R"("registration": {}, "stack": { "file": "live.h5", "data": "/exchange/data", "energyDataset": "/exchange/energy", "frames": [%1] },)")
+                .arg(frames),
+            QString("plain%1.dat").arg(set));
+        const QString table = dir.filePath(QString("plain%1.csv").arg(set));
+        const Output plain = run(batch, {"--summary", table, plainJob});
+        QVERIFY2(plain.code == 0, qPrintable(plain.err));
+        const auto plainRow = summary(table).value(0);
+        compareNumbers(rows[set], plainRow);
+        QVERIFY(!plainRow.value("registration_shifts").isEmpty());
+        QCOMPARE(rows[set].value("registration_shifts"), plainRow.value("registration_shifts"));
+    }
 }
 
 // The frames carry their energies: a set whose frame was measured away from its row's

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "body.h"
+#include "liveview.h"
 #include "fourps.h"
 #include "languagechoice.h"
 #include "zendrelversion.h"
@@ -72,13 +73,14 @@ void TestStartup::menus()
     QCOMPARE(menus, (QStringList{"&File", "&View", "&Help"}));
     const QList<QAction *> actions = body.menuBar()->actions();
     const QList<QAction *> file = actions[0]->menu()->actions();
-    QCOMPARE(file.size(), 6);
+    QCOMPARE(file.size(), 7);
     QCOMPARE(file[0], body.openJobAction);
     QCOMPARE(file[1], body.saveJobAction);
     QCOMPARE(file[2], body.savePlotsAction);
-    QCOMPARE(file[3], body.recentMenu->menuAction());
-    QVERIFY(file[4]->isSeparator());
-    QCOMPARE(file[5], body.quitAction);
+    QCOMPARE(file[3], body.followLiveAction);
+    QCOMPARE(file[4], body.recentMenu->menuAction());
+    QVERIFY(file[5]->isSeparator());
+    QCOMPARE(file[6], body.quitAction);
     QCOMPARE(body.openJobAction->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(body.saveJobAction->shortcut(), QKeySequence(QKeySequence::Save));
     QCOMPARE(actions[1]->menu()->actions(), (QList<QAction *>{body.showGraphsAction, body.messagesAction}));
@@ -87,7 +89,12 @@ void TestStartup::menus()
     QCOMPARE(body.quitAction->shortcut(), QKeySequence(QKeySequence::Quit));
     // No dead entries: what shows works (Recent jobs hides while there are none).
     for (QAction *action : body.findChildren<QAction *>())
-        QVERIFY2(action->isEnabled() || !action->isVisible(), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() || !action->isVisible(),
+                 qPrintable(action->text())); // Following a live measurement opens a window of its own.
+    body.followLiveAction->trigger();
+    const QList<LiveView *> views = body.findChildren<LiveView *>();
+    QCOMPARE(views.size(), 1);
+    QVERIFY(views[0]->isWindow() && views[0]->isVisible());
 }
 
 void TestStartup::quitClosesTheWindows()

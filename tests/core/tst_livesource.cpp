@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "hdf5handle.h"
 #include "liveseries.h"
 #include "livesource.h"
 #include "livewriter.h"
@@ -69,6 +70,7 @@ private slots:
     void badPatternIsRefused();
     void folderTakesOnlyCompleteFiles();
     void hdf5FileCutShort();
+    void hdf5EnergyInKeV();
 };
 
 void TestLiveSource::setsAreNeverMixed_data()
@@ -274,6 +276,34 @@ void TestLiveSource::hdf5FileCutShort()
     poll = source.poll();
     QCOMPARE(poll.frames.size(), 0);
     QVERIFY2(poll.statuses.join('\n').contains("not there"), qPrintable(poll.statuses.join('\n')));
+}
+
+// The energy dataset's "units" attribute as writers write it (a UTF-8 string) is read: keV
+// energies are taken as keV.
+void TestLiveSource::hdf5EnergyInKeV()
+{
+    QTemporaryDir dir;
+    SyntheticData data;
+    data.nx = 4;
+    data.ny = 3;
+    data.textured = true;
+    LiveWriter::Plan plan;
+    plan.sets = 1;
+    plan.framesPerSecond = 0;
+    const QString path = dir.filePath("live.h5");
+    QString error;
+    QVERIFY2(LiveWriter::writeHdf5(data, path, plan, error), qPrintable(error));
+    {
+        using Hdf5Handle::Handle;
+        Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        Handle energy(file ? H5Dopen2(file.get(), LiveHdf5Source::kEnergyDataset, H5P_DEFAULT) : -1, H5Dclose);
+        QVERIFY(energy && H5Adelete(energy.get(), "units") >= 0);
+        QVERIFY(Hdf5Handle::writeStringAttribute(energy.get(), "units", "keV"));
+    }
+    LiveHdf5Source source(path, LiveHdf5Source::kDataset, LiveHdf5Source::kEnergyDataset, 6);
+    const LivePoll poll = source.poll();
+    QVERIFY(!poll.frames.isEmpty());
+    QCOMPARE(poll.frames[0].energy, data.energies[0] * 1000);
 }
 
 QTEST_GUILESS_MAIN(TestLiveSource)
