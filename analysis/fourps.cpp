@@ -91,6 +91,7 @@ FourPs::FourPs(QWidget *parent)
 
     buildPointTable();
     buildStackButton();
+    buildLcfMapControls();
     buildShiftFields();
     setRowDefaults();
     setEdge();

@@ -15,6 +15,7 @@
 #include "imageset.h"
 #include "imagestack.h"
 #include "histgram.h"
+#include "lcfmapanalysis.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "resultplots.h"
@@ -33,6 +34,7 @@ class AEPoint;
 class AFileSelect;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLineEdit;
 class QPushButton;
 class AXafsData;
@@ -197,6 +199,33 @@ public:
     bool rangeChosen = false;
     void setPlotMask(const QVector<quint8> &mask);
     void setPlotRegion(const QVector<quint8> &region);
+    // The per-pixel LCF map of the stack the rows came from (fourps_lcfmap.cpp): the energy
+    // range (empty: every frame) and the slope, offered while the rows hold a stack's frames;
+    // "Region spectrum" plots the mean spectrum of the map's region with its fit.
+    QPushButton *lcfMapB = nullptr;
+    QLineEdit *lcfFromEdit = nullptr;
+    QLineEdit *lcfToEdit = nullptr;
+    QCheckBox *lcfSlopeCB = nullptr;
+    QPushButton *regionSpectrumB = nullptr;
+    // The region spectrum shown last (none: no pixels).
+    const LcfMapAnalysis::RegionSpectrum &regionSpectrum() const { return shownRegionSpectrum; }
+
+private:
+    void buildLcfMapControls();
+    void offerLcfMap();
+    // The settings of the fields and the panel's inputs; false for a range that is none.
+    bool lcfMapSettings(LcfMapSettings &settings) const;
+    void calcLcfMap();
+    void showLcfMap();
+    void calcRegionSpectrum();
+    void showRegionSpectrum(const LcfMapAnalysis::RegionSpectrum &spectrum);
+    // The picture data with the LCF map beside the point map (or alone without one).
+    static void withLcfMap(MapPictureData &data, const std::shared_ptr<const LcfMapResult> &lcf);
+    QDialog *regionSpectrumWindow = nullptr;
+    DispABase *regionSpectrumPlot = nullptr;
+    LcfMapAnalysis::RegionSpectrum shownRegionSpectrum;
+
+public:
 
 private:
     void buildShiftFields();

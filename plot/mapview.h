@@ -103,7 +103,8 @@ public:
     // The widget point at the centre of pixel (ix, iy).
     QPointF pointOf(double ix, double iy) const;
     // What the status line shows for pixel (ix, iy): indices, position, valence, a, t/ts,
-    // absorbance and, for a map made with counting noise, sigma(valence) and sigma(t/ts).
+    // absorbance, for a map made with counting noise sigma(valence) and sigma(t/ts), and
+    // with an LCF map its values.
     QString readoutText(int ix, int iy) const;
 
     // The whole map with axes and colour bar in an image laid out for the given size at 96
