@@ -225,8 +225,6 @@ private:
     DispABase *regionSpectrumPlot = nullptr;
     LcfMapAnalysis::RegionSpectrum shownRegionSpectrum;
 
-public:
-
 private:
     void buildShiftFields();
     // The Tab chain in the form's reading order, and Enter in a field as its row's button.

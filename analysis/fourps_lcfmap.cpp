@@ -206,8 +206,8 @@ void FourPs::calcRegionSpectrum()
             }
             const LcfMapModel fitModel = made->model(outcome->refusal);
             if (outcome->refusal.isEmpty())
-                outcome->ok = LcfMapAnalysis::regionSpectrum(stack, fitModel, region, outcome->spectrum,
-                                                             outcome->refusal);
+                outcome->ok =
+                    LcfMapAnalysis::regionSpectrum(stack, fitModel, region, outcome->spectrum, outcome->refusal);
         };
     };
     r.end = [this, outcome](WorkRunner::End how) {

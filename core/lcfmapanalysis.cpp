@@ -85,8 +85,8 @@ void addBand(const double *band, qint64 count, int frames, const quint8 *region,
     }
 }
 
-bool finish(const LcfMapModel &model, const QVector<double> &energies, const std::vector<double> &sums,
-            qint64 pixels, LcfMapAnalysis::RegionSpectrum &out, QString &refusal)
+bool finish(const LcfMapModel &model, const QVector<double> &energies, const std::vector<double> &sums, qint64 pixels,
+            LcfMapAnalysis::RegionSpectrum &out, QString &refusal)
 {
     if (pixels == 0) {
         refusal = LcfMapModel::tr("LCF map: no pixel of the region has a number at every image fitted.");

@@ -54,12 +54,12 @@ std::vector<double> valenceDifference(const MapResult &pointMap, const LcfMapRes
 // c1 r1 and c2 r2. A pixel enters the mean when every fitted value of it is a finite number.
 struct RegionSpectrum
 {
-    qint64 pixels = 0;       // averaged
-    QVector<double> energy;  // the fitted frames' true energies, eV
-    QVector<double> mean;    // absorbance
-    QVector<double> fit;     // absorbance
-    QVector<double> scaled1; // c1 r1
-    QVector<double> scaled2; // c2 r2
+    qint64 pixels = 0;                    // averaged
+    QVector<double> energy;               // the fitted frames' true energies, eV
+    QVector<double> mean;                 // absorbance
+    QVector<double> fit;                  // absorbance
+    QVector<double> scaled1;              // c1 r1
+    QVector<double> scaled2;              // c2 r2
     std::array<double, 4> coefficients{}; // c1, c2, c0, c3 (0 without the slope)
     // The fit's own numbers of the mean spectrum, as LcfMapModel gives them for a pixel.
     LcfMapResult numbers;

@@ -126,9 +126,12 @@ namespace {
 
 // The texts keep their places in the catalogue: the quantity box's entries and the panel's title.
 const char *const kQuantityNames[kMapQuantities] = {
-    QT_TRANSLATE_NOOP("MapPanel", "Valence"),     QT_TRANSLATE_NOOP("MapPanel", "a"),
-    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),        QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
-    QT_TRANSLATE_NOOP("MapPanel", "Flags"),       QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
+    QT_TRANSLATE_NOOP("MapPanel", "Valence"),
+    QT_TRANSLATE_NOOP("MapPanel", "a"),
+    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),
+    QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
+    QT_TRANSLATE_NOOP("MapPanel", "Flags"),
+    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
     QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)"),
     QT_TRANSLATE_NOOP("MapPanel", "LCF a"),
     QT_TRANSLATE_NOOP("MapPanel", "LCF valence"),
@@ -138,9 +141,12 @@ const char *const kQuantityNames[kMapQuantities] = {
     QT_TRANSLATE_NOOP("MapPanel", "LCF R-factor (ratio)"),
     QT_TRANSLATE_NOOP("MapPanel", "Point \u2212 LCF valence")};
 const char *const kMapTitles[kMapQuantities] = {
-    QT_TRANSLATE_NOOP("MapDisp", "Valence map"),     QT_TRANSLATE_NOOP("MapDisp", "a map"),
-    QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),        QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
-    QT_TRANSLATE_NOOP("MapDisp", "Flags map"),       QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Valence map"),
+    QT_TRANSLATE_NOOP("MapDisp", "a map"),
+    QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Flags map"),
+    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
     QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map"),
     QT_TRANSLATE_NOOP("MapDisp", "LCF a map"),
     QT_TRANSLATE_NOOP("MapDisp", "LCF valence map"),
@@ -328,9 +334,7 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
                 }
             }
             if (lcfPlane)
-                q = !difference ? lcfPlane[k]
-                    : std::isfinite(v) && std::isfinite(lcfPlane[k]) ? v - lcfPlane[k]
-                                                                      : nan;
+                q = !difference ? lcfPlane[k] : std::isfinite(v) && std::isfinite(lcfPlane[k]) ? v - lcfPlane[k] : nan;
             if (maskOut)
                 maskOut[k] = masked ? 1 : 0;
             out[k] = masked || !std::isfinite(q) ? nan : q;

@@ -4,9 +4,9 @@
 
 const QStringList &PictureChoice::quantityKeys()
 {
-    static const QStringList keys{"valence",    "a",          "thickness",   "absorbance",     "flags",
-                                  "sigmaValence", "sigmaThickness", "lcfA", "lcfValence", "lcfEdgeJump",
-                                  "lcfSigmaA",  "lcfReducedChi2", "lcfRFactor", "valenceDifference"};
+    static const QStringList keys{
+        "valence", "a",          "thickness",   "absorbance", "flags",          "sigmaValence", "sigmaThickness",
+        "lcfA",    "lcfValence", "lcfEdgeJump", "lcfSigmaA",  "lcfReducedChi2", "lcfRFactor",   "valenceDifference"};
     return keys;
 }
 

@@ -345,12 +345,12 @@ QString MapView::readoutText(int ix, int iy) const
                     .arg(number(data.value(MapQuantity::SigmaValence, k)),
                          number(data.value(MapQuantity::SigmaThickness, k)));
     if (data.hasLcf()) {
-        text += tr("  LCF: a %1 \u00b1 %2  valence %3  edge jump %4  reduced \u03c7\u00b2 %5  R %6")
-                    .arg(number(data.value(MapQuantity::LcfA, k)), number(data.value(MapQuantity::LcfSigmaA, k)),
-                         number(data.value(MapQuantity::LcfValence, k)),
-                         number(data.value(MapQuantity::LcfEdgeJump, k)),
-                         number(data.value(MapQuantity::LcfReducedChi2, k)),
-                         number(data.value(MapQuantity::LcfRFactor, k)));
+        text +=
+            tr("  LCF: a %1 \u00b1 %2  valence %3  edge jump %4  reduced \u03c7\u00b2 %5  R %6")
+                .arg(number(data.value(MapQuantity::LcfA, k)), number(data.value(MapQuantity::LcfSigmaA, k)),
+                     number(data.value(MapQuantity::LcfValence, k)), number(data.value(MapQuantity::LcfEdgeJump, k)),
+                     number(data.value(MapQuantity::LcfReducedChi2, k)),
+                     number(data.value(MapQuantity::LcfRFactor, k)));
         if (data.has(MapQuantity::ValenceDifference))
             text += tr("  point \u2212 LCF valence %1").arg(number(data.value(MapQuantity::ValenceDifference, k)));
     }

@@ -275,11 +275,9 @@ void TestLcfMapWindow::readoutAndRegion()
 
     show(map, MapQuantity::LcfValence);
     map->view()->selectRectangle(2, 3, 4, 4);
-    const QuantityStats s =
-        QuantityStats::of(map->view()->map(), MapQuantity::LcfValence, map->view()->region(), {});
+    const QuantityStats s = QuantityStats::of(map->view()->map(), MapQuantity::LcfValence, map->view()->region(), {});
     QCOMPARE(s.count, qint64(6));
-    QVERIFY2(map->regionLabel()->text().contains(
-                 QString("LCF valence %1").arg(QString::number(s.mean, 'g', 6))),
+    QVERIFY2(map->regionLabel()->text().contains(QString("LCF valence %1").arg(QString::number(s.mean, 'g', 6))),
              qPrintable(map->regionLabel()->text()));
 }
 

@@ -143,19 +143,18 @@ void TestLcfMapAnalysis::onePixelIsThePixelsFit()
     LcfMapSettings settings;
     LcfMapResult map;
     QString refusal;
-    QVERIFY(LcfMap::fromPlanes(planes.pointers, kNx, kNy, planes.energies, planes.r1, planes.r2, settings, nullptr,
-                               map, refusal));
+    QVERIFY(LcfMap::fromPlanes(planes.pointers, kNx, kNy, planes.energies, planes.r1, planes.r2, settings, nullptr, map,
+                               refusal));
     const LcfMapModel model = LcfMapModel::make(planes.energies, planes.r1, planes.r2, settings, refusal);
     for (int k : {0, 9, 33}) {
         LcfMapAnalysis::RegionSpectrum s;
         QVERIFY(LcfMapAnalysis::regionSpectrum(planes.pointers, kNx, kNy, planes.energies, model, regionOf({k}), s,
                                                refusal));
         const LcfMapResult &n = s.numbers;
-        for (const auto &[one, all] : {std::make_pair(&n.a, &map.a), std::make_pair(&n.valence, &map.valence),
-                                       std::make_pair(&n.edgeJump, &map.edgeJump),
-                                       std::make_pair(&n.sigmaA, &map.sigmaA),
-                                       std::make_pair(&n.reducedChi2, &map.reducedChi2),
-                                       std::make_pair(&n.rFactor, &map.rFactor)})
+        for (const auto &[one, all] :
+             {std::make_pair(&n.a, &map.a), std::make_pair(&n.valence, &map.valence),
+              std::make_pair(&n.edgeJump, &map.edgeJump), std::make_pair(&n.sigmaA, &map.sigmaA),
+              std::make_pair(&n.reducedChi2, &map.reducedChi2), std::make_pair(&n.rFactor, &map.rFactor)})
             QVERIFY2(sameBits(one->front(), (*all)[size_t(k)]), qPrintable(QString("pixel %1").arg(k)));
     }
 }
@@ -166,11 +165,11 @@ void TestLcfMapAnalysis::refusals()
     const LcfMapModel model = LcfMapModel::make(planes.energies, planes.r1, planes.r2, LcfMapSettings(), refusal);
     LcfMapAnalysis::RegionSpectrum s;
     // Only the pixel without a number at every frame.
-    QVERIFY(!LcfMapAnalysis::regionSpectrum(planes.pointers, kNx, kNy, planes.energies, model,
-                                            regionOf({2 * kNx + 3}), s, refusal));
-    QVERIFY2(refusal.contains("no pixel"), qPrintable(refusal));
-    QVERIFY(!LcfMapAnalysis::regionSpectrum(planes.pointers, kNx, kNy, planes.energies, model, QVector<quint8>(3, 1),
+    QVERIFY(!LcfMapAnalysis::regionSpectrum(planes.pointers, kNx, kNy, planes.energies, model, regionOf({2 * kNx + 3}),
                                             s, refusal));
+    QVERIFY2(refusal.contains("no pixel"), qPrintable(refusal));
+    QVERIFY(!LcfMapAnalysis::regionSpectrum(planes.pointers, kNx, kNy, planes.energies, model, QVector<quint8>(3, 1), s,
+                                            refusal));
     QVERIFY2(refusal.contains("size"), qPrintable(refusal));
 }
 
