@@ -32,6 +32,7 @@
 #include "mapview.h"
 #include "popbase.h"
 #include "syntheticdata.h"
+#include "tiffstack.h"
 
 // The per-pixel LCF map in the window: made from the stack the rows came from as
 // zendrel-batch makes it, shown in the map panel, and a region's mean spectrum.
@@ -188,8 +189,9 @@ void TestLcfMapWindow::sameAsBatch()
       "rows": [{"use": true, "tRatio": true}, {"use": true}, {"use": true, "vPoint": true},
                {"use": true}, {}, {"tRatio": true}],
       "stack": {"file": "stack_full.h5", "nearest": [8313, 8381, 8390, 8404.5, 8460, 8475]},
-      "export": {"hdf5": "maps.h5", "precision": "float64"},
-      "run": {"map": true, "lcfMap": true}
+      "export": {"hdf5": "maps.h5", "tiff": "maps.tif", "precision": "float64"},
+      "picture": {"show": "lcfA"},
+      "run": {"map": true, "lcfMap": true, "mapPicture": "lcf_a.png"}
     })";
     BatchJob job;
     BatchJob::Failure f;
@@ -198,6 +200,14 @@ void TestLcfMapWindow::sameAsBatch()
     QTextStream out(&outText), err(&errText);
     BatchRun run(job, out, err);
     run.quiet = true;
+    // The picture of an LCF quantity is drawn from the LCF map of the run.
+    MapQuantity drawn = MapQuantity::Valence;
+    double drawnValue = 0;
+    run.drawPicture = [&](const MapPictureData &data, const MapPicture::Settings &settings, QString *) {
+        drawn = settings.quantity;
+        drawnValue = data.value(settings.quantity, 37);
+        return QByteArray("picture");
+    };
     QCOMPARE(run.exec(), int(BatchJob::Ok));
 
     const QString h5 = dir.filePath("maps.h5");
@@ -209,6 +219,15 @@ void TestLcfMapWindow::sameAsBatch()
     QVERIFY(sameBits(readPlane(h5, "lcf_reduced_chi2"), maps.reducedChi2));
     QVERIFY(sameBits(readPlane(h5, "lcf_r_factor"), maps.rFactor));
     QVERIFY(sameBits(readPlane(h5, "valence_difference"), panel->session().valenceDifference()));
+    QCOMPARE(drawn, MapQuantity::LcfA);
+    QCOMPARE(drawnValue, maps.a[37]);
+    // The panel's TIFF holds the LCF map's pages after the point map's, as the export does.
+    QString error;
+    QVERIFY2(map->writeTiff(dir.filePath("panel_maps.tif"), &error), qPrintable(error));
+    QCOMPARE(TiffStack::pageCount(dir.filePath("panel_maps.tif")), 11);
+    QFile batchTiff(dir.filePath("maps.tif")), panelTiff(dir.filePath("panel_maps.tif"));
+    QVERIFY(batchTiff.open(QIODevice::ReadOnly) && panelTiff.open(QIODevice::ReadOnly));
+    QCOMPARE(panelTiff.readAll(), batchTiff.readAll());
     // The picture reads the same numbers.
     const MapPictureData &shown = map->view()->map();
     QCOMPARE(shown.value(MapQuantity::LcfSigmaA, 37), maps.sigmaA[37]);
