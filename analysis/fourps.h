@@ -212,6 +212,8 @@ public:
 
 private:
     void buildLcfMapControls();
+    // Whether the rows still hold the images of the stack they were filled from.
+    bool rowsHoldStack() const;
     void offerLcfMap();
     // The settings of the fields and the panel's inputs; false for a range that is none.
     bool lcfMapSettings(LcfMapSettings &settings) const;

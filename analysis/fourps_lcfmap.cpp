@@ -14,6 +14,8 @@
 #include <limits>
 #include <memory>
 
+#include "aepoint.h"
+#include "afileselect.h"
 #include "dispabase.h"
 #include "disparea.h"
 #include "lcfmapanalysis.h"
@@ -71,9 +73,17 @@ void FourPs::buildLcfMapControls()
     offerLcfMap();
 }
 
+bool FourPs::rowsHoldStack() const
+{
+    bool held = heldStack.given && !stackSources.isEmpty();
+    for (int i = 0; held && i < stackSources.size() && i < ePoints.size(); ++i)
+        held = ePoints[i]->FileSelect->FileName->text() == stackSources[i];
+    return held;
+}
+
 void FourPs::offerLcfMap()
 {
-    const bool stack = heldStack.given && !stackSources.isEmpty();
+    const bool stack = rowsHoldStack();
     for (QWidget *w : std::initializer_list<QWidget *>{lcfMapB, lcfFromEdit, lcfToEdit, lcfSlopeCB})
         w->setEnabled(stack);
     regionSpectrumB->setEnabled(stack && model->lcfMap() != nullptr);
@@ -91,7 +101,7 @@ bool FourPs::lcfMapSettings(LcfMapSettings &settings) const
 
 void FourPs::calcLcfMap()
 {
-    if (!(heldStack.given && !stackSources.isEmpty())) {
+    if (!rowsHoldStack()) {
         showMessage(tr("LCF map: the rows did not come from an image stack."));
         return;
     }
@@ -166,6 +176,8 @@ void FourPs::showLcfMap()
     MapPanel *panel = displays->mapPanel();
     MapPictureData data = panel->view()->map();
     withLcfMap(data, model->lcfMaps());
+    if (!data.lcf && data.points.isEmpty())
+        data = {}; // the LCF map shown alone is gone
     panel->setMap(data);
     offerLcfMap();
 }

@@ -63,7 +63,8 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     // The picture too is built on the worker, in the memory of the one shown before.
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
-    return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, lcf = model->lcfMaps(),
+    return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance,
+            lcf = rowsHoldStack() ? model->lcfMaps() : nullptr,
             spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
         const int steps = outcome->steps;
         // The memory had meanwhile, when it was asked for: waited for here, not in the window.

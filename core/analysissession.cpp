@@ -40,6 +40,14 @@ void AnalysisSession::takeLcfMap(LcfMapAnalysis::Outcome outcome)
     emit lcfMapChanged();
 }
 
+void AnalysisSession::clearLcfMap()
+{
+    if (!lcfMade)
+        return;
+    lcfMade.reset();
+    emit lcfMapChanged();
+}
+
 std::shared_ptr<const LcfMapResult> AnalysisSession::lcfMaps() const
 {
     return lcfMade ? std::shared_ptr<const LcfMapResult>(lcfMade, &lcfMade->maps) : nullptr;

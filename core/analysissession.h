@@ -64,6 +64,8 @@ public:
     // The per-pixel LCF map of a stack (none until one was made: null), computed elsewhere
     // (LcfMapAnalysis::run) and taken as the last one; its maps alone, for the picture.
     void takeLcfMap(LcfMapAnalysis::Outcome outcome);
+    // No LCF map any more (the stack it came from was replaced); announced when there was one.
+    void clearLcfMap();
     std::shared_ptr<const LcfMapAnalysis::Outcome> lcfMap() const { return lcfMade; }
     std::shared_ptr<const LcfMapResult> lcfMaps() const;
     // The last point map's valence less the LCF map's per pixel; empty unless both exist

@@ -103,6 +103,7 @@ private slots:
     void readoutAndRegion();
     void regionSpectrum();
     void badRange();
+    void newStackDropsTheLcfMap();
 
 private:
     QTemporaryDir dir;
@@ -344,6 +345,19 @@ void TestLcfMapWindow::badRange()
     QCOMPARE(panel->session().lcfMap(), before);
     panel->lcfFromEdit->clear();
     panel->lcfToEdit->clear();
+}
+
+// The LCF map belongs to the stack it was made of: reading a stack again drops it.
+void TestLcfMapWindow::newStackDropsTheLcfMap()
+{
+    QSignalSpy loaded(panel, &FourPs::stackLoaded);
+    QVERIFY(panel->loadStack(stack, ImageStacks::nearestFrames(stack.energies, kNearest), panel->job().stack));
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(!panel->session().lcfMap());
+    QCOMPARE(offered(map).size(), int(MapQuantity::SigmaValence));
+    QVERIFY(!map->view()->map().hasLcf());
+    QVERIFY(!panel->regionSpectrumB->isEnabled());
+    QVERIFY(panel->lcfMapB->isEnabled());
 }
 
 QTEST_MAIN(TestLcfMapWindow)
