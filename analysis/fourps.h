@@ -201,7 +201,8 @@ public:
     void setPlotRegion(const QVector<quint8> &region);
     // The per-pixel LCF map of the stack the rows came from (fourps_lcfmap.cpp): the energy
     // range (empty: every frame) and the slope, offered while the rows hold a stack's frames;
-    // "Region spectrum" plots the mean spectrum of the map's region with its fit.
+    // "Region spectrum" plots the mean spectrum of the map's region (without one, of the
+    // pixel clicked last) with its fit.
     QPushButton *lcfMapB = nullptr;
     QLineEdit *lcfFromEdit = nullptr;
     QLineEdit *lcfToEdit = nullptr;
@@ -226,6 +227,9 @@ private:
     QDialog *regionSpectrumWindow = nullptr;
     DispABase *regionSpectrumPlot = nullptr;
     LcfMapAnalysis::RegionSpectrum shownRegionSpectrum;
+    // The map pixel clicked last (-1: none), for the spectrum of one pixel without a region.
+    int clickedX = -1;
+    int clickedY = -1;
 
 private:
     void buildShiftFields();

@@ -20,6 +20,7 @@
 #include "disparea.h"
 #include "lcfmapanalysis.h"
 #include "mappanel.h"
+#include "mapregion.h"
 #include "mapview.h"
 #include "resultplots.h"
 #include "textline.h"
@@ -55,7 +56,8 @@ void FourPs::buildLcfMapControls()
     lcfSlopeCB->setChecked(true);
     lcfSlopeCB->setToolTip(tr("Fit each pixel's own pre-edge slope too"));
     regionSpectrumB = new QPushButton(tr("Region spectrum"), this);
-    regionSpectrumB->setToolTip(tr("The mean spectrum of the map's region with its fit, beside the scaled references"));
+    regionSpectrumB->setToolTip(tr(
+        "The mean spectrum of the map's region (or of the pixel clicked) with its fit, beside the scaled references"));
     auto *row = new QHBoxLayout;
     row->addWidget(lcfMapB);
     row->addWidget(new QLabel(tr("From"), this));
@@ -70,6 +72,10 @@ void FourPs::buildLcfMapControls()
     connect(lcfMapB, &QPushButton::clicked, this, &FourPs::calcLcfMap);
     connect(regionSpectrumB, &QPushButton::clicked, this, &FourPs::calcRegionSpectrum);
     connect(model.get(), &AnalysisSession::lcfMapChanged, this, &FourPs::showLcfMap);
+    connect(displays->mapPanel()->view(), &MapView::pixelClicked, this, [this](int ix, int iy) {
+        clickedX = ix;
+        clickedY = iy;
+    });
     offerLcfMap();
 }
 
@@ -185,13 +191,17 @@ void FourPs::showLcfMap()
 void FourPs::calcRegionSpectrum()
 {
     const std::shared_ptr<const LcfMapAnalysis::Outcome> made = model->lcfMap();
-    const QVector<quint8> region = displays->mapPanel()->view()->region();
+    const MapView *view = displays->mapPanel()->view();
+    QVector<quint8> region = view->region();
     if (!made || !heldStack.given) {
         showMessage(tr("Region spectrum: make the LCF map first."));
         return;
     }
+    const int nx = made->maps.nx, ny = made->maps.ny;
+    if (region.isEmpty() && clickedX >= 0 && clickedX < nx && clickedY >= 0 && clickedY < ny)
+        region = MapRegion::rectangle(nx, ny, clickedX, clickedY, clickedX, clickedY);
     if (region.isEmpty()) {
-        showMessage(tr("Region spectrum: choose a region on the map first."));
+        showMessage(tr("Region spectrum: choose a region on the map, or click a pixel, first."));
         return;
     }
     struct Outcome

@@ -479,6 +479,10 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
     } else if (was == Drag::Lasso && moved) {
         dragPath.append(indexAt(currentView(), pos));
         selectPolygon(dragPath);
+    } else if (was == Drag::Rectangle) {
+        int ix, iy;
+        if (pixelAt(pos, ix, iy))
+            emit pixelClicked(ix, iy);
     }
     dragPath.clear();
     update();

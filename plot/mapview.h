@@ -134,6 +134,8 @@ signals:
     void readout(const QString &text);
     // The colour image was rebuilt (data, quantity, colour map, range or mask changed).
     void pictureChanged();
+    // A plain click (no drag) on pixel (ix, iy).
+    void pixelClicked(int ix, int iy);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1140,8 +1140,8 @@
         <translation>領域のスペクトル</translation>
     </message>
     <message>
-        <source>The mean spectrum of the map&apos;s region with its fit, beside the scaled references</source>
-        <translation>マップの領域の平均スペクトルとそのフィットを、係数を掛けた標準試料と並べて表示します</translation>
+        <source>The mean spectrum of the map&apos;s region (or of the pixel clicked) with its fit, beside the scaled references</source>
+        <translation>マップの領域 (またはクリックしたピクセル) の平均スペクトルとそのフィットを、係数を掛けた標準試料と並べて表示します</translation>
     </message>
     <message>
         <source>eV</source>
@@ -1172,8 +1172,8 @@
         <translation>領域のスペクトル: 先に LCF マップを作ってください。</translation>
     </message>
     <message>
-        <source>Region spectrum: choose a region on the map first.</source>
-        <translation>領域のスペクトル: 先にマップ上で領域を選んでください。</translation>
+        <source>Region spectrum: choose a region on the map, or click a pixel, first.</source>
+        <translation>領域のスペクトル: 先にマップ上で領域を選ぶか、ピクセルをクリックしてください。</translation>
     </message>
     <message>
         <source>Region spectrum: %1</source>

@@ -326,6 +326,23 @@ void TestLcfMapWindow::regionSpectrum()
     plot->DispA->repaint();
     QTRY_COMPARE(plot->series.size(), 4);
     QCOMPARE(plot->series.last().points.size(), 40);
+
+    // Without a region, the pixel clicked last.
+    MapView *view = map->view();
+    view->clearRegion();
+    view->resize(400, 300);
+    const QPointF at = view->pointOf(20, 15);
+    int ix = -1, iy = -1;
+    QVERIFY(view->pixelAt(at, ix, iy) && ix == 20 && iy == 15);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at.toPoint());
+    QVERIFY(view->region().isEmpty());
+    QTest::mouseClick(panel->regionSpectrumB, Qt::LeftButton);
+    panel->waitForWork();
+    QCOMPARE(panel->regionSpectrum().pixels, qint64(1));
+    QVERIFY(LcfMapAnalysis::regionSpectrum(stack, model, MapRegion::rectangle(sample.nx, sample.ny, 20, 15, 20, 15),
+                                           expected, refusal));
+    QCOMPARE(panel->regionSpectrum().mean, expected.mean);
+    QCOMPARE(panel->regionSpectrum().numbers.a, expected.numbers.a);
 }
 
 void TestLcfMapWindow::badRange()
