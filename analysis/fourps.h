@@ -227,6 +227,9 @@ private:
     QDialog *regionSpectrumWindow = nullptr;
     DispABase *regionSpectrumPlot = nullptr;
     LcfMapAnalysis::RegionSpectrum shownRegionSpectrum;
+    // The frames of the stack the LCF map was made of, when they fit in memory: a refit
+    // over another range reads them here instead of the stack.
+    std::shared_ptr<const LcfMapAnalysis::HeldStack> heldPlanes;
     // The map pixel clicked last (-1: none), for the spectrum of one pixel without a region.
     int clickedX = -1;
     int clickedY = -1;

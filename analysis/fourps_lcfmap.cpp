@@ -119,6 +119,7 @@ void FourPs::calcLcfMap()
     struct Outcome
     {
         LcfMapAnalysis::Outcome made;
+        std::shared_ptr<const LcfMapAnalysis::HeldStack> held;
         QString refusal;
         bool ok = false;
     };
@@ -134,7 +135,12 @@ void FourPs::calcLcfMap()
         BatchJob job;
         job.stack = heldStack;
         progress.report(1, 0, tr("LCF map"));
-        return [in, settings, job, outcome](WorkProgress &work) {
+        return [in, settings, job, outcome, held = heldPlanes](WorkProgress &work) {
+            outcome->held = held;
+            if (held) {
+                outcome->ok = LcfMapAnalysis::run(*in, *held, settings, nullptr, outcome->made, outcome->refusal);
+                return;
+            }
             ImageStack stack;
             QVector<int> frames;
             BatchJob::Failure failure;
@@ -142,6 +148,15 @@ void FourPs::calcLcfMap()
                 outcome->refusal = failure.text();
                 return;
             }
+            // A stack that fits in memory is kept for the refits after this fit.
+            auto fresh = std::make_shared<LcfMapAnalysis::HeldStack>();
+            if (LcfMapAnalysis::hold(stack, *fresh, outcome->refusal, &work)) {
+                outcome->held = fresh;
+                outcome->ok = LcfMapAnalysis::run(*in, *fresh, settings, nullptr, outcome->made, outcome->refusal);
+                return;
+            }
+            if (work.cancelled() || !outcome->refusal.isEmpty())
+                return;
             outcome->ok = LcfMapAnalysis::run(*in, stack, settings, nullptr, outcome->made, outcome->refusal, &work);
         };
     };
@@ -162,6 +177,7 @@ void FourPs::calcLcfMap()
                         .arg(maps.frames.size())
                         .arg(energies.value(maps.frames.value(0)))
                         .arg(energies.value(maps.frames.value(maps.frames.size() - 1))));
+        heldPlanes = outcome->held;
         model->takeLcfMap(std::move(outcome->made));
     };
     runner->submit(std::move(r));
@@ -182,6 +198,8 @@ void FourPs::showLcfMap()
     MapPanel *panel = displays->mapPanel();
     MapPictureData data = panel->view()->map();
     withLcfMap(data, model->lcfMaps());
+    if (!model->lcfMap())
+        heldPlanes.reset(); // of the stack held before
     if (!data.lcf && data.points.isEmpty())
         data = {}; // the LCF map shown alone is gone
     panel->setMap(data);
@@ -218,7 +236,14 @@ void FourPs::calcRegionSpectrum()
         BatchJob job;
         job.stack = heldStack;
         progress.report(1, 0, tr("Region spectrum"));
-        return [made, region, job, outcome](WorkProgress &) {
+        return [made, region, job, outcome, held = heldPlanes](WorkProgress &) {
+            if (held) {
+                const LcfMapModel fitModel = made->model(outcome->refusal);
+                if (outcome->refusal.isEmpty())
+                    outcome->ok = LcfMapAnalysis::regionSpectrum(held->pointers(), held->nx, held->ny, held->energies,
+                                                                 fitModel, region, outcome->spectrum, outcome->refusal);
+                return;
+            }
             ImageStack stack;
             QVector<int> frames;
             BatchJob::Failure failure;

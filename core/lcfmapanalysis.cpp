@@ -12,6 +12,7 @@
 #include "analysis.h"
 #include "tiffstack.h"
 #include "valence.h"
+#include "workprogress.h"
 
 namespace {
 
@@ -59,6 +60,93 @@ bool LcfMapAnalysis::run(const AnalysisInputs &inputs, const ImageStack &stack, 
     out.energies = stack.energies;
     out.r1 = LcfMapModel::referenceAt(*ref1.data, stack.energies, settings.shifts.ref1, settings.shifts.target);
     out.r2 = LcfMapModel::referenceAt(*ref2.data, stack.energies, settings.shifts.ref2, settings.shifts.target);
+    out.valenceDifference = pointMap ? valenceDifference(*pointMap, out.maps) : std::vector<double>();
+    return true;
+}
+
+QVector<const double *> LcfMapAnalysis::HeldStack::pointers() const
+{
+    QVector<const double *> out;
+    for (const std::vector<double> &plane : planes)
+        out.append(plane.data());
+    return out;
+}
+
+bool LcfMapAnalysis::hold(const ImageStack &stack, HeldStack &held, QString &refusal, WorkProgress *work)
+{
+    held = {};
+    refusal.clear();
+    const qint64 planeValues = qint64(stack.nx) * stack.ny;
+    if (stack.frames < 1 || planeValues < 1 || stack.energies.size() != stack.frames ||
+        planeValues * stack.frames > kMostHeldBytes / qint64(sizeof(double)))
+        return false;
+    QVector<int> frames;
+    for (int f = 0; f < stack.frames; ++f)
+        frames.append(f);
+    const qint64 rowBytes = qint64(stack.frames) * stack.nx * qint64(sizeof(double));
+    const int rows = int(std::clamp<qint64>(kRegionBandBytes / rowBytes, 1, stack.ny));
+    const bool hdf5 = stack.source == ImageStack::Source::Hdf5;
+    try {
+        std::vector<double> band(size_t(rows) * size_t(stack.nx) * size_t(stack.frames));
+        held.planes.assign(size_t(stack.frames), std::vector<double>(size_t(planeValues)));
+        const int bands = (stack.ny + rows - 1) / rows;
+        for (int b = 0; b < bands; ++b) {
+            if (work && work->cancelled()) {
+                held = {};
+                return false;
+            }
+            const int y0 = b * rows, height = std::min(rows, stack.ny - y0);
+            if (work)
+                work->report(
+                    b + 1, bands,
+                    LcfMapModel::tr("LCF map: image rows %1 to %2 of %3").arg(y0 + 1).arg(y0 + height).arg(stack.ny));
+            const bool read = hdf5 ? Hdf5Stack::readBand(stack, frames, y0, height, band.data(), &refusal)
+                                   : TiffStack::readBand(stack, frames, y0, height, band.data(), &refusal);
+            if (!read) {
+                held = {};
+                return false;
+            }
+            const size_t count = size_t(height) * size_t(stack.nx);
+            for (int f = 0; f < stack.frames; ++f)
+                std::copy(band.begin() + qint64(f) * qint64(count), band.begin() + qint64(f + 1) * qint64(count),
+                          held.planes[size_t(f)].begin() + qint64(y0) * stack.nx);
+        }
+    } catch (const std::bad_alloc &) {
+        held = {};
+        return false;
+    }
+    held.nx = stack.nx;
+    held.ny = stack.ny;
+    held.energies = stack.energies;
+    return true;
+}
+
+bool LcfMapAnalysis::run(const AnalysisInputs &inputs, const HeldStack &stack, const LcfMapSettings &settings,
+                         const MapResult *pointMap, Outcome &out, QString &refusal)
+{
+    const SpectrumInput &ref1 = inputs.spectra[AnalysisInputs::Ref1];
+    const SpectrumInput &ref2 = inputs.spectra[AnalysisInputs::Ref2];
+    if (!ref1.valid() || !ref2.valid()) {
+        refusal = QStringLiteral("it needs both reference spectra");
+        return false;
+    }
+    const QVector<double> r1 =
+        LcfMapModel::referenceAt(*ref1.data, stack.energies, settings.shifts.ref1, settings.shifts.target);
+    const QVector<double> r2 =
+        LcfMapModel::referenceAt(*ref2.data, stack.energies, settings.shifts.ref2, settings.shifts.target);
+    const LcfMapModel model = LcfMapModel::make(stack.energies, r1, r2, settings, refusal);
+    if (!refusal.isEmpty())
+        return false;
+    refusal = model.outsideReferences(stack.energies, *ref1.data, *ref2.data);
+    if (!refusal.isEmpty())
+        return false;
+    if (!LcfMap::fromPlanes(stack.pointers(), stack.nx, stack.ny, stack.energies, r1, r2, settings, nullptr, out.maps,
+                            refusal))
+        return false;
+    out.settings = settings;
+    out.energies = stack.energies;
+    out.r1 = r1;
+    out.r2 = r2;
     out.valenceDifference = pointMap ? valenceDifference(*pointMap, out.maps) : std::vector<double>();
     return true;
 }

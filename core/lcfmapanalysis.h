@@ -44,6 +44,29 @@ LcfMapSettings settings(const AnalysisInputs &inputs, double eMin, double eMax, 
 bool run(const AnalysisInputs &inputs, const ImageStack &stack, const LcfMapSettings &settings,
          const MapResult *pointMap, Outcome &out, QString &refusal, WorkProgress *work = nullptr);
 
+// Every frame of a stack held in memory, for refits over another energy range without
+// reading the stack again: taken only when the whole stack is at most kMostHeldBytes.
+struct HeldStack
+{
+    int nx = 0;
+    int ny = 0;
+    QVector<double> energies;
+    std::vector<std::vector<double>> planes; // planes[f]: frame f's absorbance, nx * ny
+
+    QVector<const double *> pointers() const;
+};
+constexpr qint64 kMostHeldBytes = qint64(512) << 20;
+
+// Reads every frame of stack into held, band by band with progress and Cancel. False when
+// the stack is larger than kMostHeldBytes (refusal empty: nothing held, nothing wrong), when
+// it cannot be read (why in refusal) or when work was cancelled (refusal empty).
+bool hold(const ImageStack &stack, HeldStack &held, QString &refusal, WorkProgress *work = nullptr);
+
+// run over a held stack (LcfMap::fromPlanes): the same maps as from the stack it holds, to
+// the last bit.
+bool run(const AnalysisInputs &inputs, const HeldStack &stack, const LcfMapSettings &settings,
+         const MapResult *pointMap, Outcome &out, QString &refusal);
+
 // point's valence less the LCF map's per pixel (LcfMap::valenceDifference), or empty when
 // the point map was refused or is not of the LCF map's size.
 std::vector<double> valenceDifference(const MapResult &pointMap, const LcfMapResult &lcf);

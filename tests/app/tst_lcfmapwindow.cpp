@@ -98,6 +98,7 @@ private slots:
     void cleanupTestCase();
     void offeredOnlyWithAnLcfMap();
     void sameAsBatch();
+    void refitOverARange();
     void titles_data();
     void titles();
     void readoutAndRegion();
@@ -233,6 +234,37 @@ void TestLcfMapWindow::sameAsBatch()
     const MapPictureData &shown = map->view()->map();
     QCOMPARE(shown.value(MapQuantity::LcfSigmaA, 37), maps.sigmaA[37]);
     QCOMPARE(shown.value(MapQuantity::ValenceDifference, 37), panel->session().valenceDifference()[37]);
+}
+
+// A stack that fits in memory is kept: a refit over another range reads no file, and gives
+// the maps of the stack over that range to the last bit.
+void TestLcfMapWindow::refitOverARange()
+{
+    const QString path = dir.filePath("stack_full.h5");
+    QVERIFY(QFile::rename(path, path + ".away"));
+    panel->lcfFromEdit->setText("8330");
+    panel->lcfToEdit->setText("8450");
+    QTest::mouseClick(panel->lcfMapB, Qt::LeftButton);
+    panel->waitForWork();
+    QVERIFY(QFile::rename(path + ".away", path));
+    const LcfMapResult &refit = *panel->session().lcfMaps();
+    LcfMapAnalysis::Outcome expected;
+    QString refusal;
+    QVERIFY2(LcfMapAnalysis::run(panel->inputs(), stack, LcfMapAnalysis::settings(panel->inputs(), 8330, 8450, true),
+                                 nullptr, expected, refusal),
+             qPrintable(refusal));
+    QVERIFY(expected.maps.frames.size() < 40);
+    QCOMPARE(refit.frames, expected.maps.frames);
+    QVERIFY(sameBits(refit.a, expected.maps.a));
+    QVERIFY(sameBits(refit.sigmaA, expected.maps.sigmaA));
+    QVERIFY(sameBits(refit.reducedChi2, expected.maps.reducedChi2));
+    QVERIFY(sameBits(refit.rFactor, expected.maps.rFactor));
+
+    panel->lcfFromEdit->clear();
+    panel->lcfToEdit->clear();
+    QTest::mouseClick(panel->lcfMapB, Qt::LeftButton);
+    panel->waitForWork();
+    QCOMPARE(panel->session().lcfMaps()->frames.size(), 40);
 }
 
 void TestLcfMapWindow::titles_data()
