@@ -18,6 +18,8 @@ namespace {
 
 // The image rows a region's band may take in memory at once.
 constexpr qint64 kRegionBandBytes = qint64(64) << 20;
+// The pixels of a held stack fitted at once take at most this.
+constexpr qint64 kFitBandBytes = qint64(32) << 20;
 
 } // namespace
 
@@ -140,8 +142,10 @@ bool LcfMapAnalysis::run(const AnalysisInputs &inputs, const HeldStack &stack, c
     refusal = model.outsideReferences(stack.energies, *ref1.data, *ref2.data);
     if (!refusal.isEmpty())
         return false;
+    // The pixels are copied out band by band for the fit, never the whole stack at once.
+    const qint64 bandPixels = std::max<qint64>(1, kFitBandBytes / qint64(sizeof(double) * size_t(model.n)));
     if (!LcfMap::fromPlanes(stack.pointers(), stack.nx, stack.ny, stack.energies, r1, r2, settings, nullptr, out.maps,
-                            refusal))
+                            refusal, bandPixels))
         return false;
     out.settings = settings;
     out.energies = stack.energies;

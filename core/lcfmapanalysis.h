@@ -45,7 +45,9 @@ bool run(const AnalysisInputs &inputs, const ImageStack &stack, const LcfMapSett
          const MapResult *pointMap, Outcome &out, QString &refusal, WorkProgress *work = nullptr);
 
 // Every frame of a stack held in memory, for refits over another energy range without
-// reading the stack again: taken only when the whole stack is at most kMostHeldBytes.
+// reading the stack again: taken only when the whole stack is at most kMostHeldBytes, so
+// that with the band read (64 MB) or fitted (32 MB) beside it the memory beyond the maps
+// stays within LcfMap's rule (600 MB).
 struct HeldStack
 {
     int nx = 0;
@@ -55,7 +57,7 @@ struct HeldStack
 
     QVector<const double *> pointers() const;
 };
-constexpr qint64 kMostHeldBytes = qint64(512) << 20;
+constexpr qint64 kMostHeldBytes = qint64(448) << 20;
 
 // Reads every frame of stack into held, band by band with progress and Cancel. False when
 // the stack is larger than kMostHeldBytes (refusal empty: nothing held, nothing wrong), when
