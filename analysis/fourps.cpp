@@ -92,6 +92,7 @@ FourPs::FourPs(QWidget *parent)
     buildPointTable();
     buildStackButton();
     buildRegistrationButton();
+    buildLcfMapControls();
     buildShiftFields();
     setRowDefaults();
     setEdge();

@@ -16,6 +16,7 @@
 #include "imageset.h"
 #include "imagestack.h"
 #include "histgram.h"
+#include "lcfmapanalysis.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "resultplots.h"
@@ -35,6 +36,7 @@ class AEPoint;
 class AFileSelect;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLineEdit;
 class QPushButton;
 class AXafsData;
@@ -221,6 +223,40 @@ public:
     bool rangeChosen = false;
     void setPlotMask(const QVector<quint8> &mask);
     void setPlotRegion(const QVector<quint8> &region);
+    // The per-pixel LCF map of the stack the rows came from (fourps_lcfmap.cpp): the energy
+    // range (empty: every frame) and the slope, offered while the rows hold a stack's frames;
+    // "Region spectrum" plots the mean spectrum of the map's region (without one, of the
+    // pixel clicked last) with its fit.
+    QPushButton *lcfMapB = nullptr;
+    QLineEdit *lcfFromEdit = nullptr;
+    QLineEdit *lcfToEdit = nullptr;
+    QCheckBox *lcfSlopeCB = nullptr;
+    QPushButton *regionSpectrumB = nullptr;
+    // The region spectrum shown last (none: no pixels).
+    const LcfMapAnalysis::RegionSpectrum &regionSpectrum() const { return shownRegionSpectrum; }
+
+private:
+    void buildLcfMapControls();
+    // Whether the rows still hold the images of the stack they were filled from.
+    bool rowsHoldStack() const;
+    void offerLcfMap();
+    // The settings of the fields and the panel's inputs; false for a range that is none.
+    bool lcfMapSettings(LcfMapSettings &settings) const;
+    void calcLcfMap();
+    void showLcfMap();
+    void calcRegionSpectrum();
+    void showRegionSpectrum(const LcfMapAnalysis::RegionSpectrum &spectrum);
+    // The picture data with the LCF map beside the point map (or alone without one).
+    static void withLcfMap(MapPictureData &data, const std::shared_ptr<const LcfMapResult> &lcf);
+    QDialog *regionSpectrumWindow = nullptr;
+    DispABase *regionSpectrumPlot = nullptr;
+    LcfMapAnalysis::RegionSpectrum shownRegionSpectrum;
+    // The frames of the stack the LCF map was made of, when they fit in memory: a refit
+    // over another range reads them here instead of the stack.
+    std::shared_ptr<const LcfMapAnalysis::HeldStack> heldPlanes;
+    // The map pixel clicked last (-1: none), for the spectrum of one pixel without a region.
+    int clickedX = -1;
+    int clickedY = -1;
 
 private:
     void buildShiftFields();

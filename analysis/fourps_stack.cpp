@@ -101,6 +101,8 @@ bool FourPs::loadStack(const ImageStack &stack, const QVector<int> &frames, cons
                         .arg(outcome->rows.size())
                         .arg(stack.file.isEmpty() ? stack.sampleFiles.value(0) : stack.file, energies.join(", ")));
         heldStack = described;
+        model->clearLcfMap(); // of the stack held before
+        offerLcfMap();
         displays->refit({Displays::DispMuts});
         emit stackLoaded(true);
     };

@@ -64,7 +64,7 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
     return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, registration = registrationChoice,
-            registered = lastRegistered,
+            registered = lastRegistered, lcf = rowsHoldStack() ? model->lcfMaps() : nullptr,
             spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
         const int steps = outcome->steps;
         // The memory had meanwhile, when it was asked for: waited for here, not in the window.
@@ -93,6 +93,7 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
             MapPictureData data = MapImageFiles::pictureData(click.map);
             if (data.pixelCount() > 0)
                 data.absorbance = outcome->absorbance.values;
+            withLcfMap(data, lcf);
             try {
                 outcome->picture =
                     MapViewPicture::build(data, outcome->recipe.settings(data), std::move(outcome->picture));

@@ -32,6 +32,32 @@ void AnalysisSession::takeClick(const AnalysisInputs &inputs, Click click)
     sharedRefusals.clear();
 }
 
+void AnalysisSession::takeLcfMap(LcfMapAnalysis::Outcome outcome)
+{
+    // The difference follows the point map shown, not the one there when the fit began.
+    outcome.valenceDifference.clear();
+    lcfMade = std::make_shared<const LcfMapAnalysis::Outcome>(std::move(outcome));
+    emit lcfMapChanged();
+}
+
+void AnalysisSession::clearLcfMap()
+{
+    if (!lcfMade)
+        return;
+    lcfMade.reset();
+    emit lcfMapChanged();
+}
+
+std::shared_ptr<const LcfMapResult> AnalysisSession::lcfMaps() const
+{
+    return lcfMade ? std::shared_ptr<const LcfMapResult>(lcfMade, &lcfMade->maps) : nullptr;
+}
+
+std::vector<double> AnalysisSession::valenceDifference() const
+{
+    return lcfMade ? LcfMapAnalysis::valenceDifference(current, lcfMade->maps) : std::vector<double>();
+}
+
 void AnalysisSession::pointMethod(const AnalysisInputs &inputs)
 {
     takePoint(Analysis(inputs).pointMethod(), inputs);

@@ -5,7 +5,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
 #include "analysis.h"
+#include "lcfmapanalysis.h"
 #include "lcfvs4pspoint.h"
 
 // The analysis as the window holds it, free of widgets: the last result of each step (the point method with its T
@@ -57,6 +61,16 @@ public:
     // The fits compared with the point method, one a fit that gave a result.
     const QVector<LCFvs4PSPoint> &comparisons() const { return compared; }
     void clearComparisons();
+    // The per-pixel LCF map of a stack (none until one was made: null), computed elsewhere
+    // (LcfMapAnalysis::run) and taken as the last one; its maps alone, for the picture.
+    void takeLcfMap(LcfMapAnalysis::Outcome outcome);
+    // No LCF map any more (the stack it came from was replaced); announced when there was one.
+    void clearLcfMap();
+    std::shared_ptr<const LcfMapAnalysis::Outcome> lcfMap() const { return lcfMade; }
+    std::shared_ptr<const LcfMapResult> lcfMaps() const;
+    // The last point map's valence less the LCF map's per pixel; empty unless both exist
+    // with the same size.
+    std::vector<double> valenceDifference() const;
     // As if the fits had given these (the plot of the comparisons shown alone).
     void setComparisons(const QVector<LCFvs4PSPoint> &c);
 
@@ -67,6 +81,7 @@ signals:
     void fitChanged();
     void comparisonsChanged();
     void tRatiosChanged();
+    void lcfMapChanged();
 
 private:
     // Posts lines, but none of the refusals the steps of the click share.
@@ -84,6 +99,7 @@ private:
     TRatio ratios;
     QVector<LCFvs4PSPoint> compared;
     QStringList sharedRefusals;
+    std::shared_ptr<const LcfMapAnalysis::Outcome> lcfMade;
 };
 
 #endif

@@ -510,10 +510,14 @@ bool BatchRun::writeImages(const Analysis &analysis, const MapResult &result, Re
                 set.add(job.mapTiffPath, bytes);
         }
         if (step.messages.isEmpty() && !job.mapPicturePath.isEmpty()) {
+            MapPictureData shown = data;
+            // A picture of an LCF quantity shows the LCF map made in this run.
+            if (lcfMapped && int(job.picture.quantity) >= int(MapQuantity::LcfA))
+                shown.lcf = std::make_shared<const LcfMapResult>(lcfMaps);
             const HistogramSettings &h = analysis.inputs().valenceHistogram;
             const MapPicture::Settings settings =
-                job.picture.settings(data, {std::min(h.from, h.to), std::max(h.from, h.to)});
-            const QByteArray bytes = drawPicture ? drawPicture(data, settings, &error) : QByteArray();
+                job.picture.settings(shown, {std::min(h.from, h.to), std::max(h.from, h.to)});
+            const QByteArray bytes = drawPicture ? drawPicture(shown, settings, &error) : QByteArray();
             if (!drawPicture)
                 step.messages.append("this program cannot draw the map picture");
             else if (bytes.isEmpty())

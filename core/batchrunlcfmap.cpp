@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include "imagestack.h"
+#include "lcfmapanalysis.h"
 
 int BatchRun::lcfMap(const Analysis &analysis, const MapResult *pointMap)
 {
@@ -17,32 +18,19 @@ int BatchRun::lcfMap(const Analysis &analysis, const MapResult *pointMap)
     if (!job.openStack(stack, frames, failure))
         return fail(failure.code, failure.text());
 
-    LcfMapSettings settings;
-    settings.v1 = in.valence1;
-    settings.v2 = in.valence2;
-    settings.shifts = {in.shifts[AnalysisInputs::Ref1], in.shifts[AnalysisInputs::Ref2], in.imageShift};
-    if (job.lcfMapFrom.given)
-        settings.eMin = job.lcfMapFrom.value;
-    if (job.lcfMapTo.given)
-        settings.eMax = job.lcfMapTo.value;
-    if (job.lcfMapSlope.given)
-        settings.slope = job.lcfMapSlope.value;
+    const LcfMapSettings settings =
+        LcfMapAnalysis::settings(in, job.lcfMapFrom.given ? job.lcfMapFrom.value : LcfMapSettings().eMin,
+                                 job.lcfMapTo.given ? job.lcfMapTo.value : LcfMapSettings().eMax,
+                                 job.lcfMapSlope.given ? job.lcfMapSlope.value : LcfMapSettings().slope);
 
     QElapsedTimer timer;
     timer.start();
     QString refusal;
-    if (!LcfMap::fromStack(stack, *in.spectra[AnalysisInputs::Ref1].data, *in.spectra[AnalysisInputs::Ref2].data,
-                           settings, nullptr, lcfMaps, refusal, &work))
+    LcfMapAnalysis::Outcome made;
+    if (!LcfMapAnalysis::run(in, stack, settings, pointMap, made, refusal, &work))
         return fail(BatchJob::NotPossible, "the LCF map is not possible: " + refusal);
-    valenceDifference.clear();
-    if (pointMap && pointMap->ok() && pointMap->nx == lcfMaps.nx && pointMap->ny == lcfMaps.ny &&
-        size_t(pointMap->points.size()) == lcfMaps.valence.size()) {
-        std::vector<double> point;
-        point.reserve(lcfMaps.valence.size());
-        for (const MapPoint &p : pointMap->points)
-            point.push_back(valenceOf(p.a, pointMap->valence1, pointMap->valence2));
-        valenceDifference = LcfMap::valenceDifference(point, lcfMaps.valence);
-    }
+    lcfMaps = std::move(made.maps);
+    valenceDifference = std::move(made.valenceDifference);
     lcfMapped = true;
     summary.setLcfMap(lcfMaps, valenceDifference);
 

@@ -167,6 +167,22 @@ LcfMapModel LcfMapModel::make(const QVector<double> &energies, const QVector<dou
     return model;
 }
 
+QString LcfMapModel::outsideReferences(const QVector<double> &energies, const AXafsData &ref1,
+                                       const AXafsData &ref2) const
+{
+    // Outside its scan a reference reads 0: such a frame would be fitted against nothing.
+    for (int f : frames) {
+        const double e = energies[f] + settings.shifts.target;
+        for (const auto &[ref, shift] :
+             {std::make_pair(&ref1, settings.shifts.ref1), std::make_pair(&ref2, settings.shifts.ref2)}) {
+            if (!(ref->points.size() >= 2 && ref->minE <= e - shift && e - shift <= ref->maxE))
+                return tr("LCF map: the image at %1 eV lies outside a reference spectrum; narrow the energy range.")
+                    .arg(e);
+        }
+    }
+    return {};
+}
+
 QVector<double> LcfMapModel::referenceAt(const AXafsData &reference, const QVector<double> &energies,
                                          double referenceShift, double imageShift)
 {
@@ -299,19 +315,9 @@ bool LcfMap::fromStack(const ImageStack &stack, const AXafsData &ref1, const AXa
     const LcfMapModel model = LcfMapModel::make(stack.energies, r1, r2, settings, refusal);
     if (!refusal.isEmpty())
         return false;
-    // Outside its scan a reference reads 0: such a frame would be fitted against nothing.
-    for (int f : model.frames) {
-        const double e = stack.energies[f] + settings.shifts.target;
-        for (const auto &[ref, shift] :
-             {std::make_pair(&ref1, settings.shifts.ref1), std::make_pair(&ref2, settings.shifts.ref2)}) {
-            if (!(ref->points.size() >= 2 && ref->minE <= e - shift && e - shift <= ref->maxE)) {
-                refusal = LcfMapModel::tr(
-                              "LCF map: the image at %1 eV lies outside a reference spectrum; narrow the energy range.")
-                              .arg(e);
-                return false;
-            }
-        }
-    }
+    refusal = model.outsideReferences(stack.energies, ref1, ref2);
+    if (!refusal.isEmpty())
+        return false;
 
     const bool hdf5 = stack.source == ImageStack::Source::Hdf5;
     const bool floats = hdf5 && Hdf5Stack::holdsFloat32Absorbance(stack);

@@ -88,6 +88,9 @@ public:
     // over it.
     static LcfMapModel make(const QVector<double> &energies, const QVector<double> &r1, const QVector<double> &r2,
                             const LcfMapSettings &settings, QString &refusal);
+    // Why the fitted frames cannot be fitted with these references: a frame's true energy
+    // outside a reference's scan (where it reads 0); empty when they can.
+    QString outsideReferences(const QVector<double> &energies, const AXafsData &ref1, const AXafsData &ref2) const;
     // The references read at the frames' true energies as LcfFit reads them.
     static QVector<double> referenceAt(const AXafsData &reference, const QVector<double> &energies,
                                        double referenceShift, double imageShift);

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "analysis.h"
+#include "lcfmap.h"
 #include "mapexport.h"
 #include "mapgeometry.h"
 
@@ -48,7 +49,17 @@ bool writeTiff(const QString &path, const MapPictureData &data, QString *error)
     QString unit;
     pixelSize(data, size, unit);
     try {
-        return MapExport::writeTiff(path, data.nx, data.ny, MapExport::planes(data), size, unit, error);
+        QVector<MapExport::FloatPlane> pages = MapExport::planes(data);
+        // With an LCF map its pages follow, as zendrel-batch's export holds them.
+        if (data.hasLcf()) {
+            std::vector<double> difference;
+            if (data.has(MapQuantity::ValenceDifference))
+                for (qint64 k = 0; k < data.pixelCount(); ++k)
+                    difference.push_back(data.value(MapQuantity::ValenceDifference, k));
+            for (const MapExport::DoublePlane &plane : LcfMap::planes(*data.lcf, difference))
+                pages.append({plane.name, std::vector<float>(plane.values.begin(), plane.values.end())});
+        }
+        return MapExport::writeTiff(path, data.nx, data.ny, pages, size, unit, error);
     } catch (const std::bad_alloc &) {
         if (error)
             *error = QFileInfo(path).fileName() + ": not enough memory to make the TIFF";

@@ -23,7 +23,8 @@ MapPictureData pictureData(const MapResult &map);
 // wrong.
 void pixelSize(const MapPictureData &data, double &size, QString &unit);
 
-// Writes the maps as float TIFF through a save file; false with a message naming the file.
+// Writes the maps as float TIFF through a save file, the LCF map's pages after the point
+// map's when data has one; false with a message naming the file.
 bool writeTiff(const QString &path, const MapPictureData &data, QString *error = nullptr);
 
 } // namespace MapImageFiles

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "a2ddata.h"
+#include "lcfmap.h"
 #include "parallelparts.h"
 #include "threadpolicy.h"
 #include "trustflags.h"
@@ -35,8 +36,58 @@ double MapPictureData::value(MapQuantity q, qint64 k) const
     case MapQuantity::SigmaValence: return sigmaValence(k);
     case MapQuantity::SigmaThickness:
         return k >= 0 && k < sigmaT.size() ? sigmaT.at(int(k)) : std::numeric_limits<double>::quiet_NaN();
+    case MapQuantity::LcfA:
+    case MapQuantity::LcfValence:
+    case MapQuantity::LcfEdgeJump:
+    case MapQuantity::LcfSigmaA:
+    case MapQuantity::LcfReducedChi2:
+    case MapQuantity::LcfRFactor:
+    case MapQuantity::ValenceDifference: break;
+    }
+    if (!has(q) || k < 0 || k >= pixelCount())
+        return std::numeric_limits<double>::quiet_NaN();
+    const size_t at = size_t(k);
+    switch (q) {
+    case MapQuantity::LcfA: return lcf->a[at];
+    case MapQuantity::LcfValence: return lcf->valence[at];
+    case MapQuantity::LcfEdgeJump: return lcf->edgeJump[at];
+    case MapQuantity::LcfSigmaA: return lcf->sigmaA[at];
+    case MapQuantity::LcfReducedChi2: return lcf->reducedChi2[at];
+    case MapQuantity::LcfRFactor: return lcf->rFactor[at];
+    case MapQuantity::ValenceDifference: {
+        // As LcfMap::valenceDifference gives it.
+        const double point = valence(k), fitted = lcf->valence[at];
+        return std::isfinite(point) && std::isfinite(fitted) ? point - fitted
+                                                             : std::numeric_limits<double>::quiet_NaN();
+    }
+    default: break;
     }
     return std::numeric_limits<double>::quiet_NaN();
+}
+
+bool MapPictureData::hasLcf() const
+{
+    const qint64 n = pixelCount();
+    return lcf && lcf->nx == nx && lcf->ny == ny && n > 0 && lcf->a.size() == size_t(n) &&
+           lcf->valence.size() == size_t(n) && lcf->edgeJump.size() == size_t(n) && lcf->sigmaA.size() == size_t(n) &&
+           lcf->reducedChi2.size() == size_t(n) && lcf->rFactor.size() == size_t(n);
+}
+
+bool MapPictureData::has(MapQuantity q) const
+{
+    switch (q) {
+    case MapQuantity::Absorbance: return !absorbance.isEmpty();
+    case MapQuantity::SigmaValence: return !sigmaA.isEmpty();
+    case MapQuantity::SigmaThickness: return !sigmaT.isEmpty();
+    case MapQuantity::LcfA:
+    case MapQuantity::LcfValence:
+    case MapQuantity::LcfEdgeJump:
+    case MapQuantity::LcfSigmaA:
+    case MapQuantity::LcfReducedChi2:
+    case MapQuantity::LcfRFactor: return hasLcf();
+    case MapQuantity::ValenceDifference: return hasLcf() && points.size() == pixelCount();
+    default: return true;
+    }
 }
 
 QVector<double> MapPictureData::absorbanceOf(const A2DData &vRow, int nx, int ny)
@@ -75,15 +126,35 @@ namespace {
 
 // The texts keep their places in the catalogue: the quantity box's entries and the panel's title.
 const char *const kQuantityNames[kMapQuantities] = {
-    QT_TRANSLATE_NOOP("MapPanel", "Valence"),     QT_TRANSLATE_NOOP("MapPanel", "a"),
-    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),        QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
-    QT_TRANSLATE_NOOP("MapPanel", "Flags"),       QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
-    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)")};
+    QT_TRANSLATE_NOOP("MapPanel", "Valence"),
+    QT_TRANSLATE_NOOP("MapPanel", "a"),
+    QT_TRANSLATE_NOOP("MapPanel", "t/ts"),
+    QT_TRANSLATE_NOOP("MapPanel", "Absorbance (V row)"),
+    QT_TRANSLATE_NOOP("MapPanel", "Flags"),
+    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(valence)"),
+    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(t/ts)"),
+    QT_TRANSLATE_NOOP("MapPanel", "LCF a"),
+    QT_TRANSLATE_NOOP("MapPanel", "LCF valence"),
+    QT_TRANSLATE_NOOP("MapPanel", "LCF edge jump (absorbance)"),
+    QT_TRANSLATE_NOOP("MapPanel", "\u03c3(a) of the LCF"),
+    QT_TRANSLATE_NOOP("MapPanel", "LCF reduced \u03c7\u00b2 (absorbance\u00b2)"),
+    QT_TRANSLATE_NOOP("MapPanel", "LCF R-factor (ratio)"),
+    QT_TRANSLATE_NOOP("MapPanel", "Point \u2212 LCF valence")};
 const char *const kMapTitles[kMapQuantities] = {
-    QT_TRANSLATE_NOOP("MapDisp", "Valence map"),     QT_TRANSLATE_NOOP("MapDisp", "a map"),
-    QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),        QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
-    QT_TRANSLATE_NOOP("MapDisp", "Flags map"),       QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
-    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map")};
+    QT_TRANSLATE_NOOP("MapDisp", "Valence map"),
+    QT_TRANSLATE_NOOP("MapDisp", "a map"),
+    QT_TRANSLATE_NOOP("MapDisp", "t/ts map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Absorbance (V row) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Flags map"),
+    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(valence) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(t/ts) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "LCF a map"),
+    QT_TRANSLATE_NOOP("MapDisp", "LCF valence map"),
+    QT_TRANSLATE_NOOP("MapDisp", "LCF edge jump (absorbance) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "\u03c3(a) of the LCF map"),
+    QT_TRANSLATE_NOOP("MapDisp", "LCF reduced \u03c7\u00b2 (absorbance\u00b2) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "LCF R-factor (ratio) map"),
+    QT_TRANSLATE_NOOP("MapDisp", "Point \u2212 LCF valence map")};
 
 int quantityIndex(MapQuantity q)
 {
@@ -221,15 +292,32 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
     const double sigmaScale = std::abs(data.v1 - data.v2);
     const double v1 = data.v1, v2 = data.v2;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // The LCF map's plane of the quantity, when it is one of them and there.
+    const double *lcfPlane = nullptr;
+    if (data.has(quantity)) {
+        switch (quantity) {
+        case MapQuantity::LcfA: lcfPlane = data.lcf->a.data(); break;
+        case MapQuantity::LcfValence:
+        case MapQuantity::ValenceDifference: lcfPlane = data.lcf->valence.data(); break;
+        case MapQuantity::LcfEdgeJump: lcfPlane = data.lcf->edgeJump.data(); break;
+        case MapQuantity::LcfSigmaA: lcfPlane = data.lcf->sigmaA.data(); break;
+        case MapQuantity::LcfReducedChi2: lcfPlane = data.lcf->reducedChi2.data(); break;
+        case MapQuantity::LcfRFactor: lcfPlane = data.lcf->rFactor.data(); break;
+        default: break;
+        }
+    }
+    const bool difference = quantity == MapQuantity::ValenceDifference;
+    const bool lcfAlone = data.points.isEmpty() && data.hasLcf();
     // MapMaskRule::masked and MapPictureData::value written out over raw arrays: this runs
     // over every pixel of a large map at each change of quantity or mask.
     overRows(data.pixelCount(), data.ny, [&](int iy0, int iy1) {
         for (qint64 k = qint64(iy0) * nx, end = qint64(iy1) * nx; k < end; ++k) {
-            bool masked = true;
+            bool masked = !lcfAlone;
             double q = nan;
+            double v = nan;
             if (k < pointCount) {
                 const MapPoint &p = points[k];
-                const double v = valenceOf(p.a, v1, v2);
+                v = valenceOf(p.a, v1, v2);
                 const double sv = k < sigmaACount ? sigmaScale * sigmaA[k] : nan;
                 masked = !std::isfinite(v) || !std::isfinite(p.t) || p.t < rule.minThickness ||
                          (rule.sigmaValenceAbove && !(sv <= rule.maxSigmaValence)) ||
@@ -242,8 +330,11 @@ void MapPicture::values(const MapPictureData &data, MapQuantity quantity, const 
                 case MapQuantity::Flags: q = TrustFlags::pixel(p.a, k < sigmaACount ? sigmaA[k] : nan, v1, v2); break;
                 case MapQuantity::SigmaValence: q = sv; break;
                 case MapQuantity::SigmaThickness: q = k < sigmaTCount ? sigmaT[k] : nan; break;
+                default: break;
                 }
             }
+            if (lcfPlane)
+                q = !difference ? lcfPlane[k] : std::isfinite(v) && std::isfinite(lcfPlane[k]) ? v - lcfPlane[k] : nan;
             if (maskOut)
                 maskOut[k] = masked ? 1 : 0;
             out[k] = masked || !std::isfinite(q) ? nan : q;

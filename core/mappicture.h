@@ -8,23 +8,40 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "colormap.h"
 #include "mappoint.h"
 #include "valence.h"
 
 class A2DData;
+struct LcfMapResult;
 
-// What a map picture can show of a pixel, the last two (the uncertainties of the valence
-// and of t/ts) only for a map made with counting noise: they stay last, as they come and go
-// in the map panel's list. Flags are the pixel's trust flags (TrustFlags::pixel) as their
-// bits, 0 to 3. Further quantities are added before the sigma ones, each with its value in
-// MapPictureData::value.
-enum class MapQuantity { Valence, A, Thickness, Absorbance, Flags, SigmaValence, SigmaThickness };
-constexpr int kMapQuantities = 7;
+// What a map picture can show of a pixel: the point map's quantities; the uncertainties of
+// the valence and of t/ts only for a map made with counting noise; then the per-pixel LCF
+// map's (LcfMapResult), only with one, the last of them the point map's valence less the
+// LCF's where both exist. Flags are the pixel's trust flags (TrustFlags::pixel) as their
+// bits, 0 to 3. The sigma and LCF quantities come and go in the map panel's list.
+enum class MapQuantity {
+    Valence,
+    A,
+    Thickness,
+    Absorbance,
+    Flags,
+    SigmaValence,
+    SigmaThickness,
+    LcfA,
+    LcfValence,
+    LcfEdgeJump,
+    LcfSigmaA,
+    LcfReducedChi2,
+    LcfRFactor,
+    ValenceDifference
+};
+constexpr int kMapQuantities = 14;
 
 // What a picture of quantity q shows, translated: its name beside the colour bar ("t/ts";
-// every quantity of a map is a ratio, so none has a unit), the picture's title ("t/ts map")
+// every quantity of a map is a ratio or an absorbance, so none has a unit), the picture's title ("t/ts map")
 // and the title made a file name with suffix ("t_ts_map.png"): characters that a file name
 // cannot hold or a shell splits at become "_".
 QString mapQuantityName(MapQuantity q);
@@ -48,6 +65,9 @@ struct MapPictureData
     // (MapResult::sigmaA, sigmaT); empty without. sigma(valence) is |v1 - v2| * sigma(a).
     QVector<double> sigmaA;
     QVector<double> sigmaT;
+    // The per-pixel LCF map of the same pixels, or none (null, or of another size). Without
+    // a point map (points empty) nx and ny are the LCF map's.
+    std::shared_ptr<const LcfMapResult> lcf;
 
     qint64 pixelCount() const { return nx > 0 && ny > 0 ? qint64(nx) * ny : 0; }
     // The valence of pixel k, as the map file writes it.
@@ -70,15 +90,9 @@ struct MapPictureData
     unsigned flags(qint64 k) const;
     // The quantity at pixel k; NaN for a pixel beyond points, or without absorbance or sigma.
     double value(MapQuantity q, qint64 k) const;
-    bool has(MapQuantity q) const
-    {
-        switch (q) {
-        case MapQuantity::Absorbance: return !absorbance.isEmpty();
-        case MapQuantity::SigmaValence: return !sigmaA.isEmpty();
-        case MapQuantity::SigmaThickness: return !sigmaT.isEmpty();
-        default: return true;
-        }
-    }
+    bool has(MapQuantity q) const;
+    // Whether the LCF map is there for these pixels.
+    bool hasLcf() const;
 
     // The absorbance of the V row's image over nx x ny pixels, as the map reads it
     // (A2DData::absorbance, -1 beyond the image's records).
@@ -127,6 +141,9 @@ struct MapMaskRule
 
     bool masked(const MapPictureData &data, qint64 k) const
     {
+        // An LCF map shown without a point map: only its own values can leave a pixel out.
+        if (data.points.isEmpty() && data.hasLcf())
+            return false;
         const double v = data.valence(k);
         const double t = data.thickness(k);
         if (!std::isfinite(v) || !std::isfinite(t) || t < minThickness)

@@ -105,6 +105,38 @@ RegionStats RegionStats::of(const MapPictureData &data, const QVector<quint8> &r
     return s;
 }
 
+QuantityStats QuantityStats::of(const MapPictureData &data, MapQuantity q, const QVector<quint8> &region,
+                                const QVector<quint8> &mask)
+{
+    QuantityStats s;
+    const int n = int(std::min<qint64>(region.size(), data.pixelCount()));
+    const auto inside = [&](int k) {
+        return region.at(k) && (k >= mask.size() || !mask.at(k)) && std::isfinite(data.value(q, k));
+    };
+    // Two passes, the mean first, as RegionStats.
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+        if (inside(k)) {
+            ++s.count;
+            sum += data.value(q, k);
+        }
+    }
+    if (s.count == 0)
+        return s;
+    s.mean = sum / double(s.count);
+    if (s.count < 2)
+        return s;
+    double sq = 0;
+    for (int k = 0; k < n; ++k) {
+        if (inside(k)) {
+            const double d = data.value(q, k) - s.mean;
+            sq += d * d;
+        }
+    }
+    s.sd = std::sqrt(sq / double(s.count - 1));
+    return s;
+}
+
 void countUnmasked(const MapPictureData &data, const QVector<quint8> &mask, Histgram *histA, Histgram *histT)
 {
     if (histA)

@@ -49,6 +49,19 @@ struct RegionStats
     static RegionStats of(const MapPictureData &data, const QVector<quint8> &region, const QVector<quint8> &mask);
 };
 
+// The same of one quantity (MapPictureData::value) over the pixels of a region that the
+// mask leaves and where the quantity is a finite number (an LCF map's own quantities are
+// NaN at its masked pixels).
+struct QuantityStats
+{
+    qint64 count = 0;
+    double mean = std::numeric_limits<double>::quiet_NaN();
+    double sd = std::numeric_limits<double>::quiet_NaN();
+
+    static QuantityStats of(const MapPictureData &data, MapQuantity q, const QVector<quint8> &region,
+                            const QVector<quint8> &mask);
+};
+
 // The histograms of a map over the pixels its mask leaves, for when the user asks the mask
 // to apply to them: the counts of histA (valence) and histT (t/ts) are set to 0, their
 // layout kept, and every unmasked pixel is added as the map adds it. Either may be null.

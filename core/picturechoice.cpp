@@ -4,7 +4,9 @@
 
 const QStringList &PictureChoice::quantityKeys()
 {
-    static const QStringList keys{"valence", "a", "thickness", "absorbance", "flags", "sigmaValence", "sigmaThickness"};
+    static const QStringList keys{
+        "valence", "a",          "thickness",   "absorbance", "flags",          "sigmaValence", "sigmaThickness",
+        "lcfA",    "lcfValence", "lcfEdgeJump", "lcfSigmaA",  "lcfReducedChi2", "lcfRFactor",   "valenceDifference"};
     return keys;
 }
 

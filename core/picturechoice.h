@@ -37,7 +37,8 @@ struct PictureChoice
     bool maskPlots = false;
 
     // The names in job files, in the order of MapQuantity ("valence", "a", "thickness",
-    // "absorbance", "flags", "sigmaValence", "sigmaThickness").
+    // "absorbance", "flags", "sigmaValence", "sigmaThickness", "lcfA", "lcfValence",
+    // "lcfEdgeJump", "lcfSigmaA", "lcfReducedChi2", "lcfRFactor", "valenceDifference").
     static const QStringList &quantityKeys();
 
     // A choice that changes nothing of a fresh panel's picture.

@@ -16,6 +16,7 @@
 
 #include "mapexport.h"
 #include "mapimagefiles.h"
+#include "mapregion.h"
 #include "mapview.h"
 #include "savedialogs.h"
 
@@ -40,11 +41,6 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
 {
     picture = new MapView(this);
     quantity = new QComboBox(this);
-    quantity->addItems({tr("Valence"), tr("a"), tr("t/ts"), tr("Absorbance (V row)"), tr("Flags")});
-    quantity->setItemData(int(MapQuantity::Flags),
-                          tr("The pixels the two-state model cannot support: a outside [0, 1] by more than 3 "
-                             "\u03c3, or the valence outside the references' valences"),
-                          Qt::ToolTipRole);
     colorMap = new QComboBox(this);
     colorMap->addItems({tr("Viridis"), tr("Cividis"), tr("Grey"), tr("Diverging")});
     from = new QLineEdit(this);
@@ -59,6 +55,7 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
     sigmaThreshold->setToolTip(tr("Pixels whose \u03c3(valence) is above this value, or not known, are masked (empty: "
                                   "none); only for a map made with counting noise"));
     sigmaThreshold->setEnabled(false);
+    offerQuantities(MapPictureData());
     outsideRange = new QCheckBox(tr("Mask valence outside range"), this);
     maskPlots = new QCheckBox(tr("Mask histograms and t/a plot"), this);
     regionText = new QLabel(this);
@@ -145,22 +142,43 @@ MapPanel::MapPanel(QWidget *parent) : QWidget(parent)
 void MapPanel::offerQuantities(const MapPictureData &map)
 {
     const bool sigma = map.has(MapQuantity::SigmaValence) && map.has(MapQuantity::SigmaThickness);
-    const int wanted = sigma ? kMapQuantities : int(MapQuantity::SigmaValence);
-    if (quantity->count() != wanted) {
-        // The entries' indexes are the quantities': only the last two come and go.
-        if (quantity->currentIndex() >= wanted)
-            quantity->setCurrentIndex(int(MapQuantity::Valence));
-        while (quantity->count() > wanted)
-            quantity->removeItem(quantity->count() - 1);
-        if (quantity->count() < wanted)
-            quantity->addItems({tr("\u03c3(valence)"), tr("\u03c3(t/ts)")});
+    // The point map's quantities, the sigma ones with sigma, then the LCF map's with one; each
+    // entry holds its quantity, which is its index while the LCF ones are not offered alone.
+    QVector<MapQuantity> wanted;
+    for (int q = 0; q < int(MapQuantity::SigmaValence); ++q)
+        wanted.append(MapQuantity(q));
+    if (sigma)
+        wanted << MapQuantity::SigmaValence << MapQuantity::SigmaThickness;
+    for (int q = int(MapQuantity::LcfA); q < kMapQuantities; ++q)
+        if (map.has(MapQuantity(q)))
+            wanted.append(MapQuantity(q));
+    QVector<MapQuantity> offered;
+    for (int i = 0; i < quantity->count(); ++i)
+        offered.append(MapQuantity(quantity->itemData(i).toInt()));
+    if (offered != wanted) {
+        const MapQuantity shown = currentQuantity();
+        quantity->clear();
+        for (MapQuantity q : wanted)
+            quantity->addItem(mapQuantityName(q), int(q));
+        quantity->setItemData(int(MapQuantity::Flags),
+                              tr("The pixels the two-state model cannot support: a outside [0, 1] by more than 3 "
+                                 "\u03c3, or the valence outside the references' valences"),
+                              Qt::ToolTipRole);
+        const int at = quantity->findData(int(shown));
+        quantity->setCurrentIndex(at >= 0 ? at : int(MapQuantity::Valence));
     }
-    // A sigma quantity a job asked for before there was a map with sigma.
-    if (pendingQuantity >= 0 && pendingQuantity < quantity->count()) {
-        quantity->setCurrentIndex(pendingQuantity);
+    // A quantity a job asked for before there was a map with it.
+    if (pendingQuantity >= 0 && quantity->findData(pendingQuantity) >= 0) {
+        quantity->setCurrentIndex(quantity->findData(pendingQuantity));
         pendingQuantity = -1;
     }
     sigmaThreshold->setEnabled(sigma);
+}
+
+MapQuantity MapPanel::currentQuantity() const
+{
+    const QVariant q = quantity->currentData();
+    return q.isValid() ? MapQuantity(q.toInt()) : MapQuantity::Valence;
 }
 
 void MapPanel::setMap(const MapPictureData &data)
@@ -206,7 +224,7 @@ void MapPanel::setValenceHistogramRange(double lo, double hi)
         return;
     histogramRange = range;
     if (modes.at(int(MapQuantity::Valence)) == RangeMode::Default) {
-        if (quantity->currentIndex() == int(MapQuantity::Valence))
+        if (currentQuantity() == MapQuantity::Valence)
             quantityChosen();
         applyMask();
     }
@@ -233,16 +251,16 @@ MapRange MapPanel::valenceRange() const
 
 MapRange MapPanel::wantedRange() const
 {
-    return choice().wantedRange(MapQuantity(quantity->currentIndex()), histogramRange);
+    return choice().wantedRange(currentQuantity(), histogramRange);
 }
 
 void MapPanel::quantityChosen()
 {
     // The flags have one colour each: no range, centre or colour map to set.
-    const bool flags = quantity->currentIndex() == int(MapQuantity::Flags);
+    const bool flags = currentQuantity() == MapQuantity::Flags;
     for (QWidget *w : std::initializer_list<QWidget *>{from, to, autoButton, centre, colorMap})
         w->setEnabled(!flags);
-    picture->setQuantity(MapQuantity(quantity->currentIndex()));
+    picture->setQuantity(currentQuantity());
     const MapRange r = wantedRange();
     if (r.valid())
         picture->setRange(r);
@@ -253,7 +271,7 @@ void MapPanel::quantityChosen()
 
 void MapPanel::autoRange()
 {
-    modes[quantity->currentIndex()] = RangeMode::Auto;
+    modes[int(currentQuantity())] = RangeMode::Auto;
     picture->autoRange();
     showRange();
     applyMask();
@@ -268,8 +286,8 @@ void MapPanel::rangeTyped()
     }
     if (r.from == picture->settings().scale.range().from && r.to == picture->settings().scale.range().to)
         return; // the fields as shown: nothing typed
-    modes[quantity->currentIndex()] = RangeMode::Typed;
-    typedRanges[quantity->currentIndex()] = r;
+    modes[int(currentQuantity())] = RangeMode::Typed;
+    typedRanges[int(currentQuantity())] = r;
     picture->setRange(r);
     applyMask();
 }
@@ -318,9 +336,16 @@ void MapPanel::showRegion()
         return;
     }
     const RegionStats s = picture->regionStats();
-    regionText->setText(
-        tr("Region: %n pixel(s)  valence %1 \u00b1 %2  t/ts %3 \u00b1 %4", nullptr, int(s.count))
-            .arg(number(s.meanValence), number(s.sdValence), number(s.meanThickness), number(s.sdThickness)));
+    QString text = tr("Region: %n pixel(s)  valence %1 \u00b1 %2  t/ts %3 \u00b1 %4", nullptr, int(s.count))
+                       .arg(number(s.meanValence), number(s.sdValence), number(s.meanThickness), number(s.sdThickness));
+    // An LCF quantity shown: its statistics over the region's pixels it has a number for.
+    const MapQuantity shown = picture->settings().quantity;
+    if (int(shown) >= int(MapQuantity::LcfA) && picture->map().has(shown)) {
+        const QuantityStats q = QuantityStats::of(picture->map(), shown, picture->region(), picture->maskPlane());
+        text += tr("  %1 %2 \u00b1 %3 (%n pixel(s))", nullptr, int(q.count))
+                    .arg(mapQuantityName(shown), number(q.mean), number(q.sd));
+    }
+    regionText->setText(text);
 }
 
 void MapPanel::exportPicture()
@@ -382,7 +407,7 @@ void MapPanel::saveMask()
 PictureChoice MapPanel::choice() const
 {
     PictureChoice c;
-    c.quantity = MapQuantity(pendingQuantity >= 0 ? pendingQuantity : quantity->currentIndex());
+    c.quantity = pendingQuantity >= 0 ? MapQuantity(pendingQuantity) : currentQuantity();
     c.colours = ColorMap::Kind(colorMap->currentIndex());
     for (int q = 0; q < kMapQuantities; ++q) {
         c.modes[q] = modes.at(q);
@@ -403,9 +428,10 @@ void MapPanel::setChoice(const PictureChoice &c)
     const auto exact = [](double v) {
         return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
     };
-    // A sigma quantity waits for a map with sigma.
+    // A sigma or LCF quantity waits for a map with it.
     // Until then the valence shows, as the choice's settings show it.
-    quantity->setCurrentIndex(int(c.quantity) < quantity->count() ? int(c.quantity) : int(MapQuantity::Valence));
+    const int at = quantity->findData(int(c.quantity));
+    quantity->setCurrentIndex(at >= 0 ? at : int(MapQuantity::Valence));
     colorMap->setCurrentIndex(int(c.colours));
     picture->setColorMap(c.colours);
     for (int q = 0; q < kMapQuantities; ++q) {
@@ -423,7 +449,7 @@ void MapPanel::setChoice(const PictureChoice &c)
     for (QCheckBox *box : {outsideRange, maskPlots})
         box->blockSignals(false);
     quantityChosen();
-    if (int(c.quantity) >= quantity->count())
+    if (at < 0)
         pendingQuantity = int(c.quantity);
     applyMask();
 }

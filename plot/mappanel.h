@@ -109,8 +109,10 @@ private:
     MapRange wantedRange() const;
     // The mask the fields ask for, over map (the sigma threshold only where map has sigma).
     MapMaskRule maskRule(const MapPictureData &map) const;
-    // The quantity box's entries for map: the sigma quantities only when it has them.
+    // The quantity box's entries for map: the sigma and LCF quantities only when it has them.
     void offerQuantities(const MapPictureData &map);
+    // The quantity of the box's entry shown.
+    MapQuantity currentQuantity() const;
     // After a new map's picture: the range fields and the plot mask.
     void mapShown();
     void emitPlotMask();
@@ -136,8 +138,8 @@ private:
     QVector<RangeMode> modes = QVector<RangeMode>(kMapQuantities, RangeMode::Default);
     QVector<MapRange> typedRanges = QVector<MapRange>(kMapQuantities);
     MapRange histogramRange;
-    // The quantity a job chose that the box does not offer yet (sigma, before a map with
-    // sigma), -1 for none.
+    // The quantity a job chose that the box does not offer yet (sigma or LCF, before a map
+    // with it), -1 for none.
     int pendingQuantity = -1;
 };
 

@@ -344,6 +344,16 @@ QString MapView::readoutText(int ix, int iy) const
         text += tr("  \u03c3(valence) %1  \u03c3(t/ts) %2")
                     .arg(number(data.value(MapQuantity::SigmaValence, k)),
                          number(data.value(MapQuantity::SigmaThickness, k)));
+    if (data.hasLcf()) {
+        text +=
+            tr("  LCF: a %1 \u00b1 %2  valence %3  edge jump %4  reduced \u03c7\u00b2 %5  R %6")
+                .arg(number(data.value(MapQuantity::LcfA, k)), number(data.value(MapQuantity::LcfSigmaA, k)),
+                     number(data.value(MapQuantity::LcfValence, k)), number(data.value(MapQuantity::LcfEdgeJump, k)),
+                     number(data.value(MapQuantity::LcfReducedChi2, k)),
+                     number(data.value(MapQuantity::LcfRFactor, k)));
+        if (data.has(MapQuantity::ValenceDifference))
+            text += tr("  point \u2212 LCF valence %1").arg(number(data.value(MapQuantity::ValenceDifference, k)));
+    }
     // A pixel the model cannot support says so, with the flags' names (README, "Trust flags").
     if (k >= 0 && k < data.points.size()) {
         const double sigmaA = k < data.sigmaA.size() ? data.sigmaA.at(int(k)) : std::nan("");
@@ -469,6 +479,10 @@ void MapView::mouseReleaseEvent(QMouseEvent *event)
     } else if (was == Drag::Lasso && moved) {
         dragPath.append(indexAt(currentView(), pos));
         selectPolygon(dragPath);
+    } else if (was == Drag::Rectangle) {
+        int ix, iy;
+        if (pixelAt(pos, ix, iy))
+            emit pixelClicked(ix, iy);
     }
     dragPath.clear();
     update();

@@ -103,7 +103,8 @@ public:
     // The widget point at the centre of pixel (ix, iy).
     QPointF pointOf(double ix, double iy) const;
     // What the status line shows for pixel (ix, iy): indices, position, valence, a, t/ts,
-    // absorbance and, for a map made with counting noise, sigma(valence) and sigma(t/ts).
+    // absorbance, for a map made with counting noise sigma(valence) and sigma(t/ts), and
+    // with an LCF map its values.
     QString readoutText(int ix, int iy) const;
 
     // The whole map with axes and colour bar in an image laid out for the given size at 96
@@ -133,6 +134,8 @@ signals:
     void readout(const QString &text);
     // The colour image was rebuilt (data, quantity, colour map, range or mask changed).
     void pictureChanged();
+    // A plain click (no drag) on pixel (ix, iy).
+    void pixelClicked(int ix, int iy);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

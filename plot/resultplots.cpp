@@ -690,3 +690,56 @@ void ResultPlots::drawSpectrum(DispABase *dab, QStylePainter *p, const AXafsData
     if (dab && p)
         drawSpectrumOf(dab, p, spectrum);
 }
+
+void ResultPlots::drawRegionSpectrum(DispABase *dab, QStylePainter *p, const LcfMapAnalysis::RegionSpectrum &spectrum)
+{
+    int w, h;
+    const int n = spectrum.energy.size();
+    if (!beginPlot(dab, p, QCoreApplication::translate("FourPs", "Energy (eV)"),
+                   QCoreApplication::translate("FourPs", "Absorbance"), n > 1, w, h))
+        return;
+    ChCoord &c = dab->DispA->coord;
+    const QVector<const QVector<double> *> curves = {&spectrum.mean, &spectrum.fit, &spectrum.scaled1,
+                                                     &spectrum.scaled2};
+    double yMin = 0, yMax = 0;
+    bool any = false;
+    for (const QVector<double> *curve : curves)
+        for (double v : *curve)
+            if (std::isfinite(v)) {
+                yMin = any ? std::min(yMin, v) : v;
+                yMax = any ? std::max(yMax, v) : v;
+                any = true;
+            }
+    const double xMin = *std::min_element(spectrum.energy.begin(), spectrum.energy.end());
+    const double xMax = *std::max_element(spectrum.energy.begin(), spectrum.energy.end());
+    const double dy = yMax > yMin ? (yMax - yMin) * kMutsPadding : 0.5;
+    dab->setRangeIfUnset(xMin, yMin - dy, xMax > xMin ? xMax : xMin + 1, yMax + dy);
+    dab->DispA->drawGrid(p);
+
+    const QColor green(0, 160, 0);
+    const struct
+    {
+        const QVector<double> *values;
+        const char *name;
+        QColor colour;
+        PlotSeries::Kind kind;
+    } shown[] = {{&spectrum.scaled1, QT_TRANSLATE_NOOP("FourPs", "c1 \u00b7 Ref1"), kBlue, PlotSeries::Line},
+                 {&spectrum.scaled2, QT_TRANSLATE_NOOP("FourPs", "c2 \u00b7 Ref2"), green, PlotSeries::Line},
+                 {&spectrum.fit, QT_TRANSLATE_NOOP("FourPs", "Fit"), kRed, PlotSeries::Line},
+                 {&spectrum.mean, QT_TRANSLATE_NOOP("FourPs", "Region mean"), kBlack, PlotSeries::Marks}};
+    for (const auto &s : shown) {
+        p->setPen(s.colour);
+        PlotSeries series{QCoreApplication::translate("FourPs", s.name), s.colour, 1, s.kind, {}, {}};
+        for (int i = 0; i < n && i < s.values->size(); ++i) {
+            const QPointF at(spectrum.energy.at(i), s.values->at(i));
+            series.points.append(at);
+            if (s.kind == PlotSeries::Marks)
+                drawMark(p, c.xToPixel(at.x()), c.yToPixel(at.y()), 2);
+            else if (i > 0)
+                Pixel::drawLine(*p, c.xToPixel(spectrum.energy.at(i - 1)), c.yToPixel(s.values->at(i - 1)),
+                                c.xToPixel(at.x()), c.yToPixel(at.y()));
+        }
+        dab->addSeries(series);
+    }
+    dab->DispA->drawFrame(p, true);
+}

@@ -8,6 +8,7 @@
 
 #include "analysisinputs.h"
 #include "displays.h"
+#include "lcfmapanalysis.h"
 #include "lcfvs4pspoint.h"
 #include "mappoint.h"
 #include "xafspoint.h"
@@ -93,6 +94,9 @@ namespace ResultPlots {
 void draw(Displays::DispId id, DispABase *dab, QStylePainter *p, const ResultPlotData &data);
 // One spectrum as read: mut, both Victoreen lines, the edge and the fit limits.
 void drawSpectrum(DispABase *dab, QStylePainter *p, const AXafsData &spectrum);
+// A region's mean absorbance against energy with the LCF map's fit of it and the scaled
+// references c1 r1 and c2 r2.
+void drawRegionSpectrum(DispABase *dab, QStylePainter *p, const LcfMapAnalysis::RegionSpectrum &spectrum);
 
 } // namespace ResultPlots
 

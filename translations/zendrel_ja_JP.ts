@@ -1123,6 +1123,108 @@
         <source>Registering the rows&apos; images</source>
         <translation>各行の画像を位置合わせしています</translation>
     </message>
+    <message>
+        <source>LCF map</source>
+        <translation>LCF マップ</translation>
+    </message>
+    <message>
+        <source>Fit the references at every pixel over the frames of the image stack the rows came from</source>
+        <translation>行の画像を読んだイメージスタックの全フレームで、ピクセルごとに標準試料をフィットします</translation>
+    </message>
+    <message>
+        <source>all</source>
+        <translation>すべて</translation>
+    </message>
+    <message>
+        <source>The lowest energy fitted (eV); empty: from the first frame</source>
+        <translation>フィットする最低のエネルギー (eV)。空欄: 最初のフレームから</translation>
+    </message>
+    <message>
+        <source>The highest energy fitted (eV); empty: to the last frame</source>
+        <translation>フィットする最高のエネルギー (eV)。空欄: 最後のフレームまで</translation>
+    </message>
+    <message>
+        <source>Slope</source>
+        <translation>傾き</translation>
+    </message>
+    <message>
+        <source>Fit each pixel&apos;s own pre-edge slope too</source>
+        <translation>ピクセルごとのプレエッジの傾きもフィットします</translation>
+    </message>
+    <message>
+        <source>Region spectrum</source>
+        <translation>領域のスペクトル</translation>
+    </message>
+    <message>
+        <source>The mean spectrum of the map&apos;s region (or of the pixel clicked) with its fit, beside the scaled references</source>
+        <translation>マップの領域 (またはクリックしたピクセル) の平均スペクトルとそのフィットを、係数を掛けた標準試料と並べて表示します</translation>
+    </message>
+    <message>
+        <source>eV</source>
+        <translation>eV</translation>
+    </message>
+    <message>
+        <source>LCF map: the rows did not come from an image stack.</source>
+        <translation>LCF マップ: 行の画像はイメージスタックから読まれていません。</translation>
+    </message>
+    <message>
+        <source>LCF map: the energy range From..To is not a range of numbers, the lower first.</source>
+        <translation>LCF マップ: エネルギー範囲 From..To が、小さい方を先にした数値の範囲ではありません。</translation>
+    </message>
+    <message>
+        <source>LCF map cancelled: the map shown stays.</source>
+        <translation>LCF マップを取り消しました: 表示中のマップはそのままです。</translation>
+    </message>
+    <message>
+        <source>The LCF map is not possible: %1</source>
+        <translation>LCF マップは作れません: %1</translation>
+    </message>
+    <message>
+        <source>LCF map: %1 of %2 pixels fitted over %3 images, %4 to %5 eV.</source>
+        <translation>LCF マップ: %2 ピクセル中 %1 ピクセルを %3 枚の画像 (%4 ～ %5 eV) でフィットしました。</translation>
+    </message>
+    <message>
+        <source>Region spectrum: make the LCF map first.</source>
+        <translation>領域のスペクトル: 先に LCF マップを作ってください。</translation>
+    </message>
+    <message>
+        <source>Region spectrum: choose a region on the map, or click a pixel, first.</source>
+        <translation>領域のスペクトル: 先にマップ上で領域を選ぶか、ピクセルをクリックしてください。</translation>
+    </message>
+    <message>
+        <source>Region spectrum: %1</source>
+        <translation>領域のスペクトル: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Region spectrum of %n pixel(s): a %1 ± %2, valence %3, edge jump %4, reduced χ² %5</source>
+        <translation>
+            <numerusform>%n ピクセルの領域のスペクトル: a %1 ± %2, 価数 %3, エッジジャンプ %4, 換算 χ² %5</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Energy (eV)</source>
+        <translation>エネルギー (eV)</translation>
+    </message>
+    <message>
+        <source>Absorbance</source>
+        <translation>吸光度</translation>
+    </message>
+    <message>
+        <source>c1 · Ref1</source>
+        <translation>c1 · 標準試料1</translation>
+    </message>
+    <message>
+        <source>c2 · Ref2</source>
+        <translation>c2 · 標準試料2</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>フィット</translation>
+    </message>
+    <message>
+        <source>Region mean</source>
+        <translation>領域の平均</translation>
+    </message>
 </context>
 <context>
     <name>ImageSet</name>
@@ -1474,6 +1576,18 @@
         <source>LCF map: image rows %1 to %2 of %3</source>
         <translation>LCF マップ: 画像の %1 行目から %2 行目 (全 %3 行)</translation>
     </message>
+    <message>
+        <source>LCF map: no pixel of the region has a number at every image fitted.</source>
+        <translation>LCF マップ: 領域内に、フィットするすべての画像で数値を持つピクセルがありません。</translation>
+    </message>
+    <message>
+        <source>LCF map: the region is not of the stack&apos;s size.</source>
+        <translation>LCF マップ: 領域の大きさがスタックの大きさと合いません。</translation>
+    </message>
+    <message>
+        <source>LCF map: not enough memory for the region&apos;s images.</source>
+        <translation>LCF マップ: 領域の画像を読むメモリが足りません。</translation>
+    </message>
 </context>
 <context>
     <name>LcfStatistics</name>
@@ -1763,6 +1877,34 @@
         <source>Moves the map into a window of its own and back</source>
         <translation>マップを独立したウィンドウに移し、また戻します</translation>
     </message>
+    <message>
+        <source>LCF a map</source>
+        <translation>LCF の a マップ</translation>
+    </message>
+    <message>
+        <source>LCF valence map</source>
+        <translation>LCF の価数マップ</translation>
+    </message>
+    <message>
+        <source>LCF edge jump (absorbance) map</source>
+        <translation>LCF のエッジジャンプ (吸光度) マップ</translation>
+    </message>
+    <message>
+        <source>σ(a) of the LCF map</source>
+        <translation>LCF の σ(a) マップ</translation>
+    </message>
+    <message>
+        <source>LCF reduced χ² (absorbance²) map</source>
+        <translation>LCF の換算 χ² (吸光度²) マップ</translation>
+    </message>
+    <message>
+        <source>LCF R-factor (ratio) map</source>
+        <translation>LCF の R 因子 (比) マップ</translation>
+    </message>
+    <message>
+        <source>Point − LCF valence map</source>
+        <translation>4点法 − LCF の価数マップ</translation>
+    </message>
 </context>
 <context>
     <name>MapPanel</name>
@@ -1928,6 +2070,40 @@
         <source>σ(t/ts)</source>
         <translation>σ(t/ts)</translation>
     </message>
+    <message>
+        <source>LCF a</source>
+        <translation>LCF の a</translation>
+    </message>
+    <message>
+        <source>LCF valence</source>
+        <translation>LCF の価数</translation>
+    </message>
+    <message>
+        <source>LCF edge jump (absorbance)</source>
+        <translation>LCF のエッジジャンプ (吸光度)</translation>
+    </message>
+    <message>
+        <source>σ(a) of the LCF</source>
+        <translation>LCF の σ(a)</translation>
+    </message>
+    <message>
+        <source>LCF reduced χ² (absorbance²)</source>
+        <translation>LCF の換算 χ² (吸光度²)</translation>
+    </message>
+    <message>
+        <source>LCF R-factor (ratio)</source>
+        <translation>LCF の R 因子 (比)</translation>
+    </message>
+    <message>
+        <source>Point − LCF valence</source>
+        <translation>4点法 − LCF の価数</translation>
+    </message>
+    <message numerus="yes">
+        <source>  %1 %2 ± %3 (%n pixel(s))</source>
+        <translation>
+            <numerusform>  %1 %2 ± %3 (%n ピクセル)</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MapPictureRender</name>
@@ -1965,6 +2141,14 @@
     <message>
         <source>  flagged: %1</source>
         <translation>  フラグ: %1</translation>
+    </message>
+    <message>
+        <source>  LCF: a %1 ± %2  valence %3  edge jump %4  reduced χ² %5  R %6</source>
+        <translation>  LCF: a %1 ± %2  価数 %3  エッジジャンプ %4  換算 χ² %5  R %6</translation>
+    </message>
+    <message>
+        <source>  point − LCF valence %1</source>
+        <translation>  4点法 − LCF の価数 %1</translation>
     </message>
 </context>
 <context>

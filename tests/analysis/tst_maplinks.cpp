@@ -231,7 +231,7 @@ void TestMapLinks::sigmaMaskKeepsTrustedPixels()
     panel->waitForWork();
     const MapResult &result = panel->map();
     QCOMPARE(result.sigmaA.size(), result.points.size());
-    QCOMPARE(map->quantityBox()->count(), kMapQuantities);
+    QCOMPARE(map->quantityBox()->count(), int(MapQuantity::LcfA));
     QCOMPARE(map->view()->map().sigmaT, result.sigmaT);
 
     // The median sigma(valence) as threshold: about half the pixels are trusted.

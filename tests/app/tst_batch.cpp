@@ -501,7 +501,7 @@ void TestBatch::shiftsAndNoiseAsInThePanel()
 
     // The window's map panel offers the sigma maps, and exports them as the batch does.
     MapPanel *mapPanel = panel.displays->mapPanel();
-    QCOMPARE(mapPanel->quantityBox()->count(), kMapQuantities);
+    QCOMPARE(mapPanel->quantityBox()->count(), int(MapQuantity::LcfA));
     QString error;
     QVERIFY2(mapPanel->writeTiff(folder.filePath("panel_map.tif"), &error), qPrintable(error));
     QCOMPARE(contents(folder.filePath("map.tif")), contents(folder.filePath("panel_map.tif")));

@@ -11,6 +11,7 @@
 #include "imagestack.h"
 #include "lcffit.h"
 #include "lcfmap.h"
+#include "lcfmapanalysis.h"
 #include "lcfstatistics.h"
 #include "mapexport.h"
 #include "syntheticdata.h"
@@ -339,6 +340,14 @@ void TestLcfMap::bandsFromFiles()
         if (rows > 0)
             QCOMPARE(reports, (s.ny + rows - 1) / rows);
     }
+    // The whole stack held in memory for refits gives the same maps.
+    LcfMapAnalysis::HeldStack held;
+    QVERIFY2(LcfMapAnalysis::hold(stack, held, error), qPrintable(error));
+    LcfMapResult fromHeld;
+    QVERIFY(LcfMap::fromPlanes(held.pointers(), held.nx, held.ny, held.energies,
+                               LcfMapModel::referenceAt(ref1, held.energies, 0, 0),
+                               LcfMapModel::referenceAt(ref2, held.energies, 0, 0), {}, nullptr, fromHeld, error));
+    QVERIFY(sameMaps(whole, fromHeld));
     // A frame beyond the references' scans (8200 to 8600 eV) is refused, unless the range
     // leaves it out.
     ImageStack beyond = stack;

@@ -349,7 +349,7 @@ void TestMapView::panelOffersSigmaOnlyWithCountingNoise()
     QSignalSpy plotMask(&panel, &MapPanel::plotMaskChanged);
     panel.maskPlotsBox()->setChecked(true);
     panel.setMap(counted);
-    QCOMPARE(box->count(), kMapQuantities);
+    QCOMPARE(box->count(), int(MapQuantity::LcfA));
     QCOMPARE(box->itemText(int(MapQuantity::SigmaValence)), QString::fromUtf8("\u03c3(valence)"));
     QCOMPARE(box->itemText(int(MapQuantity::SigmaThickness)), QString::fromUtf8("\u03c3(t/ts)"));
     QVERIFY(panel.sigmaThresholdEdit()->isEnabled());
