@@ -111,6 +111,12 @@ void FourPs::calcLcfMap()
         showMessage(tr("LCF map: the rows did not come from an image stack."));
         return;
     }
+    if (registrationChoice.given) {
+        showMessage(tr("LCF map: not made while the rows are registered: it fits every frame of the stack as stored, "
+                       "unregistered, and its pixels would not be the registered rows'. Choose \"No registration\" "
+                       "to make it."));
+        return;
+    }
     LcfMapSettings checked;
     if (!lcfMapSettings(checked)) {
         showMessage(tr("LCF map: the energy range From..To is not a range of numbers, the lower first."));
@@ -197,7 +203,8 @@ void FourPs::showLcfMap()
 {
     MapPanel *panel = displays->mapPanel();
     MapPictureData data = panel->view()->map();
-    withLcfMap(data, model->lcfMaps());
+    // Registered rows are not the stack's frames as stored, which the LCF map fitted.
+    withLcfMap(data, registrationChoice.given ? nullptr : model->lcfMaps());
     if (!model->lcfMap())
         heldPlanes.reset(); // of the stack held before
     if (!data.lcf && data.points.isEmpty())

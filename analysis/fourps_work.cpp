@@ -63,53 +63,54 @@ WorkRunner::Work FourPs::startMap(const std::shared_ptr<WorkOutcome> &outcome, W
     // The picture too is built on the worker, in the memory of the one shown before.
     outcome->recipe = pictureRecipe();
     outcome->picture = displays->mapPanel()->view()->takeSparePicture();
-    return [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, registration = registrationChoice,
-            registered = lastRegistered, lcf = rowsHoldStack() ? model->lcfMaps() : nullptr,
-            spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
-        const int steps = outcome->steps;
-        // The memory had meanwhile, when it was asked for: waited for here, not in the window.
-        if (spare->valid()) {
-            MemoryPool::Had had = spare->get();
-            if (had.map.capacity() > storage.capacity())
-                std::swap(storage, had.map);
-            if (had.picture.shown.capacity() > outcome->picture.shown.capacity())
-                std::swap(outcome->picture, had.picture);
-            outcome->unusedSpare = std::move(had);
-        }
-        AnalysisSession::Click &click = outcome->click;
-        // The rows' images registered first, as zendrel-batch registers them; the map of a
-        // refused registration is refused with its reason, as the batch stops there.
-        if (registration.given &&
-            !registerRows(analysis, registration, registered, outcome->registered, outcome->registration))
-            click.map.refusal = outcome->registration.refusal;
-        else
-            click.map = analysis.map(storage, &work);
-        if (registration.given && outcome->registration.ok())
-            outcome->inputs = std::make_shared<const AnalysisInputs>(analysis.inputs());
-        outcome->unused = std::move(storage);
-        if (!work.cancelled())
-            outcome->absorbance = mapAbsorbance(analysis.inputs(), click.map, last);
-        if (!work.cancelled()) {
-            MapPictureData data = MapImageFiles::pictureData(click.map);
-            if (data.pixelCount() > 0)
-                data.absorbance = outcome->absorbance.values;
-            withLcfMap(data, lcf);
-            try {
-                outcome->picture =
-                    MapViewPicture::build(data, outcome->recipe.settings(data), std::move(outcome->picture));
-            } catch (const std::bad_alloc &) {
-                // Not built: the panel builds it when it shows the map.
-                outcome->picture = {};
-                outcome->picture.data = data;
+    return
+        [analysis, outcome, storage = memory.takeMap(), last = shownAbsorbance, registration = registrationChoice,
+         registered = lastRegistered, lcf = rowsHoldStack() && !registrationChoice.given ? model->lcfMaps() : nullptr,
+         spare = std::make_shared<std::future<MemoryPool::Had>>(memory.takePrepared())](WorkProgress &work) mutable {
+            const int steps = outcome->steps;
+            // The memory had meanwhile, when it was asked for: waited for here, not in the window.
+            if (spare->valid()) {
+                MemoryPool::Had had = spare->get();
+                if (had.map.capacity() > storage.capacity())
+                    std::swap(storage, had.map);
+                if (had.picture.shown.capacity() > outcome->picture.shown.capacity())
+                    std::swap(outcome->picture, had.picture);
+                outcome->unusedSpare = std::move(had);
             }
-        }
-        click.withPoint = steps & PointStep;
-        if (!work.cancelled() && click.withPoint)
-            click.point = analysis.pointMethod();
-        click.withFit = steps & FitStep;
-        if (!work.cancelled() && click.withFit)
-            click.fit = analysis.lcf();
-    };
+            AnalysisSession::Click &click = outcome->click;
+            // The rows' images registered first, as zendrel-batch registers them; the map of a
+            // refused registration is refused with its reason, as the batch stops there.
+            if (registration.given &&
+                !registerRows(analysis, registration, registered, outcome->registered, outcome->registration))
+                click.map.refusal = outcome->registration.refusal;
+            else
+                click.map = analysis.map(storage, &work);
+            if (registration.given && outcome->registration.ok())
+                outcome->inputs = std::make_shared<const AnalysisInputs>(analysis.inputs());
+            outcome->unused = std::move(storage);
+            if (!work.cancelled())
+                outcome->absorbance = mapAbsorbance(analysis.inputs(), click.map, last);
+            if (!work.cancelled()) {
+                MapPictureData data = MapImageFiles::pictureData(click.map);
+                if (data.pixelCount() > 0)
+                    data.absorbance = outcome->absorbance.values;
+                withLcfMap(data, lcf);
+                try {
+                    outcome->picture =
+                        MapViewPicture::build(data, outcome->recipe.settings(data), std::move(outcome->picture));
+                } catch (const std::bad_alloc &) {
+                    // Not built: the panel builds it when it shows the map.
+                    outcome->picture = {};
+                    outcome->picture.data = data;
+                }
+            }
+            click.withPoint = steps & PointStep;
+            if (!work.cancelled() && click.withPoint)
+                click.point = analysis.pointMethod();
+            click.withFit = steps & FitStep;
+            if (!work.cancelled() && click.withFit)
+                click.fit = analysis.lcf();
+        };
 }
 
 void FourPs::finishMap(const std::shared_ptr<WorkOutcome> &outcome, WorkRunner::End how)

@@ -531,6 +531,9 @@ bool readRun(Reader &r, const QJsonValue &v, BatchJob &job)
         return false;
     if (job.runLcfMap && !job.stack.given)
         return r.fail("run.lcfMap", "needs a \"stack\": the LCF map fits every frame of an image stack");
+    if (job.runLcfMap && job.registration.given)
+        return r.fail("run.lcfMap", "cannot be combined with \"registration\": the LCF map fits every frame of the "
+                                    "stack as stored, unregistered, and its pixels would not be the registered rows'");
     if (job.lcfMapFrom.given && job.lcfMapTo.given && job.lcfMapFrom.value >= job.lcfMapTo.value)
         return r.fail("run.lcfMapTo", "must be above run.lcfMapFrom");
     if (!r.boolean("run.pointMethod", o.value("pointMethod"), job.runPointMethod) ||

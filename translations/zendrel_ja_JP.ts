@@ -1168,6 +1168,10 @@
         <translation>LCF マップ: 行の画像はイメージスタックから読まれていません。</translation>
     </message>
     <message>
+        <source>LCF map: not made while the rows are registered: it fits every frame of the stack as stored, unregistered, and its pixels would not be the registered rows&apos;. Choose &quot;No registration&quot; to make it.</source>
+        <translation>LCF マップ: 行の画像を位置合わせしている間は作りません。LCF マップはスタックの全フレームを保存されたまま（位置合わせせずに）フィットするため、その画素は位置合わせした行の画素と一致しません。作るには「位置合わせなし」を選んでください。</translation>
+    </message>
+    <message>
         <source>LCF map: the energy range From..To is not a range of numbers, the lower first.</source>
         <translation>LCF マップ: エネルギー範囲 From..To が、小さい方を先にした数値の範囲ではありません。</translation>
     </message>

@@ -104,6 +104,7 @@ private slots:
     void readoutAndRegion();
     void regionSpectrum();
     void badRange();
+    void registeredRowsShowNoLcfMap();
     void newStackDropsTheLcfMap();
 
 private:
@@ -394,6 +395,29 @@ void TestLcfMapWindow::badRange()
     QCOMPARE(panel->session().lcfMap(), before);
     panel->lcfFromEdit->clear();
     panel->lcfToEdit->clear();
+}
+
+// The LCF map fits the stack's frames as stored: registered rows are other pixels, so with
+// a registration it is neither made nor shown beside their map, and it comes back without.
+void TestLcfMapWindow::registeredRowsShowNoLcfMap()
+{
+    const std::shared_ptr<const LcfMapAnalysis::Outcome> before = panel->session().lcfMap();
+    QVERIFY(before);
+    RegistrationChoice choice;
+    choice.given = true;
+    panel->setRegistration(choice);
+    panel->waitForWork();
+    QVERIFY(!map->view()->map().hasLcf());
+    QCOMPARE(offered(map).size(), int(MapQuantity::SigmaValence));
+    QTest::mouseClick(panel->lcfMapB, Qt::LeftButton);
+    panel->waitForWork();
+    QVERIFY(panel->Message->toPlainText().contains("LCF map: not made while the rows are registered"));
+    QCOMPARE(panel->session().lcfMap(), before);
+
+    panel->setRegistration(RegistrationChoice());
+    QTest::mouseClick(panel->CalcMapB, Qt::LeftButton);
+    panel->waitForWork();
+    QVERIFY(map->view()->map().hasLcf());
 }
 
 // The LCF map belongs to the stack it was made of: reading a stack again drops it.

@@ -80,6 +80,10 @@ void TestBatchLcfMap::keys_data()
                                  << QString("run.lcfMapTo: must be above");
     QTest::newRow("range as text") << QByteArray(R"({"lcfMap": true, "lcfMapFrom": "8400"})") << true
                                    << QString("run.lcfMapFrom");
+    // The stack's frames as stored are not the registered rows: their difference would
+    // compare other pixels.
+    QTest::newRow("with a registration") << QByteArray(R"({"lcfMap": true}, "registration": {})") << true
+                                         << QString("run.lcfMap: cannot be combined with \"registration\"");
 }
 
 void TestBatchLcfMap::keys()
