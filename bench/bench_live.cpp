@@ -1,18 +1,29 @@
 // A live measurement: from the last frame of a set written into an HDF5 file in SWMR mode
 // to that set's map written, as zendrel-batch --follow does it (the frames read through the
 // live source, the set gathered, the job's run on it). The goal is at most 1 s for a set of
-// six 2048 x 2048 frames.
+// six 2048 x 2048 frames. Beside it, the window's live view while such a measurement is
+// written at one frame a second: its thread's longest frame must stay at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <thread>
 
 #include "batchjob.h"
 #include "batchrun.h"
 #include "benchdata.h"
 #include "liveseries.h"
+#include "liveseriesplot.h"
 #include "livesource.h"
+#include "liveview.h"
 #include "livewriter.h"
 #include "peakmemory.h"
 
@@ -105,7 +116,76 @@ void BM_LiveSet(benchmark::State &state)
     state.counters["rise_MB"] = peak.riseMB();
 }
 
+// The live view shown and following two sets of 2048 x 2048 frames written at one frame a
+// second by a writer in another thread, from Follow to the second set's map: the longest
+// gap between the ticks of a 5 ms timer on the window's thread is the longest the window
+// went without handling its events (a frame).
+void BM_LiveWindow(benchmark::State &state)
+{
+    const int size = int(state.range(0));
+    BatchJob job;
+    if (!loadJob(job, QString())) {
+        state.SkipWithError("the job cannot be read");
+        return;
+    }
+    SyntheticData data;
+    data.nx = size;
+    data.ny = size;
+    data.textured = true;
+    constexpr int kSets = 2;
+    for (auto _ : state) {
+        const QString path = BenchData::instance().path(QString("livewindow%1.h5").arg(size));
+        QFile::remove(path);
+        LiveView view(job);
+        view.resize(900, 700);
+        view.show();
+        view.findChild<QLineEdit *>("source")->setText(path);
+        view.findChild<QPushButton *>("start")->click();
+        const LiveSeriesPlot *plot = view.findChild<LiveSeriesPlot *>();
+
+        LiveWriter::Plan plan;
+        plan.sets = kSets;
+        plan.framesPerSecond = 1;
+        plan.overwrite = true;
+        QString error;
+        bool written = false;
+        std::thread writer([&] { written = LiveWriter::writeHdf5(data, path, plan, error); });
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0, longest = 0, ticks = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (ticks++ > 0)
+                longest = std::max(longest, now - last);
+            last = now;
+        });
+        QEventLoop loop;
+        QTimer done;
+        done.setInterval(20);
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            if (plot->lines().value(0).points.size() >= kSets || clock.elapsed() > 120000)
+                loop.quit();
+        });
+        tick.start();
+        done.start();
+        loop.exec();
+        tick.stop();
+        writer.join();
+        if (!written || plot->lines().value(0).points.size() < kSets) {
+            state.SkipWithError(qPrintable("the sets were not shown " + error));
+            return;
+        }
+        state.counters["longest_frame_ms"] = double(longest) / 1e6;
+        state.counters["ticks"] = double(ticks);
+    }
+}
+
 } // namespace
+
+BENCHMARK(BM_LiveWindow)->Arg(2048)->ArgName("size")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_LiveSet)
     ->ArgNames({"size", "write"}) // write 0: the map alone, 1: its files written too

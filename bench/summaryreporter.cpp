@@ -384,5 +384,14 @@ void SummaryReporter::Finalize()
             goal += std::string(": ") + verdict(seconds(*run) <= m.goal);
         line("13", m.what, m.name, "", goal);
     }
+    const Run *liveWindow = find("BM_LiveWindow/size:2048/iterations:1");
+    if (liveWindow && !liveWindow->error_occurred) {
+        const double longest = counter(*liveWindow, "longest_frame_ms");
+        std::printf("%-3s %-46s %11s %11s %13s %8s  %s\n", "13", "live view: 2 sets of 2048x2048 at 1 frame/s",
+                    format("%.1f ms", longest).c_str(), "", "", "",
+                    (std::string("longest frame of the window; goal <= 50 ms: ") + verdict(longest <= 50)).c_str());
+    } else {
+        line("13", "live view: 2 sets of 2048x2048 at 1 frame/s", "BM_LiveWindow/size:2048/iterations:1", "", "");
+    }
     std::fflush(stdout);
 }
