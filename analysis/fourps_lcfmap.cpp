@@ -38,6 +38,17 @@ double typedEnergy(const QLineEdit *edit, double empty)
     return ok && std::isfinite(v) ? v : std::numeric_limits<double>::quiet_NaN();
 }
 
+// The stack a job names, opened for reading; false with why not.
+bool openStack(const BatchJob &job, ImageStack &stack, QString &refusal)
+{
+    QVector<int> frames;
+    BatchJob::Failure failure;
+    if (job.openStack(stack, frames, failure))
+        return true;
+    refusal = failure.text();
+    return false;
+}
+
 } // namespace
 
 void FourPs::buildLcfMapControls()
@@ -148,12 +159,8 @@ void FourPs::calcLcfMap()
                 return;
             }
             ImageStack stack;
-            QVector<int> frames;
-            BatchJob::Failure failure;
-            if (!job.openStack(stack, frames, failure)) {
-                outcome->refusal = failure.text();
+            if (!openStack(job, stack, outcome->refusal))
                 return;
-            }
             // A stack that fits in memory is kept for the refits after this fit.
             auto fresh = std::make_shared<LcfMapAnalysis::HeldStack>();
             if (LcfMapAnalysis::hold(stack, *fresh, outcome->refusal, &work)) {
@@ -252,12 +259,8 @@ void FourPs::calcRegionSpectrum()
                 return;
             }
             ImageStack stack;
-            QVector<int> frames;
-            BatchJob::Failure failure;
-            if (!job.openStack(stack, frames, failure)) {
-                outcome->refusal = failure.text();
+            if (!openStack(job, stack, outcome->refusal))
                 return;
-            }
             const LcfMapModel fitModel = made->model(outcome->refusal);
             if (outcome->refusal.isEmpty())
                 outcome->ok =
