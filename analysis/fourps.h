@@ -17,6 +17,7 @@
 #include "imagestack.h"
 #include "histgram.h"
 #include "lcfmapanalysis.h"
+#include "maphistograms.h"
 #include "ccolors.h"
 #include "displays.h"
 #include "resultplots.h"
@@ -310,8 +311,17 @@ private:
                                            const PictureAbsorbance &last);
     void connectMapPanel();
     // The histograms over the pixels the plot mask leaves, and over the highlighted ones.
+    // They count the quantities of the one the map panel shows (MapHistogramQuantities):
+    // the point map's, or the LCF map's over bins that fit its values.
     void recountLinkedHistograms();
+    void countLcfHistograms(const MapPictureData &data);
     const Histgram *shownHistogram(bool valence) const;
+    // The map panel shows another quantity: the histograms follow it when it is of the
+    // other map.
+    void followShownQuantity();
+    // The number of pixels the plot mask and the region cover: the point map's, or the LCF
+    // map's shown alone.
+    qint64 linkedPixels() const;
     // A plain left drag on the valence histogram chooses a valence range; a click clears it.
     void chooseValenceRange(DispABase *dab, MouseC *m, bool done);
     // A committed edit of a parameter field recalculates as a marker drag does.
@@ -386,6 +396,10 @@ private:
     Histgram maskedT;
     Histgram regionA;
     Histgram regionT;
+    // The LCF map's histograms over all its pixels, and what the histograms count now.
+    Histgram lcfHistA;
+    Histgram lcfHistT;
+    MapHistogramQuantities histQuantities;
     // No recalculation while the panel is being built: a fresh window posts nothing.
     bool built = false;
     // Closed first as the panel goes, its work stopped and waited for.

@@ -218,6 +218,13 @@ void FourPs::showLcfMap()
         data = {}; // the LCF map shown alone is gone
     panel->setMap(data);
     offerLcfMap();
+    // The histograms of a new LCF map shown, or the point map's again without one.
+    const MapView *view = panel->view();
+    if (histQuantities.pointMap() && MapHistogramQuantities::of(view->map(), view->settings().quantity).pointMap())
+        return;
+    recountLinkedHistograms();
+    displays->refit({Displays::DispHistA, Displays::DispHistT});
+    repaintPlots();
 }
 
 void FourPs::calcRegionSpectrum()

@@ -2,6 +2,7 @@
 #include "fourps.h"
 
 #include "aepoint.h"
+#include "dispabase.h"
 #include "histgram.h"
 #include "mappanel.h"
 #include "mapregion.h"
@@ -41,6 +42,7 @@ void FourPs::connectMapPanel()
     MapPanel *panel = displays->mapPanel();
     connect(panel, &MapPanel::plotMaskChanged, this, &FourPs::setPlotMask);
     connect(panel->view(), &MapView::regionChanged, this, &FourPs::setPlotRegion);
+    connect(panel, &MapPanel::quantityShown, this, &FourPs::followShownQuantity);
     DispABase *valenceHistogram = displays->dispABase(Displays::DispHistA);
     connect(valenceHistogram, &DispABase::mDragging, this,
             [this, valenceHistogram](MouseC *m) { chooseValenceRange(valenceHistogram, m, false); });
@@ -81,7 +83,7 @@ FourPs::PictureAbsorbance FourPs::mapAbsorbance(const AnalysisInputs &inputs, co
 
 void FourPs::setPlotMask(const QVector<quint8> &mask)
 {
-    const QVector<quint8> wanted = mask.size() == model->mapPoints().size() ? mask : QVector<quint8>();
+    const QVector<quint8> wanted = mask.size() == linkedPixels() ? mask : QVector<quint8>();
     if (wanted == plotMask)
         return;
     plotMask = wanted;
@@ -92,13 +94,50 @@ void FourPs::setPlotMask(const QVector<quint8> &mask)
 
 void FourPs::setPlotRegion(const QVector<quint8> &region)
 {
-    plotRegion = region.size() == model->mapPoints().size() ? region : QVector<quint8>();
+    plotRegion = region.size() == linkedPixels() ? region : QVector<quint8>();
     recountLinkedHistograms();
+    repaintPlots();
+}
+
+qint64 FourPs::linkedPixels() const
+{
+    if (!model->mapPoints().isEmpty())
+        return model->mapPoints().size();
+    const MapPictureData &shown = displays->mapPanel()->view()->map();
+    return shown.hasLcf() ? shown.pixelCount() : 0;
+}
+
+void FourPs::followShownQuantity()
+{
+    const MapView *view = displays->mapPanel()->view();
+    if (MapHistogramQuantities::of(view->map(), view->settings().quantity) == histQuantities)
+        return;
+    // A valence range chosen on the other map's histogram does not carry over.
+    if (rangeChosen) {
+        rangeChosen = false;
+        displays->mapPanel()->view()->clearHighlight();
+    }
+    recountLinkedHistograms();
+    displays->refit({Displays::DispHistA, Displays::DispHistT});
     repaintPlots();
 }
 
 void FourPs::recountLinkedHistograms()
 {
+    const MapView *view = displays->mapPanel()->view();
+    histQuantities = MapHistogramQuantities::of(view->map(), view->settings().quantity);
+    DispABase *valencePlot = displays->dispABase(Displays::DispHistA);
+    DispABase *thicknessPlot = displays->dispABase(Displays::DispHistT);
+    if (!histQuantities.pointMap()) {
+        valencePlot->setPlotTitle(histQuantities.first == MapQuantity::ValenceDifference
+                                      ? tr("Histogram of point \u2212 LCF valence")
+                                      : tr("Histogram of the LCF valence"));
+        thicknessPlot->setPlotTitle(tr("Histogram of the LCF edge jump"));
+        countLcfHistograms(view->map());
+        return;
+    }
+    valencePlot->setPlotTitle(Displays::tr("Valence histogram"));
+    thicknessPlot->setPlotTitle(Displays::tr("Histogram of t"));
     MapPictureData data;
     data.nx = model->mapNx();
     data.ny = model->mapNy();
@@ -123,8 +162,42 @@ void FourPs::recountLinkedHistograms()
     countUnmasked(data, outside, &regionA, &regionT);
 }
 
+void FourPs::countLcfHistograms(const MapPictureData &data)
+{
+    // The LCF valence over the valence histogram's bins, beside the point map's; the
+    // difference and the edge jump over bins that fit their values.
+    const MapQuantity first = histQuantities.first, second = histQuantities.second;
+    if (first == MapQuantity::LcfValence)
+        lcfHistA.layout(TextLine::number(HgAFrom->text()), TextLine::number(HgATo->text()), HgABoxes->text());
+    else
+        MapHistograms::layoutToData(lcfHistA, data, first, HgABoxes->text(), true);
+    MapHistograms::layoutToData(lcfHistT, data, second, HgTBoxes->text());
+    MapHistograms::countFinite(lcfHistA, data, first, {});
+    MapHistograms::countFinite(lcfHistT, data, second, {});
+    maskedA = lcfHistA;
+    maskedT = lcfHistT;
+    if (!plotMask.isEmpty()) {
+        MapHistograms::countFinite(maskedA, data, first, plotMask);
+        MapHistograms::countFinite(maskedT, data, second, plotMask);
+    }
+    regionA = lcfHistA;
+    regionT = lcfHistT;
+    if (plotRegion.isEmpty()) {
+        regionA.clearCounts();
+        regionT.clearCounts();
+        return;
+    }
+    QVector<quint8> outside(plotRegion.size());
+    for (int k = 0; k < plotRegion.size(); ++k)
+        outside[k] = !plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k));
+    MapHistograms::countFinite(regionA, data, first, outside);
+    MapHistograms::countFinite(regionT, data, second, outside);
+}
+
 const Histgram *FourPs::shownHistogram(bool valence) const
 {
+    if (!histQuantities.pointMap() && plotMask.isEmpty())
+        return valence ? &lcfHistA : &lcfHistT;
     if (plotMask.isEmpty())
         return valence ? histA : histT;
     return valence ? &maskedA : &maskedT;
@@ -133,7 +206,7 @@ const Histgram *FourPs::shownHistogram(bool valence) const
 void FourPs::chooseValenceRange(DispABase *dab, MouseC *m, bool done)
 {
     constexpr int kMinDrag = 3; // pixels a drag must move to choose a range
-    if (model->mapPoints().isEmpty())
+    if (linkedPixels() == 0)
         return;
     const ChCoord &c = dab->DispA->coord;
     const bool moved = std::abs(m->curPos.x() - m->pressPos.x()) >= kMinDrag;
@@ -151,6 +224,6 @@ void FourPs::chooseValenceRange(DispABase *dab, MouseC *m, bool done)
     chosenTo = std::max(a, b);
     rangeChosen = true;
     if (done)
-        view->highlightValueRange(chosenFrom, chosenTo);
+        view->highlightValueRange(chosenFrom, chosenTo, histQuantities.first);
     dab->DispA->update();
 }

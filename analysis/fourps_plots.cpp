@@ -34,6 +34,10 @@ ResultPlotData FourPs::plotData() const
     d.histT = shownHistogram(false);
     d.regionA = &regionA;
     d.regionT = &regionT;
+    if (!histQuantities.pointMap()) {
+        d.histAQuantity = mapQuantityName(histQuantities.first);
+        d.histTQuantity = mapQuantityName(histQuantities.second);
+    }
     d.rangeChosen = rangeChosen;
     d.chosenFrom = chosenFrom;
     d.chosenTo = chosenTo;

@@ -267,6 +267,7 @@ void MapPanel::quantityChosen()
     else
         picture->autoRange();
     showRange();
+    emit quantityShown();
 }
 
 void MapPanel::autoRange()

@@ -92,6 +92,8 @@ signals:
     // The mask plane (one byte per pixel, 1 where masked) that the histograms and the t/a
     // plot should leave out, or an empty plane when the mask is not to apply to them.
     void plotMaskChanged(const QVector<quint8> &mask);
+    // The user or a job chose the quantity the picture shows.
+    void quantityShown();
 
 private:
     using RangeMode = PictureChoice::RangeMode;

@@ -228,9 +228,9 @@ void MapView::rebuildHighlight()
     update();
 }
 
-void MapView::highlightValueRange(double from, double to)
+void MapView::highlightValueRange(double from, double to, MapQuantity quantity)
 {
-    highlightPixels(MapRegion::valueRange(data, MapQuantity::Valence, std::min(from, to), std::max(from, to)));
+    highlightPixels(MapRegion::valueRange(data, quantity, std::min(from, to), std::max(from, to)));
 }
 
 void MapView::highlightPixels(const QVector<quint8> &pixels)

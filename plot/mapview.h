@@ -119,9 +119,9 @@ public:
     bool saveRegionImage(const QString &path) const;
 
 public slots:
-    // Marks the pixels whose valence lies in from..to (the link from a range chosen on the
-    // valence histogram).
-    void highlightValueRange(double from, double to);
+    // Marks the pixels whose valence (or quantity) lies in from..to (the link from a range
+    // chosen on the valence histogram).
+    void highlightValueRange(double from, double to, MapQuantity quantity = MapQuantity::Valence);
     // Marks the pixels of a set (one byte per pixel), for links from other plots.
     void highlightPixels(const QVector<quint8> &pixels);
     void clearHighlight();

@@ -423,13 +423,17 @@ void drawHistogram(DispABase *dab, QStylePainter *p, const ResultPlotData &d, bo
 {
     const Histgram *hist = valence ? d.histA : d.histT;
     int w, h;
-    const QString xTitle =
-        valence ? QCoreApplication::translate("FourPs", "Valence") : QCoreApplication::translate("FourPs", "Thick.");
+    const QString &quantity = valence ? d.histAQuantity : d.histTQuantity;
+    const QString xTitle = !quantity.isEmpty() ? quantity
+                           : valence           ? QCoreApplication::translate("FourPs", "Valence")
+                                               : QCoreApplication::translate("FourPs", "Thick.");
     if (!beginPlot(dab, p, xTitle, QCoreApplication::translate("FourPs", "Num."), hist && hist->binCount > 0, w, h))
         return;
     ChCoord &c = dab->DispA->coord;
-    const double from = valence ? d.histAFrom : d.histTFrom;
-    const double to = valence ? d.histATo : d.histTTo;
+    // Another quantity's bins were laid out over its values: the centres of the first and
+    // last bin.
+    const double from = !quantity.isEmpty() ? hist->lowEdge + hist->binWidth / 2 : valence ? d.histAFrom : d.histTFrom;
+    const double to = !quantity.isEmpty() ? hist->highEdge - hist->binWidth / 2 : valence ? d.histATo : d.histTTo;
     // Counts start at zero and end just above the tallest bar, the overflow bars included
     // (a count of 1 when every bar is empty). An overflow bar that holds pixels lies one bin
     // width beyond From..To: the range reaches it.

@@ -74,6 +74,9 @@ struct ResultPlotData
     double histAFrom = 0, histATo = 0, histTFrom = 0, histTTo = 0;
     const Histgram *regionA = nullptr;
     const Histgram *regionT = nullptr;
+    // The quantities the histograms count when not the point map's valence and t/ts (the
+    // axis titles; empty for those): their axes then fit the bins, not From..To.
+    QString histAQuantity, histTQuantity;
     bool rangeChosen = false;
     double chosenFrom = 0, chosenTo = 0;
 

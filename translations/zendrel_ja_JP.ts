@@ -1164,6 +1164,18 @@
         <translation>eV</translation>
     </message>
     <message>
+        <source>Histogram of point − LCF valence</source>
+        <translation>点法 − LCF 価数の分布</translation>
+    </message>
+    <message>
+        <source>Histogram of the LCF valence</source>
+        <translation>LCF 価数分布</translation>
+    </message>
+    <message>
+        <source>Histogram of the LCF edge jump</source>
+        <translation>LCF エッジジャンプ分布</translation>
+    </message>
+    <message>
         <source>LCF map: the rows did not come from an image stack.</source>
         <translation>LCF マップ: 行の画像はイメージスタックから読まれていません。</translation>
     </message>

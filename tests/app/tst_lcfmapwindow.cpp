@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <hdf5.h>
@@ -26,6 +29,7 @@
 #include "hdf5stack.h"
 #include "imagestack.h"
 #include "lcfmapanalysis.h"
+#include "histgram.h"
 #include "mapdisp.h"
 #include "mappanel.h"
 #include "mapregion.h"
@@ -87,6 +91,40 @@ void show(MapPanel *map, MapQuantity q)
     emit map->quantityBox()->activated(at);
 }
 
+// The bars a histogram plot drew (centre, count), of all pixels (name empty) or of the region.
+QVector<QPointF> bars(DispABase *dab, const QString &name = QString())
+{
+    dab->resize(400, 300);
+    dab->DispA->grab();
+    for (const PlotSeries &s : qAsConst(dab->series))
+        if (s.kind == PlotSeries::Bars && s.name == name)
+            return s.points;
+    return {};
+}
+
+// The bars of h as a plot draws them: below, every bin, above.
+QVector<QPointF> barsOf(const Histgram &h)
+{
+    QVector<QPointF> out;
+    for (int i = -1; i <= h.binCount; ++i)
+        out.append(QPointF(h.lowEdge + (i + 0.5) * h.binWidth, i < 0            ? h.below
+                                                               : i < h.binCount ? h.bins.at(i)
+                                                                                : h.above));
+    return out;
+}
+
+// values counted one by one into bins centred on from..to, the pixels out left out.
+Histgram counted(const std::vector<double> &values, double from, double to, const QString &boxes,
+                 const QVector<quint8> &out)
+{
+    Histgram h;
+    h.layout(from, to, boxes);
+    for (size_t k = 0; k < values.size(); ++k)
+        if (std::isfinite(values[k]) && !(int(k) < out.size() && out.at(int(k))))
+            h.add(values[k]);
+    return h;
+}
+
 } // namespace
 
 class TestLcfMapWindow : public QObject
@@ -103,6 +141,8 @@ private slots:
     void titles();
     void readoutAndRegion();
     void regionSpectrum();
+    void histogramsFollowTheQuantity_data();
+    void histogramsFollowTheQuantity();
     void badRange();
     void registeredRowsShowNoLcfMap();
     void newStackDropsTheLcfMap();
@@ -332,6 +372,106 @@ void TestLcfMapWindow::readoutAndRegion()
     QCOMPARE(s.count, qint64(6));
     QVERIFY2(map->regionLabel()->text().contains(QString("LCF valence %1").arg(QString::number(s.mean, 'g', 6))),
              qPrintable(map->regionLabel()->text()));
+}
+
+void TestLcfMapWindow::histogramsFollowTheQuantity_data()
+{
+    QTest::addColumn<int>("quantity");
+    QTest::addColumn<QString>("valenceTitle");
+    QTest::addColumn<QString>("valenceAxis");
+    QTest::addColumn<bool>("difference");
+    QTest::newRow("a") << int(MapQuantity::LcfA) << "Histogram of the LCF valence"
+                       << "LCF valence" << false;
+    QTest::newRow("edge jump") << int(MapQuantity::LcfEdgeJump) << "Histogram of the LCF valence"
+                               << "LCF valence" << false;
+    QTest::newRow("chi2") << int(MapQuantity::LcfReducedChi2) << "Histogram of the LCF valence"
+                          << "LCF valence" << false;
+    QTest::newRow("difference") << int(MapQuantity::ValenceDifference)
+                                << QString::fromUtf8("Histogram of point \u2212 LCF valence")
+                                << QString::fromUtf8("Point \u2212 LCF valence") << true;
+}
+
+// An LCF quantity shown: the histograms count the LCF valence (or the difference, over a
+// range centred on 0) and the LCF edge jump over its own range, the mask and the region
+// applied as to the point map's; the point map's quantities again give its histograms as
+// they were.
+void TestLcfMapWindow::histogramsFollowTheQuantity()
+{
+    QFETCH(int, quantity);
+    QFETCH(QString, valenceTitle);
+    QFETCH(QString, valenceAxis);
+    QFETCH(bool, difference);
+    DispABase *histA = panel->displays->dispABase(Displays::DispHistA);
+    DispABase *histT = panel->displays->dispABase(Displays::DispHistT);
+    MapView *view = map->view();
+    show(map, MapQuantity::Valence);
+    view->clearRegion();
+    setBox(map->maskPlotsBox(), false);
+    const QVector<QPointF> pointA = bars(histA), pointT = bars(histT);
+    const QString pointTitleA = histA->plotTitle(), pointTitleT = histT->plotTitle();
+    QVERIFY(!pointA.isEmpty() && !pointT.isEmpty());
+
+    show(map, MapQuantity(quantity));
+    QCOMPARE(histA->plotTitle(), valenceTitle);
+    QCOMPARE(histT->plotTitle(), QString("Histogram of the LCF edge jump"));
+    bars(histA);
+    QCOMPARE(histA->xTitle, valenceAxis);
+    const LcfMapResult &maps = *panel->session().lcfMaps();
+    std::vector<double> first = difference ? panel->session().valenceDifference() : maps.valence;
+    double from = panel->HgAFrom->text().toDouble(), to = panel->HgATo->text().toDouble();
+    if (difference) {
+        double most = 0;
+        for (double d : first)
+            if (std::isfinite(d))
+                most = std::max(most, std::abs(d));
+        from = -most;
+        to = most;
+    }
+    double least = std::numeric_limits<double>::infinity(), greatest = -least;
+    for (double j : maps.edgeJump)
+        if (std::isfinite(j)) {
+            least = std::min(least, j);
+            greatest = std::max(greatest, j);
+        }
+    QVERIFY(least < greatest);
+    const auto expectA = [&](const QVector<quint8> &out) {
+        return barsOf(counted(first, from, to, panel->HgABoxes->text(), out));
+    };
+    const auto expectT = [&](const QVector<quint8> &out) {
+        return barsOf(counted(maps.edgeJump, least, greatest, panel->HgTBoxes->text(), out));
+    };
+    QCOMPARE(bars(histA), expectA({}));
+    QCOMPARE(bars(histT), expectT({}));
+
+    // A region of 9 x 6 pixels and, once asked, the mask.
+    view->selectRectangle(3, 2, 11, 7);
+    QVector<quint8> outside(view->region().size());
+    for (int k = 0; k < outside.size(); ++k)
+        outside[k] = !view->region().at(k);
+    QCOMPARE(bars(histA, "Region"), expectA(outside));
+    QCOMPARE(bars(histT, "Region"), expectT(outside));
+    const QString threshold = map->thresholdEdit()->text();
+    map->thresholdEdit()->setText("0.75");
+    emit map->thresholdEdit()->editingFinished();
+    setBox(map->maskPlotsBox(), true);
+    const QVector<quint8> mask = view->maskPlane();
+    QVERIFY(std::count(mask.begin(), mask.end(), 1) > 0);
+    for (int k = 0; k < outside.size(); ++k)
+        outside[k] = outside[k] || mask.at(k);
+    QCOMPARE(bars(histA), expectA(mask));
+    QCOMPARE(bars(histT), expectT(mask));
+    QCOMPARE(bars(histA, "Region"), expectA(outside));
+
+    // Back to the point map: its histograms as they were.
+    setBox(map->maskPlotsBox(), false);
+    map->thresholdEdit()->setText(threshold);
+    emit map->thresholdEdit()->editingFinished();
+    view->clearRegion();
+    show(map, MapQuantity::Valence);
+    QCOMPARE(histA->plotTitle(), pointTitleA);
+    QCOMPARE(histT->plotTitle(), pointTitleT);
+    QCOMPARE(bars(histA), pointA);
+    QCOMPARE(bars(histT), pointT);
 }
 
 // "Region spectrum": the mean over the region read from the stack and its fit, as the core
