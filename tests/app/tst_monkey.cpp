@@ -636,6 +636,10 @@ void TestMonkey::showPlots(FourPs *panel, QScopedPointer<Displays> &standIn)
 
 void TestMonkey::knownState(FourPs *panel)
 {
+    // No registration: the monkey may have applied one from the registration dialog (with a
+    // region too small to register, every map is then refused), as "No registration" ends it.
+    panel->setRegistration(RegistrationChoice());
+    panel->waitForWork();
     // The conditions, through the controls' own signals, as a user would set them.
     for (QLineEdit *shift : panel->shiftEdits)
         shift->setText("0");
