@@ -315,6 +315,8 @@ private:
     // the point map's, or the LCF map's over bins that fit its values.
     void recountLinkedHistograms();
     void countLcfHistograms(const MapPictureData &data);
+    // The pixels a region's histograms leave out: outside the region, or hidden by the plot mask.
+    QVector<quint8> outsideRegion() const;
     const Histgram *shownHistogram(bool valence) const;
     // The map panel shows another quantity: the histograms follow it when it is of the
     // other map.

@@ -155,11 +155,16 @@ void FourPs::recountLinkedHistograms()
         regionT.clearCounts();
         return;
     }
+    countUnmasked(data, outsideRegion(), &regionA, &regionT);
+}
+
+QVector<quint8> FourPs::outsideRegion() const
+{
     // Left out: the pixels outside the region, and those the plot mask hides.
     QVector<quint8> outside(plotRegion.size());
     for (int k = 0; k < plotRegion.size(); ++k)
         outside[k] = !plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k));
-    countUnmasked(data, outside, &regionA, &regionT);
+    return outside;
 }
 
 void FourPs::countLcfHistograms(const MapPictureData &data)
@@ -187,9 +192,7 @@ void FourPs::countLcfHistograms(const MapPictureData &data)
         regionT.clearCounts();
         return;
     }
-    QVector<quint8> outside(plotRegion.size());
-    for (int k = 0; k < plotRegion.size(); ++k)
-        outside[k] = !plotRegion.at(k) || (!plotMask.isEmpty() && plotMask.at(k));
+    const QVector<quint8> outside = outsideRegion();
     MapHistograms::countFinite(regionA, data, first, outside);
     MapHistograms::countFinite(regionT, data, second, outside);
 }

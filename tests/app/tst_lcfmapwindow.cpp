@@ -26,6 +26,7 @@
 #include "disparea.h"
 #include "displays.h"
 #include "fourps.h"
+#include "hdf5files.h"
 #include "hdf5stack.h"
 #include "imagestack.h"
 #include "lcfmapanalysis.h"
@@ -44,25 +45,6 @@
 namespace {
 
 const QVector<double> kNearest = {8313, 8381, 8390, 8404.5, 8460, 8475};
-
-std::vector<double> readPlane(const QString &path, const char *name)
-{
-    std::vector<double> values;
-    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (file < 0)
-        return values;
-    const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
-    if (dataset >= 0) {
-        const hid_t space = H5Dget_space(dataset);
-        values.resize(size_t(H5Sget_simple_extent_npoints(space)));
-        if (H5Dread(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
-            values.clear();
-        H5Sclose(space);
-        H5Dclose(dataset);
-    }
-    H5Fclose(file);
-    return values;
-}
 
 bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
 {
@@ -255,13 +237,13 @@ void TestLcfMapWindow::sameAsBatch()
 
     const QString h5 = dir.filePath("maps.h5");
     const LcfMapResult &maps = *panel->session().lcfMaps();
-    QVERIFY(sameBits(readPlane(h5, "lcf_a"), maps.a));
-    QVERIFY(sameBits(readPlane(h5, "lcf_valence"), maps.valence));
-    QVERIFY(sameBits(readPlane(h5, "lcf_edge_jump"), maps.edgeJump));
-    QVERIFY(sameBits(readPlane(h5, "lcf_sigma_a"), maps.sigmaA));
-    QVERIFY(sameBits(readPlane(h5, "lcf_reduced_chi2"), maps.reducedChi2));
-    QVERIFY(sameBits(readPlane(h5, "lcf_r_factor"), maps.rFactor));
-    QVERIFY(sameBits(readPlane(h5, "valence_difference"), panel->session().valenceDifference()));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_a"), maps.a));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_valence"), maps.valence));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_edge_jump"), maps.edgeJump));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_sigma_a"), maps.sigmaA));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_reduced_chi2"), maps.reducedChi2));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "lcf_r_factor"), maps.rFactor));
+    QVERIFY(sameBits(Hdf5Files::readDoubles(h5, "valence_difference"), panel->session().valenceDifference()));
     QCOMPARE(drawn, MapQuantity::LcfA);
     QCOMPARE(drawnValue, maps.a[37]);
     // The panel's TIFF holds the LCF map's pages after the point map's, as the export does.

@@ -53,6 +53,25 @@ inline void addDataset(hid_t file, const char *path, QVector<hsize_t> dims, hid_
         Hdf5Handle::writeStringAttribute(dataset.get(), "units", units);
 }
 
+// Every value of the dataset name as doubles, in storage order; empty when the file or the
+// dataset cannot be read.
+inline std::vector<double> readDoubles(const QString &path, const char *name)
+{
+    using Hdf5Handle::Handle;
+    std::vector<double> values;
+    Handle file(H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (file.get() < 0)
+        return values;
+    Handle dataset(H5Dopen2(file.get(), name, H5P_DEFAULT), H5Dclose);
+    if (dataset.get() < 0)
+        return values;
+    Handle space(H5Dget_space(dataset.get()), H5Sclose);
+    values.resize(size_t(H5Sget_simple_extent_npoints(space.get())));
+    if (H5Dread(dataset.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+        values.clear();
+    return values;
+}
+
 } // namespace Hdf5Files
 
 #endif

@@ -11,6 +11,7 @@
 #include "axafsdata.h"
 #include "batchjob.h"
 #include "batchrun.h"
+#include "hdf5files.h"
 #include "hdf5stack.h"
 #include "lcfmap.h"
 #include "syntheticdata.h"
@@ -19,25 +20,6 @@
 // zendrel-batch's LCF map: the job keys, the maps in the exports and the summary.
 
 namespace {
-
-std::vector<double> readPlane(const QString &path, const char *name)
-{
-    std::vector<double> values;
-    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-    if (file < 0)
-        return values;
-    const hid_t dataset = H5Dopen2(file, name, H5P_DEFAULT);
-    if (dataset >= 0) {
-        const hid_t space = H5Dget_space(dataset);
-        values.resize(size_t(H5Sget_simple_extent_npoints(space)));
-        if (H5Dread(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
-            values.clear();
-        H5Sclose(space);
-        H5Dclose(dataset);
-    }
-    H5Fclose(file);
-    return values;
-}
 
 } // namespace
 
@@ -152,14 +134,14 @@ void TestBatchLcfMap::runAndExport()
     LcfMapResult expected;
     QVERIFY(LcfMap::fromStack(stack, ref1, ref2, settings, nullptr, expected, error));
     const QString h5 = dir.filePath("maps.h5");
-    QCOMPARE(readPlane(h5, "lcf_a"), expected.a);
-    QCOMPARE(readPlane(h5, "lcf_valence"), expected.valence);
-    QCOMPARE(readPlane(h5, "lcf_edge_jump"), expected.edgeJump);
-    QCOMPARE(readPlane(h5, "lcf_sigma_a"), expected.sigmaA);
-    QCOMPARE(readPlane(h5, "lcf_reduced_chi2"), expected.reducedChi2);
-    QCOMPARE(readPlane(h5, "lcf_r_factor"), expected.rFactor);
-    const std::vector<double> difference = readPlane(h5, "valence_difference");
-    const std::vector<double> valence = readPlane(h5, "valence");
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_a"), expected.a);
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_valence"), expected.valence);
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_edge_jump"), expected.edgeJump);
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_sigma_a"), expected.sigmaA);
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_reduced_chi2"), expected.reducedChi2);
+    QCOMPARE(Hdf5Files::readDoubles(h5, "lcf_r_factor"), expected.rFactor);
+    const std::vector<double> difference = Hdf5Files::readDoubles(h5, "valence_difference");
+    const std::vector<double> valence = Hdf5Files::readDoubles(h5, "valence");
     QCOMPARE(difference.size(), expected.valence.size());
     for (size_t k = 0; k < difference.size(); ++k)
         QCOMPARE(difference[k], valence[k] - expected.valence[k]);
