@@ -16,6 +16,7 @@
 #include "batchjob.h"
 #include "liveseriesplot.h"
 #include "liveview.h"
+#include "summaryfile.h"
 
 namespace {
 
@@ -73,20 +74,7 @@ QString writeJob(const QDir &dir)
 
 QList<QMap<QString, QString>> summary(const QString &path)
 {
-    QFile file(path);
-    QList<QMap<QString, QString>> rows;
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    const QStringList names = lines.value(0).split(',');
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList fields = lines[i].split(',');
-        QMap<QString, QString> row;
-        for (int k = 0; k < names.size() && k < fields.size(); ++k)
-            row[names[k]] = fields[k];
-        rows.append(row);
-    }
-    return rows;
+    return SummaryFile::rows(path);
 }
 
 // A live view of the job, its fields filled, following once asked.

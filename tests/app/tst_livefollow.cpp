@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "summaryfile.h"
+
 namespace {
 
 const QString batch = ZENDREL_BATCH_PROGRAM;
@@ -85,21 +87,7 @@ QString writeJob(const QDir &dir, const QString &name, const QString &extra, con
 // The summary's rows, each a map from column name to text.
 QList<QMap<QString, QString>> summary(const QString &path)
 {
-    QFile file(path);
-    QList<QMap<QString, QString>> rows;
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    const QStringList names = lines.value(0).split(',');
-    for (int i = 1; i < lines.size(); ++i) {
-        // The fields compared hold no commas; later ones (file lists) may be quoted.
-        const QStringList fields = lines[i].split(',');
-        QMap<QString, QString> row;
-        for (int k = 0; k < names.size() && k < fields.size(); ++k)
-            row[names[k]] = fields[k];
-        rows.append(row);
-    }
-    return rows;
+    return SummaryFile::rows(path);
 }
 
 // The map's numbers of a set as the follow gave them and as a plain job gives them.
